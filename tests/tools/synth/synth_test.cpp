@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "synth/recipe.h"
+#include "synth/synth.h"
+
+namespace qm::synth {
+namespace {
+
+const std::filesystem::path kRecipeDir = std::filesystem::path(QM_SOURCE_DIR) / "assets" / "sounds";
+
+TEST(Recipe, ReportsTheLineAndReasonOfAFault) {
+  struct Case {
+    const char* text;
+    int line;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"voice wave=sine", 1, "expected 'sound' first"},
+      {"sound length=0.2\n\nvoice wave=bell", 3, "unknown wave 'bell'"},
+      {"sound length=0.2\nvoice freq=abc", 2, "'abc' is not a number for freq"},
+      {"sound length=0.2\nvoice volume=3", 2, "volume must lie in 0..1, not 3"},
+      {"sound length=0.2\nvoice colour=red", 2, "unknown key 'colour'"},
+      {"sound length=0.2\nvoice volume", 2, "expected key=value, not 'volume'"},
+      {"sound length=1 loop=yes\nvoice freq=440 to=880", 2, "cannot slide"},
+      {"sound tempo=120\ninstrument a\npattern p a C5 H5", 3, "'H5' is not a note"},
+      {"sound tempo=120\ninstrument a\npattern p a - C5", 3, "no note sounds before it"},
+      {"sound tempo=120\nsection nothing", 2, "unknown pattern 'nothing'"},
+      {"sound tempo=120 length=3", 1, "drop length"},
+      {"# only a comment\nsound length=0.2", 2, "at least one voice"},
+      {"sound length=nan\nvoice", 1, "'nan' is not a number for length"},
+  };
+  for (const Case& c : cases) {
+    RecipeError error;
+    EXPECT_FALSE(ParseRecipe(c.text, error).has_value()) << c.text;
+    EXPECT_EQ(error.line, c.line) << c.text;
+    EXPECT_NE(error.reason.find(c.reason), std::string::npos) << c.text << " -> " << error.reason;
+  }
+}
+
+TEST(Recipe, SongLengthIsItsSections) {
+  RecipeError error;
+  const auto recipe = ParseRecipe(
+      "sound tempo=150 stepsperbeat=4\ninstrument a wave=sine\n"
+      "pattern p a C5 - . E5\npattern p a G5 . . .\nsection p\nsection p",
+      error);
+  ASSERT_TRUE(recipe.has_value()) << error.reason;
+  EXPECT_FLOAT_EQ(recipe->sound.length, 1.6f);  // 2 sections of 8 steps of 0.1 s
+  ASSERT_EQ(recipe->sound.voices.size(), 6u);
+  EXPECT_NEAR(recipe->sound.voices[0].length, 0.2f * 0.85f, 1e-6f);  // C5 held for two steps
+  EXPECT_NEAR(recipe->sound.voices[3].start, 0.8f, 1e-6f);
+}
+
+TEST(Synth, LoopHoldsWholeCyclesAndStartsAndEndsOnZero) {
+  RecipeError error;
+  const auto recipe = ParseRecipe("sound length=0.5 loop=yes\nvoice wave=sine freq=441.3 volume=0.8", error);
+  ASSERT_TRUE(recipe.has_value()) << error.reason;
+  EXPECT_FLOAT_EQ(recipe->sound.voices[0].freq, 442.0f);  // 221 cycles in 0.5 s
+  const auto samples = Render(recipe->sound);
+  ASSERT_EQ(samples.size(), 22050u);
+  EXPECT_EQ(CheckSamples(samples, true), std::nullopt);
+  // one more sample of the same sine would land back exactly on the first
+  EXPECT_NEAR(samples.back(), -std::sin(2.0 * 3.14159265358979 * 442.0 / kSampleRate) * 0.8, 1e-4);
+}
+
+TEST(Synth, CheckSamplesFindsClippingAndSeams) {
+  EXPECT_NE(CheckSamples({0.0f, 1.5f, 0.0f}, false), std::nullopt);
+  EXPECT_NE(CheckSamples({0.0f, 0.0f}, false), std::nullopt);  // silent
+  EXPECT_NE(CheckSamples({0.5f, 0.2f, 0.0f}, true), std::nullopt);
+  EXPECT_NE(CheckSamples({0.0f, 0.2f, 0.5f}, true), std::nullopt);
+  EXPECT_EQ(CheckSamples({0.0f, 0.2f, 0.01f}, true), std::nullopt);
+}
+
+TEST(Synth, NoteFrequencies) {
+  EXPECT_FLOAT_EQ(*NoteFrequency("A4"), 440.0f);
+  EXPECT_NEAR(*NoteFrequency("C5"), 523.251f, 0.01f);
+  EXPECT_NEAR(*NoteFrequency("Bb4"), 466.164f, 0.01f);
+  EXPECT_NEAR(*NoteFrequency("F#3"), 184.997f, 0.01f);
+  EXPECT_FALSE(NoteFrequency("H2").has_value());
+  EXPECT_FALSE(NoteFrequency("C9").has_value());
+  EXPECT_FALSE(NoteFrequency("C").has_value());
+}
+
+TEST(Synth, EveryGameRecipeRendersCleanly) {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(kRecipeDir)) {
+    if (entry.path().extension() != ".sfx") continue;
+    ++count;
+    std::string error;
+    const auto samples = SynthesiseFile(entry.path().string(), error);
+    EXPECT_TRUE(samples.has_value()) << error;
+  }
+  EXPECT_EQ(count, 21);
+}
+
+TEST(Synth, ThemeIsALoopOfAtLeastThirtySeconds) {
+  std::string error;
+  const auto samples = SynthesiseFile((kRecipeDir / "theme.sfx").string(), error);
+  ASSERT_TRUE(samples.has_value()) << error;
+  EXPECT_GE(samples->size(), 30u * kSampleRate);
+  float peak = 0.0f;
+  for (float s : *samples) peak = std::max(peak, std::abs(s));
+  EXPECT_GT(peak, 0.3f);
+  EXPECT_LT(std::abs(samples->front()), 0.02f);
+  EXPECT_LT(std::abs(samples->back()), 0.02f);
+}
+
+}  // namespace
+}  // namespace qm::synth
