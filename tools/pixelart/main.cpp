@@ -1,0 +1,99 @@
+// pixelart: compiles the text pixel-art sources into the game's atlas, and draws sheets of them.
+//   pixelart build --art <dir> --out <dir>        atlas.png and sprites.json
+//   pixelart sheet --art <dir> --png <file> [--scale 4] [--only Prefix,Prefix] [--no-labels]
+//                  [--shell RRGGBB --body RRGGBB]  a scaled-up sheet to look at the art
+//   pixelart table --art <dir>                     the README's sprite table, in markdown
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <string>
+
+#include "pixelart.h"
+
+namespace {
+
+using namespace qm::pixelart;
+
+std::optional<Rgba> ParseColourArg(const std::string& s) {
+  if (s.size() != 6) return std::nullopt;
+  unsigned v = 0;
+  for (char c : s) {
+    const int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+    if (d < 0) return std::nullopt;
+    v = v * 16 + static_cast<unsigned>(d);
+  }
+  return Rgba{static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v), 255};
+}
+
+int Usage() {
+  std::cerr << "usage: pixelart build --art <dir> --out <dir>\n"
+               "       pixelart sheet --art <dir> --png <file> [--scale N] [--only A,B] [--no-labels] [--shell RRGGBB --body RRGGBB]\n"
+               "       pixelart table --art <dir>\n";
+  return 2;
+}
+
+int Fail(const Status& st) {
+  std::cerr << st.Message() << "\n";
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  const std::string mode = argv[1];
+  std::map<std::string, std::string> args;
+  bool labels = true;
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--no-labels") {
+      labels = false;
+    } else if (a.rfind("--", 0) == 0 && i + 1 < argc) {
+      args[a] = argv[++i];
+    } else {
+      return Usage();
+    }
+  }
+  if (!args.count("--art")) return Usage();
+  Palette palette;
+  ArtSet set;
+  if (Status st = LoadArtDirectory(args["--art"], palette, set); !st.ok) return Fail(st);
+
+  if (mode == "build") {
+    if (!args.count("--out")) return Usage();
+    const auto atlas = Pack(set.sprites);
+    if (!atlas) return Fail(Status::Fail(args["--art"], 0, "the sprites do not fit a " + std::to_string(kMaxAtlasSize) + " px atlas"));
+    const std::filesystem::path out = args["--out"];
+    if (Status st = WritePng(out / "atlas.png", atlas->image); !st.ok) return Fail(st);
+    if (Status st = WriteText(out / "sprites.json", SpriteTableJson(set, *atlas)); !st.ok) return Fail(st);
+    return 0;
+  }
+  if (mode == "sheet") {
+    if (!args.count("--png")) return Usage();
+    SheetOptions options;
+    options.labels = labels;
+    if (args.count("--scale")) options.scale = std::max(1, std::atoi(args["--scale"].c_str()));
+    if (args.count("--only")) {
+      std::string list = args["--only"];
+      size_t start = 0;
+      while (start <= list.size()) {
+        size_t comma = list.find(',', start);
+        if (comma == std::string::npos) comma = list.size();
+        if (comma > start) options.prefixes.push_back(list.substr(start, comma - start));
+        start = comma + 1;
+      }
+    }
+    if (args.count("--shell") || args.count("--body")) {
+      options.shellColour = ParseColourArg(args["--shell"]);
+      options.bodyColour = ParseColourArg(args["--body"]);
+      if (!options.shellColour || !options.bodyColour) return Usage();
+    }
+    if (Status st = WritePng(args["--png"], RenderSheet(set, palette, options)); !st.ok) return Fail(st);
+    return 0;
+  }
+  if (mode == "table") {
+    std::cout << SpriteTableMarkdown(set);
+    return 0;
+  }
+  return Usage();
+}
