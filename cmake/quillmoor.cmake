@@ -17,6 +17,7 @@ function(qm_add_tests)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${T_NAME} PRIVATE QM_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR})
   add_dependencies(${T_NAME} qm_assets)
   qm_warnings(${T_NAME})
   gtest_discover_tests(${T_NAME}

@@ -1,0 +1,12 @@
+// The engine core: the one header game code includes for objects, components, routines,
+// events, templates, scenes, time, chance, math and the log.
+#pragma once
+
+#include "platform/core/alloc_counter.h"
+#include "platform/core/engine.h"
+#include "platform/core/event.h"
+#include "platform/core/log.h"
+#include "platform/core/math.h"
+#include "platform/core/object.h"
+#include "platform/core/random.h"
+#include "platform/core/routine.h"

@@ -1,0 +1,258 @@
+#include "platform/core/object.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+
+namespace qm {
+
+// ---------------------------------------------------------------------------------- Transform
+
+static bool BadVec(Vec3 v) { return mathf::IsBad(v.x) || mathf::IsBad(v.y) || mathf::IsBad(v.z); }
+
+void Transform::SetLocalPosition(Vec3 p) {
+  if (BadVec(p)) {
+    Log::Write(LogLevel::Error, "core", "Transform: position is not a finite number on " + owner_->name());
+    return;
+  }
+  localPosition_ = p;
+}
+
+void Transform::SetLocalRotation(Quat q) {
+  if (mathf::IsBad(q.x) || mathf::IsBad(q.y) || mathf::IsBad(q.z) || mathf::IsBad(q.w)) {
+    Log::Write(LogLevel::Error, "core", "Transform: rotation is not a finite number on " + owner_->name());
+    return;
+  }
+  localRotation_ = q.Normalized();
+}
+
+void Transform::SetLocalScale(Vec3 s) {
+  if (BadVec(s)) {
+    Log::Write(LogLevel::Error, "core", "Transform: scale is not a finite number on " + owner_->name());
+    return;
+  }
+  localScale_ = s;
+}
+
+Transform* Transform::parent() const {
+  return owner_->parent_ ? &owner_->parent_->transform_ : nullptr;
+}
+
+size_t Transform::childCount() const { return owner_->children_.size(); }
+
+Transform& Transform::GetChild(size_t index) const {
+  assert(index < owner_->children_.size() && "child index out of range");
+  return owner_->children_[index]->transform_;
+}
+
+Vec3 Transform::TransformPoint(Vec3 local) const {
+  const Vec3 inParent = localPosition_ + localRotation_ * Vec3::Scale(localScale_, local);
+  const Transform* p = parent();
+  return p ? p->TransformPoint(inParent) : inParent;
+}
+
+static float SafeDiv(float a, float b) { return b == 0.0f ? 0.0f : a / b; }
+
+Vec3 Transform::InverseTransformPoint(Vec3 world) const {
+  const Transform* p = parent();
+  const Vec3 inParent = p ? p->InverseTransformPoint(world) : world;
+  const Vec3 v = localRotation_.Inverse() * (inParent - localPosition_);
+  return {SafeDiv(v.x, localScale_.x), SafeDiv(v.y, localScale_.y), SafeDiv(v.z, localScale_.z)};
+}
+
+Vec3 Transform::position() const {
+  const Transform* p = parent();
+  return p ? p->TransformPoint(localPosition_) : localPosition_;
+}
+
+void Transform::SetPosition(Vec3 world) {
+  const Transform* p = parent();
+  SetLocalPosition(p ? p->InverseTransformPoint(world) : world);
+}
+
+Quat Transform::rotation() const {
+  const Transform* p = parent();
+  return p ? p->rotation() * localRotation_ : localRotation_;
+}
+
+void Transform::SetRotation(Quat world) {
+  const Transform* p = parent();
+  SetLocalRotation(p ? p->rotation().Inverse() * world : world);
+}
+
+Vec3 Transform::lossyScale() const {
+  const Transform* p = parent();
+  return p ? Vec3::Scale(p->lossyScale(), localScale_) : localScale_;
+}
+
+// ---------------------------------------------------------------------------------- Component
+
+Transform& Component::transform() const { return object_->transform_; }
+Engine& Component::engine() const { return *object_->engine_; }
+
+bool Component::isActiveAndEnabled() const {
+  return enabled_ && !dead_ && object_->activeInHierarchy_;
+}
+
+void Component::SetEnabled(bool enabled) {
+  if (enabled_ == enabled) return;
+  enabled_ = enabled;
+  if (dead_ || !created_ || !object_->activeInHierarchy_) return;
+  if (enabled) {
+    onEnable();
+    engine().QueueStart(*this);
+  } else {
+    onDisable();
+  }
+}
+
+RoutineId Component::StartRoutine(Routine routine) {
+  return engine().StartRoutine(*this, std::move(routine));
+}
+void Component::StopRoutine(RoutineId id) { engine().StopRoutine(id); }
+void Component::StopAllRoutines() { engine().StopRoutinesOf(*this); }
+
+void Component::BindMethod(std::string name, std::function<void()> fn) {
+  for (NamedMethod& m : methods_) {
+    if (m.name == name) {
+      m.fn = std::move(fn);
+      return;
+    }
+  }
+  methods_.push_back({std::move(name), std::move(fn)});
+}
+
+bool Component::HasMethod(std::string_view method) const {
+  return std::any_of(methods_.begin(), methods_.end(),
+                     [&](const NamedMethod& m) { return m.name == method; });
+}
+
+bool Component::CallMethod(std::string_view method) {
+  for (NamedMethod& m : methods_) {
+    if (m.name == method) {
+      m.fn();
+      return true;
+    }
+  }
+  return false;
+}
+
+void Component::Invoke(std::string_view method, float delaySeconds) {
+  for (size_t i = 0; i < methods_.size(); ++i) {
+    if (methods_[i].name == method) {
+      engine().ScheduleInvoke(*this, i, delaySeconds);
+      return;
+    }
+  }
+  Log::Write(LogLevel::Error, "core",
+             "Trying to Invoke method: " + object_->name() + "." + std::string(method) +
+                 " couldn't be called.");
+}
+
+void Component::CancelInvoke(std::string_view method) { engine().CancelInvokes(*this, method); }
+void Component::CancelInvoke() { engine().CancelInvokes(*this, {}); }
+bool Component::IsInvoking(std::string_view method) const {
+  return engine().HasInvoke(*this, method);
+}
+
+// --------------------------------------------------------------------------------- GameObject
+
+GameObject::GameObject(Engine& engine, std::string name)
+    : engine_(&engine),
+      id_(engine.nextObjectId_++),
+      name_(std::move(name)),
+      transform_(*this),
+      life_(std::make_shared<const char>('\0')) {}
+
+GameObject::~GameObject() = default;
+
+void GameObject::SetLayer(int layer) {
+  if (layer < 0 || layer > 31) {
+    Log::Write(LogLevel::Error, "core", "Layer " + std::to_string(layer) + " is outside 0..31 on " + name_);
+    return;
+  }
+  layer_ = layer;
+}
+
+void GameObject::SetActive(bool active) {
+  if (activeSelf_ == active || destroyRequested_) {
+    activeSelf_ = active;
+    return;
+  }
+  activeSelf_ = active;
+  engine_->UpdateActivity(*this);
+}
+
+bool GameObject::IsChildOf(const GameObject& ancestor) const {
+  for (const GameObject* o = this; o; o = o->parent_) {
+    if (o == &ancestor) return true;
+  }
+  return false;
+}
+
+void GameObject::SetParent(GameObject* parent, bool worldPositionStays) {
+  if (parent == parent_) return;
+  if (parent && parent->IsChildOf(*this)) {
+    Log::Write(LogLevel::Error, "core", "Cannot parent " + name_ + " under its own descendant");
+    return;
+  }
+  const Vec3 worldPos = transform_.position();
+  const Quat worldRot = transform_.rotation();
+  const Vec3 worldScale = transform_.lossyScale();
+
+  if (parent_) {
+    std::erase(parent_->children_, this);
+  } else {
+    std::erase(engine_->roots_, this);
+  }
+  parent_ = parent;
+  if (parent_) {
+    parent_->children_.push_back(this);
+    survives_ = parent_->survives_;
+  } else {
+    engine_->roots_.push_back(this);
+  }
+
+  if (worldPositionStays) {
+    transform_.SetPosition(worldPos);
+    transform_.SetRotation(worldRot);
+    const Vec3 ps = parent_ ? parent_->transform_.lossyScale() : Vec3{1, 1, 1};
+    transform_.SetLocalScale({SafeDiv(worldScale.x, ps.x), SafeDiv(worldScale.y, ps.y),
+                              SafeDiv(worldScale.z, ps.z)});
+  }
+  engine_->UpdateActivity(*this);
+}
+
+GameObject* GameObject::FindChild(std::string_view path) const {
+  const size_t slash = path.find('/');
+  const std::string_view head = path.substr(0, slash);
+  for (GameObject* child : children_) {
+    if (child->name_ == head && !child->destroyRequested_) {
+      if (slash == std::string_view::npos) return child;
+      if (GameObject* found = child->FindChild(path.substr(slash + 1))) return found;
+    }
+  }
+  return nullptr;
+}
+
+bool GameObject::SendMessage(std::string_view method) {
+  bool any = false;
+  // Index loop: a called method may add components.
+  for (size_t i = 0; i < components_.size(); ++i) {
+    Component* c = components_[i].get();
+    if (!c->dead_ && c->CallMethod(method)) any = true;
+  }
+  return any;
+}
+
+void GameObject::Attach(std::unique_ptr<Component> c, HookFlags hooks) {
+  c->object_ = this;
+  c->hooks_ = hooks;
+  Component& ref = *c;
+  components_.push_back(std::move(c));
+  engine_->Register(ref);
+}
+
+}  // namespace qm

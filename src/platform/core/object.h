@@ -1,0 +1,343 @@
+// Scene objects and components.
+//
+// Sections: Transform · Component (hooks, routines, delayed calls, named methods) ·
+// GameObject (hierarchy, activity, components) · Ref and Instance (weak references).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/core/routine.h"
+
+namespace qm {
+
+class Engine;
+class GameObject;
+class Component;
+// Types of other platform modules that appear in hook signatures.
+class Collider2D;
+struct Collision2D;
+class Collider3D;
+struct PointerEvent;
+
+// ---------------------------------------------------------------------------------- Transform
+
+// Position, rotation and scale of an object relative to its parent.
+class Transform {
+ public:
+  explicit Transform(GameObject& owner) : owner_(&owner) {}
+
+  GameObject& gameObject() const { return *owner_; }
+
+  Vec3 localPosition() const { return localPosition_; }
+  void SetLocalPosition(Vec3 p);
+  Quat localRotation() const { return localRotation_; }
+  void SetLocalRotation(Quat q);
+  Vec3 localScale() const { return localScale_; }
+  void SetLocalScale(Vec3 s);
+  Vec3 localEulerAngles() const { return localRotation_.EulerAngles(); }
+  void SetLocalEulerAngles(Vec3 degrees) {
+    SetLocalRotation(Quat::Euler(degrees.x, degrees.y, degrees.z));
+  }
+
+  // World space. Setting a world value under a scaled or rotated parent works.
+  Vec3 position() const;
+  void SetPosition(Vec3 world);
+  Quat rotation() const;
+  void SetRotation(Quat world);
+  Vec3 eulerAngles() const { return rotation().EulerAngles(); }
+  // The product of the scales up the hierarchy (exact when no parent is rotated).
+  Vec3 lossyScale() const;
+  void Translate(Vec3 worldDelta) { SetPosition(position() + worldDelta); }
+
+  Vec3 TransformPoint(Vec3 local) const;
+  Vec3 InverseTransformPoint(Vec3 world) const;
+  Vec3 TransformDirection(Vec3 local) const { return rotation() * local; }
+
+  Transform* parent() const;
+  size_t childCount() const;
+  Transform& GetChild(size_t index) const;
+
+ private:
+  GameObject* owner_;
+  Vec3 localPosition_{};
+  Quat localRotation_{};
+  Vec3 localScale_{1, 1, 1};
+};
+
+// ---------------------------------------------------------------------------------- Component
+
+// Which hooks a component type overrides; the engine only calls those.
+struct HookFlags {
+  bool frame = false;
+  bool physicsStep = false;
+  bool lateFrame = false;
+};
+
+class Component {
+ public:
+  Component() = default;
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+  virtual ~Component() = default;
+
+  GameObject& gameObject() const { return *object_; }
+  Transform& transform() const;
+  Engine& engine() const;
+
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  // Enabled, and its object is active in the hierarchy, and not destroyed.
+  bool isActiveAndEnabled() const;
+
+  // Lifecycle hooks, in the order the engine calls them. Override what you need.
+  virtual void onCreate() {}       // once, when the object is first active
+  virtual void onEnable() {}       // on every change to active-and-enabled
+  virtual void onStart() {}        // once, before the component's first frame
+  virtual void onPhysicsStep() {}  // every fixed step, before the world steps
+  virtual void onFrame() {}        // every frame
+  virtual void onLateFrame() {}    // every frame, after all frame callbacks and routines
+  virtual void onDisable() {}      // on every change away from active-and-enabled
+  virtual void onDestroy() {}      // once, when destroyed (only if onCreate ran)
+
+  // Physics notifications, delivered after each world step.
+  virtual void onTriggerEnter(Collider2D& /*other*/) {}
+  virtual void onTriggerExit(Collider2D& /*other*/) {}
+  virtual void onCollisionEnter(const Collision2D& /*collision*/) {}
+  virtual void onCollisionExit(const Collision2D& /*collision*/) {}
+  virtual void onTriggerEnter3D(Collider3D& /*other*/) {}
+  virtual void onTriggerExit3D(Collider3D& /*other*/) {}
+
+  // Pointer notifications on the object under the pointer.
+  virtual void onPointerDown(const PointerEvent& /*e*/) {}
+  virtual void onPointerUp(const PointerEvent& /*e*/) {}
+  virtual void onPointerClick(const PointerEvent& /*e*/) {}
+  virtual void onPointerEnter(const PointerEvent& /*e*/) {}
+  virtual void onPointerExit(const PointerEvent& /*e*/) {}
+  virtual void onInitializePotentialDrag(const PointerEvent& /*e*/) {}
+  virtual void onBeginDrag(const PointerEvent& /*e*/) {}
+  virtual void onDrag(const PointerEvent& /*e*/) {}
+  virtual void onEndDrag(const PointerEvent& /*e*/) {}
+
+  // Timed routines. A routine started on an inactive object does not run (warning).
+  RoutineId StartRoutine(Routine routine);
+  void StopRoutine(RoutineId id);
+  void StopAllRoutines();
+
+  // Delayed calls by name: runs the bound method after delaySeconds of game time, even when
+  // the object was deactivated meanwhile; never after this component was destroyed.
+  void Invoke(std::string_view method, float delaySeconds);
+  void CancelInvoke(std::string_view method);
+  void CancelInvoke();
+  bool IsInvoking(std::string_view method) const;
+
+  // Named methods, for delayed calls, animation events and button bindings in scene data.
+  // Returns false when no method of that name is bound.
+  bool CallMethod(std::string_view method);
+  bool HasMethod(std::string_view method) const;
+
+  bool created() const { return created_; }
+  bool started() const { return started_; }
+
+ protected:
+  void BindMethod(std::string name, std::function<void()> fn);
+
+ private:
+  friend class GameObject;
+  friend class Engine;
+  struct NamedMethod {
+    std::string name;
+    std::function<void()> fn;
+  };
+
+  GameObject* object_ = nullptr;
+  std::vector<NamedMethod> methods_;
+  HookFlags hooks_;
+  bool enabled_ = true;
+  bool created_ = false;
+  bool started_ = false;
+  bool startQueued_ = false;
+  bool pendingCreate_ = false;  // added while a batch is being built
+  bool dead_ = false;
+};
+
+// --------------------------------------------------------------------------------- GameObject
+
+class GameObject {
+ public:
+  GameObject(Engine& engine, std::string name);
+  GameObject(const GameObject&) = delete;
+  GameObject& operator=(const GameObject&) = delete;
+  ~GameObject();
+
+  Engine& engine() const { return *engine_; }
+  uint64_t id() const { return id_; }
+
+  const std::string& name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+  const std::string& tag() const { return tag_; }
+  void SetTag(std::string tag) { tag_ = std::move(tag); }
+  bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+  int layer() const { return layer_; }
+  void SetLayer(int layer);
+
+  bool activeSelf() const { return activeSelf_; }
+  // False when this object or any parent is inactive, or it was destroyed.
+  bool activeInHierarchy() const { return activeInHierarchy_; }
+  void SetActive(bool active);
+
+  Transform& transform() { return transform_; }
+  const Transform& transform() const { return transform_; }
+
+  GameObject* parent() const { return parent_; }
+  const std::vector<GameObject*>& children() const { return children_; }
+  // worldPositionStays keeps the world position, rotation and scale (as far as possible).
+  void SetParent(GameObject* parent, bool worldPositionStays = true);
+  bool IsChildOf(const GameObject& ancestor) const;
+  // A direct child by name, or a path "a/b/c" of names.
+  GameObject* FindChild(std::string_view path) const;
+
+  template <class T, class... Args>
+  T& AddComponent(Args&&... args);
+  template <class T>
+  T* GetComponent() const;
+  template <class T>
+  void GetComponents(std::vector<T*>& out) const;
+  // This object and its descendants, depth first; inactive ones only when asked.
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T>
+  void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const;
+  template <class T>
+  T* GetComponentInParent() const;
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+  // Calls the named method on every component of this object that binds it.
+  // Returns true when at least one did.
+  bool SendMessage(std::string_view method);
+
+  // Destruction was asked for (it happens at the end of the frame) or is done.
+  bool destroyed() const { return destroyRequested_; }
+  bool survivesSceneLoad() const { return survives_; }
+  std::weak_ptr<const char> lifeToken() const { return life_; }
+
+ private:
+  friend class Engine;
+  friend class Component;
+  friend class Transform;
+
+  static constexpr HookFlags kNoHooks{};
+  template <class T>
+  static constexpr HookFlags HooksOf() {
+    HookFlags f;
+    f.frame = !std::is_same_v<decltype(&T::onFrame), void (Component::*)()>;
+    f.physicsStep = !std::is_same_v<decltype(&T::onPhysicsStep), void (Component::*)()>;
+    f.lateFrame = !std::is_same_v<decltype(&T::onLateFrame), void (Component::*)()>;
+    return f;
+  }
+  void Attach(std::unique_ptr<Component> c, HookFlags hooks);
+
+  Engine* engine_;
+  uint64_t id_;
+  std::string name_;
+  std::string tag_ = "Untagged";
+  int layer_ = 0;
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = false;  // set when the object joins the scene
+  bool destroyRequested_ = false;
+  bool survives_ = false;
+  Transform transform_;
+  GameObject* parent_ = nullptr;
+  std::vector<GameObject*> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+  std::shared_ptr<const char> life_;
+};
+
+template <class T, class... Args>
+T& GameObject::AddComponent(Args&&... args) {
+  static_assert(std::is_base_of_v<Component, T>, "AddComponent needs a Component type");
+  auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+  T& ref = *owned;
+  Attach(std::move(owned), HooksOf<T>());
+  return ref;
+}
+
+template <class T>
+T* GameObject::GetComponent() const {
+  for (const auto& c : components_) {
+    if (c->dead_) continue;
+    if (auto* t = dynamic_cast<T*>(c.get())) return t;
+  }
+  return nullptr;
+}
+
+template <class T>
+void GameObject::GetComponents(std::vector<T*>& out) const {
+  for (const auto& c : components_) {
+    if (c->dead_) continue;
+    if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+  }
+}
+
+template <class T>
+T* GameObject::GetComponentInChildren(bool includeInactive) const {
+  if (!includeInactive && !activeInHierarchy_) return nullptr;
+  if (T* t = GetComponent<T>()) return t;
+  for (GameObject* child : children_) {
+    if (T* t = child->GetComponentInChildren<T>(includeInactive)) return t;
+  }
+  return nullptr;
+}
+
+template <class T>
+void GameObject::GetComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
+  if (!includeInactive && !activeInHierarchy_) return;
+  GetComponents<T>(out);
+  for (GameObject* child : children_) child->GetComponentsInChildren<T>(out, includeInactive);
+}
+
+template <class T>
+T* GameObject::GetComponentInParent() const {
+  for (const GameObject* o = this; o; o = o->parent_) {
+    if (T* t = o->GetComponent<T>()) return t;
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------- Ref and Instance
+
+// A weak reference to a component: empty once the component's object is destroyed.
+template <class T>
+class Ref {
+ public:
+  Ref() = default;
+  Ref(T* target) { Set(target); }  // NOLINT: converting on purpose, like a pointer
+  void Set(T* target) {
+    ptr_ = target;
+    token_ = target ? static_cast<const Component*>(target)->gameObject().lifeToken()
+                    : std::weak_ptr<const char>{};
+  }
+  void Reset() { Set(nullptr); }
+  T* get() const { return token_.expired() ? nullptr : ptr_; }
+  T* operator->() const { return get(); }
+  T& operator*() const { return *get(); }
+  explicit operator bool() const { return get() != nullptr; }
+  bool operator==(const T* other) const { return get() == other; }
+
+ private:
+  T* ptr_ = nullptr;
+  std::weak_ptr<const char> token_;
+};
+
+// The holder of a class's static `instance`: absent once its object is destroyed, so the next
+// scene's manager can take the place of the last one.
+template <class T>
+using Instance = Ref<T>;
+
+}  // namespace qm

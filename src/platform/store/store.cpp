@@ -1,0 +1,186 @@
+#include "platform/store/store.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "platform/core/log.h"
+
+namespace qm {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+SettingsStore::SettingsStore(fs::path file) : file_(std::move(file)) { Load(); }
+
+int SettingsStore::GetInt(std::string_view key, int defaultValue) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return defaultValue;
+  if (const int* v = std::get_if<int>(&it->second)) return *v;
+  return defaultValue;
+}
+
+float SettingsStore::GetFloat(std::string_view key, float defaultValue) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return defaultValue;
+  if (const float* v = std::get_if<float>(&it->second)) return *v;
+  return defaultValue;
+}
+
+std::string SettingsStore::GetString(std::string_view key, std::string_view defaultValue) const {
+  auto it = values_.find(key);
+  if (it == values_.end()) return std::string(defaultValue);
+  if (const std::string* v = std::get_if<std::string>(&it->second)) return *v;
+  return std::string(defaultValue);
+}
+
+void SettingsStore::SetInt(std::string_view key, int value) {
+  values_.insert_or_assign(std::string(key), Value{value});
+  dirty_ = true;
+}
+
+void SettingsStore::SetFloat(std::string_view key, float value) {
+  if (!std::isfinite(value)) {
+    Log::Write(LogLevel::Error, "store", "Refusing to store a non-finite value under " + std::string(key));
+    return;
+  }
+  values_.insert_or_assign(std::string(key), Value{value});
+  dirty_ = true;
+}
+
+void SettingsStore::SetString(std::string_view key, std::string_view value) {
+  values_.insert_or_assign(std::string(key), Value{std::string(value)});
+  dirty_ = true;
+}
+
+bool SettingsStore::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+
+void SettingsStore::DeleteKey(std::string_view key) {
+  auto it = values_.find(key);
+  if (it == values_.end()) return;
+  values_.erase(it);
+  dirty_ = true;
+}
+
+void SettingsStore::DeleteAll() {
+  values_.clear();
+  dirty_ = true;
+}
+
+// File format: {"version":1,"values":{"key":{"int":1} | {"float":0.25} | {"string":"E64D17"}}}
+// The type is kept so a float that happens to be whole reads back as a float.
+void SettingsStore::Load() {
+  std::error_code ec;
+  if (!fs::exists(file_, ec)) return;
+  std::ifstream in(file_, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string problem;
+  std::map<std::string, Value, std::less<>> loaded;
+  try {
+    const Json doc = Json::parse(text.str());
+    if (!doc.is_object() || !doc.contains("values") || !doc["values"].is_object()) {
+      problem = "no \"values\" object";
+    } else {
+      for (const auto& [key, entry] : doc["values"].items()) {
+        if (entry.contains("int") && entry["int"].is_number_integer()) {
+          loaded[key] = Value{entry["int"].get<int>()};
+        } else if (entry.contains("float") && entry["float"].is_number()) {
+          const float f = entry["float"].get<float>();
+          if (!std::isfinite(f)) {
+            problem = "key \"" + key + "\": float is not finite";
+            break;
+          }
+          loaded[key] = Value{f};
+        } else if (entry.contains("string") && entry["string"].is_string()) {
+          loaded[key] = Value{entry["string"].get<std::string>()};
+        } else {
+          problem = "key \"" + key + "\": no int, float or string value";
+          break;
+        }
+      }
+    }
+  } catch (const Json::exception& e) {
+    problem = e.what();
+  }
+  if (problem.empty()) {
+    values_ = std::move(loaded);
+    return;
+  }
+  const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+  fs::path aside = file_;
+  aside += ".corrupt-" + std::to_string(stamp);
+  fs::rename(file_, aside, ec);
+  Log::Write(LogLevel::Warning, "store",
+             "Settings file " + file_.string() + " does not parse (" + problem + "); moved to " +
+                 aside.filename().string() + " and using defaults");
+}
+
+bool SettingsStore::Save() {
+  if (file_.empty()) {
+    dirty_ = false;
+    return true;
+  }
+  Json values = Json::object();
+  for (const auto& [key, value] : values_) {
+    if (const int* i = std::get_if<int>(&value)) {
+      values[key] = {{"int", *i}};
+    } else if (const float* f = std::get_if<float>(&value)) {
+      values[key] = {{"float", *f}};
+    } else {
+      values[key] = {{"string", std::get<std::string>(value)}};
+    }
+  }
+  const std::string text = Json{{"version", 1}, {"values", values}}.dump(2) + "\n";
+
+  std::error_code ec;
+  fs::create_directories(file_.parent_path(), ec);
+  // A name of our own: two games on one data folder never write into each other's temp file.
+  fs::path temp = file_;
+  temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(saves_);
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    Log::Write(LogLevel::Error, "store", "Cannot write " + temp.string() + ": " + std::strerror(errno));
+    return false;
+  }
+  size_t written = 0;
+  bool ok = true;
+  while (written < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    written += static_cast<size_t>(n);
+  }
+  ok = ok && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (ok) ok = ::rename(temp.c_str(), file_.c_str()) == 0;
+  if (!ok) {
+    Log::Write(LogLevel::Error, "store", "Saving " + file_.string() + " failed: " + std::strerror(errno));
+    ::unlink(temp.c_str());
+    return false;
+  }
+  // Make the rename itself durable.
+  const int dirFd = ::open(file_.parent_path().empty() ? "." : file_.parent_path().c_str(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+  dirty_ = false;
+  ++saves_;
+  return true;
+}
+
+}  // namespace qm

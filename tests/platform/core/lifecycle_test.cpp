@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include "platform/core/core.h"
+#include "tests/platform/core/recorder.h"
+
+namespace qm::test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// Frame-only journals stay readable with a physics step far longer than the test runs.
+constexpr float kShortFrame = 0.01f;
+constexpr EngineDef kNoPhysics{.fixedDeltaTime = 100.0f};
+
+TEST(Lifecycle, ObjectMadeActiveRunsCreateEnableAtOnceAndStartBeforeFirstFrame) {
+  Engine engine;  // 0.02 s physics steps: the second frame reaches the first step
+  Journal j;
+  GameObject& o = engine.CreateObject("a");
+  o.AddComponent<Recorder>(j, "a");
+  EXPECT_EQ(j.Take(), (Lines{"a.create", "a.enable"}));
+  engine.RunFrame(0.01f);
+  EXPECT_EQ(j.Take(), (Lines{"a.start", "a.frame", "a.late"}));
+  engine.RunFrame(0.01f);
+  EXPECT_EQ(j.Take(), (Lines{"a.physics", "a.frame", "a.late"}));
+}
+
+TEST(Lifecycle, ObjectMadeInactiveWaitsForFirstActivation) {
+  Engine engine(kNoPhysics);
+  Journal j;
+  GameObject* o = nullptr;
+  {
+    Engine::Batch batch(engine);
+    o = &engine.CreateObject("a");
+    o->AddComponent<Recorder>(j, "a");
+    o->SetActive(false);
+  }
+  engine.RunFrame(kShortFrame);
+  EXPECT_TRUE(j.lines.empty());
+  o->SetActive(true);
+  EXPECT_EQ(j.Take(), (Lines{"a.create", "a.enable"}));
+  engine.RunFrame(kShortFrame);
+  EXPECT_EQ(j.Take(), (Lines{"a.start", "a.frame", "a.late"}));
+  o->SetActive(false);
+  o->SetActive(true);
+  EXPECT_EQ(j.Take(), (Lines{"a.disable", "a.enable"}));  // create and start run once only
+}
+
+TEST(Lifecycle, BatchDefersCreateUntilTheWholeTreeExists) {
+  Engine engine(kNoPhysics);
+  Journal j;
+  struct Finder : Component {
+    bool sawSibling = false;
+    void onCreate() override { sawSibling = gameObject().GetComponent<Recorder>() != nullptr; }
+  };
+  Finder* finder = nullptr;
+  engine.Instantiate(Template{"t", [&](GameObject& root) {
+                                finder = &root.AddComponent<Finder>();
+                                root.AddComponent<Recorder>(j, "r");
+                              }});
+  ASSERT_NE(finder, nullptr);
+  EXPECT_TRUE(finder->sawSibling);
+  EXPECT_EQ(j.Take(), (Lines{"r.create", "r.enable"}));
+}
+
+TEST(Lifecycle, ParentDeactivationDisablesChildrenAndLeavesTheirOwnFlag) {
+  Engine engine(kNoPhysics);
+  Journal j;
+  GameObject& parent = engine.CreateObject("p");
+  GameObject& child = engine.CreateObject("c", &parent);
+  child.AddComponent<Recorder>(j, "c");
+  j.Take();
+  parent.SetActive(false);
+  EXPECT_TRUE(child.activeSelf());
+  EXPECT_FALSE(child.activeInHierarchy());
+  EXPECT_EQ(j.Take(), (Lines{"c.disable"}));
+  child.SetActive(false);  // no change in effective activity: no call
+  parent.SetActive(true);
+  EXPECT_TRUE(j.lines.empty());
+  child.SetActive(true);
+  EXPECT_EQ(j.Take(), (Lines{"c.enable"}));
+}
+
+TEST(Lifecycle, DisabledComponentGetsNoFrameAndStartsWhenEnabled) {
+  Engine engine(kNoPhysics);
+  Journal j;
+  GameObject& o = engine.CreateObject("a");
+  Recorder& r = o.AddComponent<Recorder>(j, "a");
+  r.SetEnabled(false);
+  j.Take();
+  engine.RunFrame(kShortFrame);
+  EXPECT_TRUE(j.lines.empty());
+  r.SetEnabled(true);
+  engine.RunFrame(kShortFrame);
+  EXPECT_EQ(j.Take(), (Lines{"a.enable", "a.start", "a.frame", "a.late"}));
+}
+
+TEST(Lifecycle, DestroyDuringFrameFinishesTheFrameThenDisablesAndDestroysChildrenToo) {
+  Engine engine(kNoPhysics);
+  Journal j;
+  GameObject& parent = engine.CreateObject("p");
+  parent.AddComponent<Recorder>(j, "p");
+  GameObject& child = engine.CreateObject("c", &parent);
+  child.AddComponent<Recorder>(j, "c");
+  struct Killer : Component {
+    GameObject* target = nullptr;
+    void onFrame() override {
+      if (target) engine().Destroy(*target);
+      target = nullptr;
+    }
+  };
+  Killer& killer = engine.CreateObject("k").AddComponent<Killer>();
+  engine.RunFrame(kShortFrame);
+  j.Take();
+  killer.target = &parent;
+  Ref<Recorder> childRef = child.GetComponent<Recorder>();
+  engine.RunFrame(kShortFrame);
+  // The killer runs after p and c this frame; destruction waits for the end of the frame.
+  EXPECT_EQ(j.Take(), (Lines{"p.frame", "c.frame", "p.late", "c.late", "p.disable", "c.disable",
+                             "p.destroy", "c.destroy"}));
+  EXPECT_FALSE(childRef);
+  EXPECT_EQ(engine.FindByName("c"), nullptr);
+  engine.RunFrame(kShortFrame);
+  EXPECT_TRUE(j.lines.empty());
+}
+
+TEST(Lifecycle, ObjectsMadeAndDestroyedInsideCallbacksAreSafe) {
+  Engine engine(kNoPhysics);
+  Journal j;
+  struct Spawner : Component {
+    Journal* journal = nullptr;
+    int frames = 0;
+    void onFrame() override {
+      GameObject& o = engine().CreateObject("spawn" + std::to_string(frames));
+      o.AddComponent<Recorder>(*journal, o.name());
+      if (frames > 0) engine().Destroy(*engine().FindByName("spawn" + std::to_string(frames - 1)));
+      ++frames;
+    }
+  };
+  engine.CreateObject("s").AddComponent<Spawner>().journal = &j;
+  engine.RunFrame(kShortFrame);
+  EXPECT_EQ(j.Take(), (Lines{"spawn0.create", "spawn0.enable"}));
+  engine.RunFrame(kShortFrame);
+  // The spawner is older, so its frame runs first; spawn0 still finishes its frame.
+  EXPECT_EQ(j.Take(), (Lines{"spawn0.start", "spawn1.create", "spawn1.enable", "spawn0.frame",
+                             "spawn0.late", "spawn0.disable", "spawn0.destroy"}));
+}
+
+TEST(Transform, WorldPositionUnderScaledAndRotatedParent) {
+  Engine engine;
+  GameObject& parent = engine.CreateObject("p");
+  parent.transform().SetLocalPosition({1, 2, 0});
+  parent.transform().SetLocalScale({2, 2, 1});
+  parent.transform().SetLocalRotation(Quat::Euler(0, 0, 90));
+  GameObject& child = engine.CreateObject("c", &parent);
+  child.transform().SetLocalPosition({1, 0, 0});
+  const Vec3 w = child.transform().position();
+  EXPECT_NEAR(w.x, 1.0f, 1e-5f);
+  EXPECT_NEAR(w.y, 4.0f, 1e-5f);
+  child.transform().SetPosition({3, 2, 0});
+  EXPECT_NEAR(child.transform().localPosition().x, 0.0f, 1e-5f);
+  EXPECT_NEAR(child.transform().localPosition().y, -1.0f, 1e-5f);
+  const Vec3 back = child.transform().position();
+  EXPECT_NEAR(back.x, 3.0f, 1e-5f);
+  EXPECT_NEAR(back.y, 2.0f, 1e-5f);
+}
+
+TEST(Transform, ReparentingKeepsTheWorldPlacement) {
+  Engine engine;
+  GameObject& a = engine.CreateObject("a");
+  a.transform().SetLocalPosition({5, 0, 0});
+  a.transform().SetLocalScale({0.5f, 0.5f, 1});
+  GameObject& o = engine.CreateObject("o");
+  o.transform().SetLocalPosition({6, 1, 0});
+  o.SetParent(&a, true);
+  EXPECT_NEAR(o.transform().position().x, 6.0f, 1e-5f);
+  EXPECT_NEAR(o.transform().localPosition().x, 2.0f, 1e-5f);
+  EXPECT_NEAR(o.transform().lossyScale().x, 1.0f, 1e-5f);
+  EXPECT_EQ(a.FindChild("o"), &o);
+}
+
+}  // namespace
+}  // namespace qm::test
