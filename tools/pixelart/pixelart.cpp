@@ -405,12 +405,26 @@ struct Parser {
         const std::string& c = words[++i];
         const auto* e = c.size() == 1 ? palette.Find(c[0]) : nullptr;
         if (!e) return Fail(lineNo, "outline colour '" + c + "' is not a palette symbol");
-        // The ring of pixels just outside the source's shape, 4-connected, in one colour.
+        // The ring of pixels just outside the source's shape, 4-connected, in one colour. Holes
+        // inside the shape are not outside it, so only pixels reachable from the edge count.
         std::vector<Rgba> ring(s.pixels.size());
         const auto opaque = [&](int x, int y) {
           return x >= 0 && y >= 0 && x < src->width && y < src->height &&
                  src->pixels[static_cast<size_t>(y * src->width + x)].a != 0;
         };
+        std::vector<char> outside(s.pixels.size(), 0);
+        std::vector<std::pair<int, int>> stack;
+        for (int x = 0; x < s.width; ++x) stack.insert(stack.end(), {{x, 0}, {x, s.height - 1}});
+        for (int y = 0; y < s.height; ++y) stack.insert(stack.end(), {{0, y}, {s.width - 1, y}});
+        while (!stack.empty()) {
+          const auto [x, y] = stack.back();
+          stack.pop_back();
+          if (x < 0 || y < 0 || x >= s.width || y >= s.height || opaque(x, y)) continue;
+          char& seen = outside[static_cast<size_t>(y * s.width + x)];
+          if (seen) continue;
+          seen = 1;
+          stack.insert(stack.end(), {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}});
+        }
         for (int y = 0; y < s.height; ++y)
           for (int x = 0; x < s.width; ++x) {
             if (opaque(x, y)) {
@@ -418,7 +432,8 @@ struct Parser {
                 return Fail(lineNo, "'" + src->name + "' touches its edge; its outline needs a free pixel around it");
               continue;
             }
-            if (opaque(x - 1, y) || opaque(x + 1, y) || opaque(x, y - 1) || opaque(x, y + 1))
+            if (outside[static_cast<size_t>(y * s.width + x)] &&
+                (opaque(x - 1, y) || opaque(x + 1, y) || opaque(x, y - 1) || opaque(x, y + 1)))
               ring[static_cast<size_t>(y * s.width + x)] = e->colour;
           }
         s.pixels = std::move(ring);
