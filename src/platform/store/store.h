@@ -12,9 +12,12 @@
 #include <string_view>
 #include <variant>
 
+#include "platform/core/engine.h"
+
 namespace qm {
 
-class SettingsStore {
+// An engine service, so every component finds the one store of its engine.
+class SettingsStore : public Service {
  public:
   // An in-memory store that never touches the disk (tests of other modules, benchmarks).
   SettingsStore() = default;

@@ -1,0 +1,54 @@
+#include "profile/player_properties.h"
+
+#include "platform/store/store.h"
+#include "profile/store_keys.h"
+
+namespace qm {
+
+void PlayerProperties::onCreate() {
+  if (instance && instance.get() != this) {
+    engine().Destroy(gameObject());
+    return;
+  }
+  instance.Set(this);
+  engine().MarkSurvivesSceneLoad(gameObject());
+  store_ = engine().GetService<SettingsStore>();
+  if (!store_) {
+    Log::Write(LogLevel::Error, "profile", "PlayerProperties: no settings store; nothing is kept");
+    return;
+  }
+  LoadProperties();
+}
+
+void PlayerProperties::SetTeleportSwipeSensitivity(float value) {
+  m_teleportSwipeSensitivity = value;
+  if (store_) store_->SetFloat(keys::kSwipeSensitivity, value);
+}
+
+void PlayerProperties::LoadProperties() {
+  SetTeleportSwipeSensitivity(store_->GetFloat(keys::kSwipeSensitivity, keys::kDefaultSwipeSensitivity));
+  useCustomColors = store_->GetInt(keys::kUseCustomColors, 0) == 1;
+  if (!useCustomColors) return;
+  // A text that does not parse leaves the colour as it was.
+  if (auto c = mathf::ParseHtmlColor("#" + store_->GetString(keys::kShellColor, keys::kDefaultShellColor))) {
+    shellColor = *c;
+  }
+  if (auto c = mathf::ParseHtmlColor("#" + store_->GetString(keys::kBodyColor, keys::kDefaultBodyColor))) {
+    bodyColor = *c;
+  }
+}
+
+std::string PlayerProperties::customGlimmetSettings() const {
+  return mathf::ToHtmlRGB(shellColor) + "," + mathf::ToHtmlRGB(bodyColor) + "," +
+         std::to_string(useCustomColors ? 1 : 0);
+}
+
+int PlayerProperties::TopLeaderboard() const {
+  int result = -1;
+  for (int i = 0; i < 4; ++i) {
+    if (rank[i] == 0 && scores[i] >= 503) result = i;
+  }
+  return result;
+}
+
+}  // namespace qm
