@@ -1,0 +1,187 @@
+// Input: the touch list of each frame, pointer notifications on objects, virtual axes and
+// buttons from keyboard and gamepad, the screen, and scripted input for tests and replays.
+//
+// Sections: Feed types · Touch · PointerEvent · Screen · Input (the service) · InputScript.
+//
+// The window layer (and tests, and scripts) push raw events through the Feed* calls at any
+// time; phase 1 of the frame (OnFrameBegin) turns what arrived since the last frame into this
+// frame's touch list and hands out pointer notifications.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
+
+namespace qm {
+
+class GameObject;
+
+// ---------------------------------------------------------------------------------- Feed types
+
+enum class FingerAction { Down, Move, Up };
+
+enum class Key {
+  Up, Down, Left, Right,
+  W, A, S, D,
+  Enter, Escape, Space, Backspace, Tab,
+  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+  Count
+};
+
+enum class GamepadButton {
+  A, B, X, Y,
+  DPadUp, DPadDown, DPadLeft, DPadRight,
+  Start, Back, LeftShoulder, RightShoulder,
+  Count
+};
+
+enum class GamepadAxis { LeftX, LeftY, RightX, RightY, Count };
+
+// Where the last input came from; the game-over screen picks its variant by it.
+enum class InputSource { None, KeyboardOrGamepad, TouchOrMouse };
+
+// ---------------------------------------------------------------------------------- Touch
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+  int fingerId = 0;
+  TouchPhase phase = TouchPhase::Began;
+  Vec2 position;       // screen pixels, origin lower left, y up
+  Vec2 deltaPosition;  // screen pixels moved since the last frame
+};
+
+// ---------------------------------------------------------------------------------- PointerEvent
+
+enum class PointerButton { Left, Right, Middle };
+
+struct PointerEvent {
+  int pointerId = 0;          // the finger id (the mouse is finger 0)
+  PointerButton button = PointerButton::Left;
+  Vec2 position;              // screen pixels, origin lower left, y up
+  Vec2 delta;                 // screen pixels moved since the last notification
+  Vec2 pressPosition;         // screen pixels where the press began
+  Vec2 worldPosition;         // the pointer's world point (z = 0)
+  GameObject* pressObject = nullptr;  // the object the press went down on (may be null)
+};
+
+// ---------------------------------------------------------------------------------- Screen
+
+struct Rect {
+  float x = 0, y = 0, width = 0, height = 0;  // pixels, origin lower left
+  bool operator==(const Rect&) const = default;
+};
+
+enum class ScreenOrientation { Landscape, Portrait };
+
+// ---------------------------------------------------------------------------------- Input
+
+struct InputDef {
+  float dragThreshold = 10;  // screen pixels a press must move before its drag begins
+};
+
+class Input : public Service {
+ public:
+  explicit Input(Engine& engine, const InputDef& def = {});
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
+  ~Input() override;
+
+  // ---- The neutral feed (window layer, tests, scripts). Positions in screen pixels, origin
+  // lower left, y up. Events are queued and take effect at the next frame's phase 1.
+  void FeedMouseButton(bool down, Vec2 px);  // left button; the mouse is finger 0
+  void FeedMouseMove(Vec2 px);
+  void FeedFinger(int id, FingerAction action, Vec2 px);
+  // A finger the platform took away (not lifted by the player): its touch ends as Canceled.
+  void FeedFingerCanceled(int id);
+  void FeedKey(Key key, bool down);
+  void FeedGamepadButton(GamepadButton button, bool down);
+  void FeedGamepadAxis(GamepadAxis axis, float value);  // -1..1; y up is positive
+
+  // ---- This frame's touches, in a stable order (by finger id).
+  const std::vector<Touch>& touches() const { return touches_; }
+  size_t touchCount() const { return touches_.size(); }
+  const Touch& GetTouch(size_t index) const { return touches_[index]; }
+
+  // ---- Virtual axes and buttons: "Vertical", "Horizontal" (-1..1); "Submit", "Cancel".
+  float GetAxis(std::string_view name) const;
+  bool GetButton(std::string_view name) const;      // held
+  bool GetButtonDown(std::string_view name) const;  // pressed this frame
+  bool GetButtonUp(std::string_view name) const;    // released this frame
+  bool GetKey(Key key) const;
+  bool GetKeyDown(Key key) const;
+  InputSource lastInputSource() const { return lastSource_; }
+
+  // ---- Pointer hits. The app provides how a screen point becomes a world point (the main
+  // camera) and which object is drawn on top (higher = on top; the renderer's sorting).
+  void SetScreenToWorld(std::function<Vec2(Vec2 screenPx)> fn);
+  void SetDrawOrder(std::function<int64_t(const GameObject&)> fn);
+  Vec2 ScreenToWorld(Vec2 screenPx) const;
+  // The topmost active object whose enabled 2D collider contains the screen point, or null.
+  GameObject* ObjectAt(Vec2 screenPx) const;
+
+  // ---- Screen.
+  void SetScreenSize(int widthPx, int heightPx);  // also resets the safe area to the whole screen
+  int screenWidth() const { return screenWidth_; }
+  int screenHeight() const { return screenHeight_; }
+  void SetSafeArea(Rect area);
+  Rect safeArea() const { return safeArea_; }
+  ScreenOrientation orientation() const {
+    return screenWidth_ >= screenHeight_ ? ScreenOrientation::Landscape
+                                         : ScreenOrientation::Portrait;
+  }
+
+  // Phase 1 of the frame.
+  void OnFrameBegin() override;
+  void OnSceneUnload() override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  std::vector<Touch> touches_;
+  InputSource lastSource_ = InputSource::None;
+  int screenWidth_ = 1280;
+  int screenHeight_ = 720;
+  Rect safeArea_{0, 0, 1280, 720};
+};
+
+// ---------------------------------------------------------------------------------- InputScript
+
+// A list of touches to play back, one frame at a time, from JSON:
+//   [ { "frame": 12, "finger": 0, "phase": "down", "x": 640, "y": 360 }, ... ]
+// phase is "down", "move" or "up"; x, y in screen pixels, origin lower left.
+struct InputScriptEntry {
+  uint64_t frame = 0;
+  int finger = 0;
+  FingerAction action = FingerAction::Down;
+  Vec2 position;
+};
+
+class InputScript {
+ public:
+  // nullopt, with the file and entry index in `error`, when the file is missing or bad.
+  [[nodiscard]] static std::optional<InputScript> Load(const std::string& path,
+                                                       std::string* error = nullptr);
+  [[nodiscard]] static std::optional<InputScript> Parse(std::string_view json,
+                                                        const std::string& sourceName,
+                                                        std::string* error = nullptr);
+
+  // Feeds every entry of frameNumber (entries are kept sorted by frame, stable).
+  void Feed(Input& input, uint64_t frameNumber);
+  const std::vector<InputScriptEntry>& entries() const { return entries_; }
+  bool finished() const { return next_ >= entries_.size(); }
+  uint64_t lastFrame() const { return entries_.empty() ? 0 : entries_.back().frame; }
+
+ private:
+  std::vector<InputScriptEntry> entries_;
+  size_t next_ = 0;
+};
+
+}  // namespace qm
