@@ -1,0 +1,167 @@
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "backend/backend_config.h"
+#include "request_fields.h"
+
+namespace qm::backend {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::pair<Aggregation, std::string_view> kAggregations[] = {
+    {Aggregation::Last, "Last"}, {Aggregation::Max, "Max"}, {Aggregation::Min, "Min"},
+    {Aggregation::Sum, "Sum"}};
+constexpr std::pair<ResetPeriod, std::string_view> kPeriods[] = {
+    {ResetPeriod::Never, "Never"}, {ResetPeriod::Hour, "Hour"}, {ResetPeriod::Day, "Day"},
+    {ResetPeriod::Week, "Week"}, {ResetPeriod::Month, "Month"}};
+
+template <typename Enum, std::size_t N>
+bool ParseName(const std::pair<Enum, std::string_view> (&table)[N], std::string_view text,
+               Enum& out) {
+  for (const auto& [value, name] : table) {
+    if (name == text) {
+      out = value;
+      return true;
+    }
+  }
+  return false;
+}
+
+template <typename Enum, std::size_t N>
+std::string Choices(const std::pair<Enum, std::string_view> (&table)[N]) {
+  std::string text;
+  for (const auto& [value, name] : table) text += (text.empty() ? "" : ", ") + std::string(name);
+  return text;
+}
+
+bool ReadFile(const std::string& path, std::string& out) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return false;
+  std::ostringstream text;
+  text << file.rdbuf();
+  out = text.str();
+  return !file.bad();
+}
+
+}  // namespace
+
+std::vector<StatisticDef> DefaultStatistics() {
+  return {{"DailyLeaderboard", Aggregation::Max, ResetPeriod::Day},
+          {"WeeklyLeaderboard", Aggregation::Max, ResetPeriod::Week},
+          {"MonthlyLeaderboard", Aggregation::Max, ResetPeriod::Month},
+          {"AllTimeLeaderboard", Aggregation::Max, ResetPeriod::Never}};
+}
+
+std::string_view AggregationName(Aggregation aggregation) {
+  for (const auto& [value, name] : kAggregations) {
+    if (value == aggregation) return name;
+  }
+  return "Last";
+}
+
+std::string_view ResetPeriodName(ResetPeriod period) {
+  for (const auto& [value, name] : kPeriods) {
+    if (value == period) return name;
+  }
+  return "Never";
+}
+
+Status LoadAdminKeyFile(const std::string& path, std::string& key) {
+  std::string text;
+  if (!ReadFile(path, text)) return Status::Error(path + ": cannot read the admin key file");
+  text = text.substr(0, text.find('\n'));
+  const auto first = text.find_first_not_of(" \t\r");
+  const auto last = text.find_last_not_of(" \t\r");
+  key = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+  if (key.empty()) return Status::Error(path + ": the admin key file is empty");
+  return {};
+}
+
+Status LoadConfigFile(const std::string& path, BackendConfig& config) {
+  std::string text;
+  if (!ReadFile(path, text)) return Status::Error(path + ": cannot read the config file");
+  json root = json::parse(text, nullptr, false);
+  if (root.is_discarded()) {
+    return Status::Error(path + ": not valid JSON at " + JsonProblem(text));
+  }
+  if (!root.is_object()) return Status::Error(path + ": the config must be a JSON object");
+
+  const auto bad = [&](const std::string& key, const std::string& what) {
+    return Status::Error(path + ": \"" + key + "\" " + what);
+  };
+  BackendConfig next = config;
+  for (auto& [key, value] : root.items()) {
+    if (key == "titleId") {
+      if (!value.is_string()) return bad(key, "must be a string");
+      next.titleId = value.get<std::string>();
+    } else if (key == "allowClientStatistics") {
+      if (!value.is_boolean()) return bad(key, "must be true or false");
+      next.allowClientStatistics = value.get<bool>();
+    } else if (key == "adminKeyFile") {
+      if (!value.is_string()) return bad(key, "must be a string");
+      if (Status status = LoadAdminKeyFile(value.get<std::string>(), next.adminKey); !status.ok) {
+        return status;
+      }
+    } else if (key == "rateLimit") {
+      if (!value.is_object()) return bad(key, "must be an object with requests and windowSeconds");
+      for (auto& [inner, number] : value.items()) {
+        if (!number.is_number_integer() || number.get<std::int64_t>() < 0 ||
+            number.get<std::int64_t>() > 1'000'000'000) {
+          return bad(key + "." + inner, "must be a whole number from 0 to 1000000000");
+        }
+        if (inner == "requests") next.rateLimitRequests = number.get<int>();
+        else if (inner == "windowSeconds") next.rateLimitWindowSeconds = std::max(1, number.get<int>());
+        else return bad(key + "." + inner, "is not a known setting");
+      }
+    } else if (key == "ticketLifetimeSeconds" || key == "maxBodyBytes" || key == "threads") {
+      if (!value.is_number_integer() || value.get<std::int64_t>() < 1 ||
+          value.get<std::int64_t>() > 1'000'000'000) {
+        return bad(key, "must be a whole number from 1 to 1000000000");
+      }
+      if (key == "ticketLifetimeSeconds") next.ticketLifetimeSeconds = value.get<int>();
+      else if (key == "maxBodyBytes") next.maxBodyBytes = value.get<std::size_t>();
+      else next.threads = std::min(value.get<int>(), 256);
+    } else if (key == "statistics") {
+      if (!value.is_array() || value.empty()) return bad(key, "must be a non-empty array");
+      next.statistics.clear();
+      for (std::size_t i = 0; i < value.size(); ++i) {
+        const json& item = value[i];
+        const std::string where = key + "[" + std::to_string(i) + "]";
+        if (!item.is_object()) return bad(where, "must be an object");
+        StatisticDef def;
+        for (auto& [field, fieldValue] : item.items()) {
+          if (!fieldValue.is_string()) return bad(where + "." + field, "must be a string");
+          const std::string text = fieldValue.get<std::string>();
+          if (field == "name") {
+            if (text.empty() || text.size() > 128) return bad(where + ".name", "must be 1 to 128 characters");
+            def.name = text;
+          } else if (field == "aggregation") {
+            if (!ParseName(kAggregations, text, def.aggregation)) {
+              return bad(where + ".aggregation", "must be one of " + Choices(kAggregations));
+            }
+          } else if (field == "reset") {
+            if (!ParseName(kPeriods, text, def.reset)) {
+              return bad(where + ".reset", "must be one of " + Choices(kPeriods));
+            }
+          } else {
+            return bad(where + "." + field, "is not a known setting");
+          }
+        }
+        if (def.name.empty()) return bad(where + ".name", "is required");
+        for (const StatisticDef& other : next.statistics) {
+          if (other.name == def.name) return bad(where + ".name", "repeats " + def.name);
+        }
+        next.statistics.push_back(std::move(def));
+      }
+    } else {
+      return bad(key, "is not a known setting");
+    }
+  }
+  config = std::move(next);
+  return {};
+}
+
+}  // namespace qm::backend

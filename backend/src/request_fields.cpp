@@ -1,0 +1,115 @@
+#include "request_fields.h"
+
+namespace qm::backend {
+
+void RequestFields::Problem(std::string_view name, std::string message) {
+  problems_[prefix_ + std::string(name)].push_back(std::move(message));
+}
+
+const nlohmann::json* RequestFields::Field(std::string_view name, bool required) {
+  auto it = object_.find(name);
+  if (it == object_.end() || it->is_null()) {
+    if (required) Problem(name, "is required");
+    return nullptr;
+  }
+  return &*it;
+}
+
+std::optional<std::string> RequestFields::String(std::string_view name, bool required) {
+  const nlohmann::json* field = Field(name, required);
+  if (field == nullptr) return std::nullopt;
+  if (!field->is_string()) {
+    Problem(name, "must be a string");
+    return std::nullopt;
+  }
+  return field->get<std::string>();
+}
+
+std::optional<std::int64_t> RequestFields::Integer(std::string_view name, bool required,
+                                                   std::int64_t min, std::int64_t max) {
+  const nlohmann::json* field = Field(name, required);
+  if (field == nullptr) return std::nullopt;
+  const auto outOfRange = [&] {
+    Problem(name, "must be an integer from " + std::to_string(min) + " to " + std::to_string(max));
+    return std::nullopt;
+  };
+  if (field->is_number_unsigned()) {
+    const auto value = field->get<std::uint64_t>();
+    if (value > static_cast<std::uint64_t>(max)) return outOfRange();
+    return static_cast<std::int64_t>(value);
+  }
+  if (field->is_number_integer()) {
+    const auto value = field->get<std::int64_t>();
+    if (value < min || value > max) return outOfRange();
+    return value;
+  }
+  return outOfRange();
+}
+
+std::optional<bool> RequestFields::Bool(std::string_view name, bool required) {
+  const nlohmann::json* field = Field(name, required);
+  if (field == nullptr) return std::nullopt;
+  if (!field->is_boolean()) {
+    Problem(name, "must be true or false");
+    return std::nullopt;
+  }
+  return field->get<bool>();
+}
+
+const nlohmann::json* RequestFields::Object(std::string_view name, bool required) {
+  const nlohmann::json* field = Field(name, required);
+  if (field == nullptr) return nullptr;
+  if (!field->is_object()) {
+    Problem(name, "must be an object");
+    return nullptr;
+  }
+  return field;
+}
+
+const nlohmann::json* RequestFields::Array(std::string_view name, bool required) {
+  const nlohmann::json* field = Field(name, required);
+  if (field == nullptr) return nullptr;
+  if (!field->is_array()) {
+    Problem(name, "must be an array");
+    return nullptr;
+  }
+  return field;
+}
+
+std::string JsonProblem(std::string_view text) {
+  try {
+    const nlohmann::json parsed = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::parse_error& e) {
+    std::string what = e.what();
+    // Drop the library's "[json.exception.parse_error.101] " tag.
+    if (const auto tag = what.find("] "); what.rfind("[json.", 0) == 0 && tag != std::string::npos) {
+      what.erase(0, tag + 2);
+    }
+    return "byte " + std::to_string(e.byte) + ": " + what;
+  }
+  return {};
+}
+
+std::optional<ProfileConstraints> ReadProfileConstraints(RequestFields& fields,
+                                                         std::string_view name) {
+  const nlohmann::json* object = fields.Object(name, false);
+  if (object == nullptr) return std::nullopt;
+  ErrorDetails unused;
+  RequestFields flags(*object, unused);
+  ProfileConstraints constraints;
+  const auto flag = [&](const char* key, bool& into) {
+    if (auto value = flags.Bool(key, false)) into = *value;
+  };
+  flag("ShowDisplayName", constraints.showDisplayName);
+  flag("ShowAvatarUrl", constraints.showAvatarUrl);
+  flag("ShowCreated", constraints.showCreated);
+  flag("ShowLastLogin", constraints.showLastLogin);
+  flag("ShowBannedUntil", constraints.showBannedUntil);
+  flag("ShowOrigination", constraints.showOrigination);
+  for (auto& [key, texts] : unused) {
+    for (auto& text : texts) fields.Problem(std::string(name) + "." + key, text);
+  }
+  return constraints;
+}
+
+}  // namespace qm::backend

@@ -1,0 +1,58 @@
+// Typed reading of a request body's fields; each problem is collected under the field's name so
+// that one answer lists them all.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "api_error.h"
+
+namespace qm::backend {
+
+class RequestFields {
+ public:
+  // `prefix` names the object in messages, e.g. "Statistics[2]." for an array element.
+  RequestFields(const nlohmann::json& object, ErrorDetails& problems, std::string prefix = {})
+      : object_(object), problems_(problems), prefix_(std::move(prefix)) {}
+
+  // A missing optional field (or a JSON null) is nullopt; a field of the wrong type is a problem.
+  std::optional<std::string> String(std::string_view name, bool required);
+  std::optional<std::int64_t> Integer(std::string_view name, bool required, std::int64_t min,
+                                      std::int64_t max);
+  std::optional<bool> Bool(std::string_view name, bool required);
+  // The field as an object or array, or nullptr when absent or of the wrong type.
+  const nlohmann::json* Object(std::string_view name, bool required);
+  const nlohmann::json* Array(std::string_view name, bool required);
+
+  void Problem(std::string_view name, std::string message);
+
+ private:
+  const nlohmann::json* Field(std::string_view name, bool required);
+
+  const nlohmann::json& object_;
+  ErrorDetails& problems_;
+  std::string prefix_;
+};
+
+// Where a text stops being JSON, e.g. "byte 17: syntax error ..."; empty when it parses.
+[[nodiscard]] std::string JsonProblem(std::string_view text);
+
+// The flags of a PlayerProfileViewConstraints object that this server can answer.
+struct ProfileConstraints {
+  bool showDisplayName = false;
+  bool showAvatarUrl = false;
+  bool showCreated = false;
+  bool showLastLogin = false;
+  bool showBannedUntil = false;
+  bool showOrigination = false;
+};
+
+// nullopt when the field is absent; problems are collected in `fields`.
+[[nodiscard]] std::optional<ProfileConstraints> ReadProfileConstraints(RequestFields& fields,
+                                                                       std::string_view name);
+
+}  // namespace qm::backend
