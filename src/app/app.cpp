@@ -1,0 +1,88 @@
+#include "app/app.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "app/summary.h"
+#include "content/scenes.h"
+#include "platform/core/core.h"
+#include "platform/store/store.h"
+
+namespace qm::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Allocations are counted after the first frames, when every scene is warm.
+constexpr int64_t kWarmUpFrames = 120;
+
+fs::path DataDir(const Options& o) {
+  if (!o.dataDir.empty()) return o.dataDir;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "quillmoor";
+  if (const char* home = std::getenv("HOME"); home && *home) {
+    return fs::path(home) / ".local" / "share" / "quillmoor";
+  }
+  return fs::current_path() / "quillmoor-data";
+}
+
+}  // namespace
+
+int Run(const Options& options) {
+  Log::SetEchoLevel(LogLevel::Warning);
+  const fs::path dataDir = DataDir(options);
+  std::error_code ec;
+  fs::create_directories(dataDir, ec);
+  if (ec) {
+    std::fprintf(stderr, "quillmoor: cannot create the data folder %s: %s\n", dataDir.c_str(),
+                 ec.message().c_str());
+    return 2;
+  }
+
+  Engine engine(EngineDef{.seed = options.seed});
+  SettingsStore& store = engine.AddService<SettingsStore>(dataDir / "settings.json");
+
+  content::RegisterScenes(engine);
+  const std::string scene = options.scene.empty() ? content::FirstScene(engine) : options.scene;
+  if (!engine.HasScene(scene)) {
+    std::fprintf(stderr, "quillmoor: unknown scene '%s'\n", scene.c_str());
+    return 2;
+  }
+  if (!options.headless) {
+    Log::Warning("No window in this build yet; running headless");
+  }
+  engine.LoadSceneNow(scene);
+
+  const int64_t frames = options.frames < 0 ? 600 : options.frames;
+  uint64_t allocationsAtWarm = AllocationCount();
+  int64_t frame = 0;
+  for (; frame < frames && !engine.quitRequested(); ++frame) {
+    if (frame == kWarmUpFrames) allocationsAtWarm = AllocationCount();
+    engine.RunFrame(options.frameTime);
+  }
+  const uint64_t allocationsAfterWarm = AllocationCount() - allocationsAtWarm;
+
+  if (store.dirty() && !store.Save()) {
+    Log::Error("Settings could not be saved");
+  }
+
+  if (options.summary) {
+    Summary s;
+    s.Add("scene", engine.sceneName());
+    s.Add("frames", frame);
+    s.Add("gameTime", engine.timeAsDouble());
+    s.Add("warnings", static_cast<int64_t>(Log::Count(LogLevel::Warning)));
+    s.Add("errors", static_cast<int64_t>(Log::Count(LogLevel::Error)));
+    s.Add("sceneLoads", static_cast<int64_t>(engine.sceneLoads()));
+    s.Add("sceneLoadsByName", engine.sceneLoadsByName());
+    const int64_t counted = frame > kWarmUpFrames ? frame - kWarmUpFrames : 0;
+    s.Add("allocationsPerFrame",
+          counted > 0 ? static_cast<double>(allocationsAfterWarm) / static_cast<double>(counted) : 0.0);
+    std::printf("%s\n", s.Line().c_str());
+  }
+  return 0;
+}
+
+}  // namespace qm::app

@@ -1,0 +1,113 @@
+#include "app/options.h"
+
+#include <charconv>
+#include <cmath>
+#include <sstream>
+
+namespace qm::app {
+namespace {
+
+template <class T>
+bool ParseNumber(const std::string& text, T& out) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end;
+}
+
+bool ParseFloat(const std::string& text, float& out) {
+  std::istringstream in(text);
+  in >> out;
+  return in && in.eof() && std::isfinite(out);
+}
+
+}  // namespace
+
+std::string Usage() {
+  return R"(Usage: quillmoor [options]
+  --headless             run without a window or sound device
+  --scene NAME           start in scene NAME (Start, EULA, MainMenu, Game, Tutorial, ArtSheet, Demo)
+  --frames N             run N frames, then exit
+  --seed N               seed of the game's random numbers (default 1)
+  --frame-time S         seconds per frame in headless runs (default 1/60)
+  --data-dir DIR         where settings and the local back-end live
+                         (default $XDG_DATA_HOME/quillmoor)
+  --input FILE           scripted touches: a JSON list of
+                         {"frame":n,"finger":id,"phase":"down"|"move"|"up","x":px,"y":px}
+  --autoplay             a player substitute plays the run through touches
+  --summary              print one JSON line with the run's figures at exit
+  --window WxH           window size in pixels (default 1920x1080; also the headless screen)
+  --fullscreen           start in fullscreen
+  --screenshot FRAME:FILE  save what a player sees at frame FRAME as a PNG (repeatable)
+  --audio-capture FILE   write the mixed sound of the run to a WAV file
+  --help                 this text
+)";
+}
+
+ParseResult ParseOptions(const std::vector<std::string>& args) {
+  Options o;
+  bool framesGiven = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) -> bool {
+      if (i + 1 >= args.size()) return false;
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    auto fail = [&](const std::string& why) { return ParseResult{std::nullopt, why}; };
+    if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--summary") {
+      o.summary = true;
+    } else if (a == "--fullscreen") {
+      o.fullscreen = true;
+    } else if (a == "--autoplay") {
+      o.autoplay = true;
+    } else if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--scene") {
+      if (!value(o.scene) || o.scene.empty()) return fail("--scene needs a scene name");
+    } else if (a == "--frames") {
+      if (!value(v) || !ParseNumber(v, o.frames) || o.frames < 0) {
+        return fail("--frames needs a whole number of frames, 0 or more");
+      }
+      framesGiven = true;
+    } else if (a == "--seed") {
+      if (!value(v) || !ParseNumber(v, o.seed)) return fail("--seed needs a whole number");
+    } else if (a == "--frame-time") {
+      if (!value(v) || !ParseFloat(v, o.frameTime) || o.frameTime <= 0 || o.frameTime > 1) {
+        return fail("--frame-time needs seconds between 0 and 1, for example 0.0166667");
+      }
+    } else if (a == "--data-dir") {
+      if (!value(o.dataDir) || o.dataDir.empty()) return fail("--data-dir needs a folder");
+    } else if (a == "--input") {
+      if (!value(o.inputFile) || o.inputFile.empty()) return fail("--input needs a JSON file");
+    } else if (a == "--audio-capture") {
+      if (!value(o.audioCapture) || o.audioCapture.empty()) {
+        return fail("--audio-capture needs a WAV file name");
+      }
+    } else if (a == "--window") {
+      const size_t x = value(v) ? v.find('x') : std::string::npos;
+      if (x == std::string::npos || !ParseNumber(v.substr(0, x), o.windowWidth) ||
+          !ParseNumber(v.substr(x + 1), o.windowHeight) || o.windowWidth < 16 ||
+          o.windowHeight < 16 || o.windowWidth > 16384 || o.windowHeight > 16384) {
+        return fail("--window needs WIDTHxHEIGHT in pixels, for example 1920x1080");
+      }
+    } else if (a == "--screenshot") {
+      const size_t colon = value(v) ? v.find(':') : std::string::npos;
+      Screenshot s;
+      if (colon == std::string::npos || !ParseNumber(v.substr(0, colon), s.frame) ||
+          s.frame < 0 || colon + 1 >= v.size()) {
+        return fail("--screenshot needs FRAME:FILE, for example 120:shot.png");
+      }
+      s.file = v.substr(colon + 1);
+      o.screenshots.push_back(s);
+    } else {
+      return fail("unknown option '" + a + "' (see --help)");
+    }
+  }
+  if (!framesGiven && o.headless) o.frames = 600;
+  return {o, {}};
+}
+
+}  // namespace qm::app

@@ -1,0 +1,42 @@
+// The command line of `quillmoor`.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qm::app {
+
+struct Screenshot {
+  int64_t frame = 0;
+  std::string file;
+};
+
+struct Options {
+  bool headless = false;
+  std::string scene;               // empty: the game's first scene
+  int64_t frames = -1;             // -1: run until the window closes (headless: 600)
+  uint64_t seed = 1;
+  float frameTime = 1.0f / 60;     // seconds per frame in headless runs
+  std::string dataDir;             // empty: $XDG_DATA_HOME/quillmoor
+  std::string inputFile;           // scripted touches
+  bool summary = false;
+  int windowWidth = 1920;          // pixels; also the headless screen size
+  int windowHeight = 1080;
+  bool fullscreen = false;
+  std::vector<Screenshot> screenshots;
+  std::string audioCapture;        // WAV file of the mixed output
+  bool autoplay = false;
+  bool help = false;
+};
+
+struct ParseResult {
+  std::optional<Options> options;
+  std::string error;  // one line for stderr when options is empty
+};
+
+ParseResult ParseOptions(const std::vector<std::string>& args);
+std::string Usage();
+
+}  // namespace qm::app

@@ -1,0 +1,70 @@
+#include "content/demo_scene.h"
+
+#include "platform/core/core.h"
+#include "run/object_pool.h"
+
+namespace qm::content {
+namespace {
+
+// Scene numbers.
+constexpr int kDrifters = 64;
+constexpr float kArenaHalfWidth = 2.0f;   // world units
+constexpr float kArenaHalfHeight = 0.9f;  // world units
+constexpr float kMaxSpeed = 1.5f;         // world units per second
+constexpr float kSparkInterval = 0.25f;   // seconds between pooled sparks
+constexpr float kSparkLife = 0.6f;        // seconds a spark stays out
+
+class Drifter : public Component {
+ public:
+  Vec2 velocity;
+  void onStart() override {
+    Random& r = engine().random();
+    velocity = {r.Range(-kMaxSpeed, kMaxSpeed), r.Range(-kMaxSpeed, kMaxSpeed)};
+    transform().SetLocalPosition({r.Range(-kArenaHalfWidth, kArenaHalfWidth),
+                                  r.Range(-kArenaHalfHeight, kArenaHalfHeight), 0});
+  }
+  void onPhysicsStep() override {
+    Vec3 p = transform().localPosition() + Vec3(velocity * engine().deltaTime());
+    if (std::fabs(p.x) > kArenaHalfWidth) velocity.x = -velocity.x;
+    if (std::fabs(p.y) > kArenaHalfHeight) velocity.y = -velocity.y;
+    p.x = mathf::Clamp(p.x, -kArenaHalfWidth, kArenaHalfWidth);
+    p.y = mathf::Clamp(p.y, -kArenaHalfHeight, kArenaHalfHeight);
+    transform().SetLocalPosition(p);
+  }
+};
+
+class Spark : public Component {
+ public:
+  Routine Fade() {
+    co_await WaitForSeconds{kSparkLife};
+    gameObject().SetActive(false);  // back to the pool
+  }
+  void onEnable() override { StartRoutine(Fade()); }
+};
+
+class Sparker : public Component {
+ public:
+  ObjectPool* pool = nullptr;
+  Routine Emit() {
+    for (;;) {
+      co_await WaitForSeconds{kSparkInterval};
+      GameObject& spark = pool->GetObject();
+      spark.transform().SetLocalPosition({engine().random().Range(-1.0f, 1.0f), 0, 0});
+    }
+  }
+  void onStart() override { StartRoutine(Emit()); }
+};
+
+}  // namespace
+
+void BuildDemoScene(Engine& engine) {
+  for (int i = 0; i < kDrifters; ++i) engine.CreateObject("Drifter").AddComponent<Drifter>();
+  GameObject& sparks = engine.CreateObject("Sparks");
+  ObjectPool& pool = sparks.AddComponent<ObjectPool>();
+  pool.objTemplate = Template{"Spark", [](GameObject& root) { root.AddComponent<Spark>(); }};
+  pool.createOnStart = 4;
+  pool.CreateInParent = true;
+  sparks.AddComponent<Sparker>().pool = &pool;
+}
+
+}  // namespace qm::content
