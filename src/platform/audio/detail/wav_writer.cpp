@@ -1,0 +1,94 @@
+#include "platform/audio/detail/wav_writer.h"
+
+#include <array>
+
+namespace qm::audio::detail {
+namespace {
+
+void Put16(std::uint8_t* at, std::uint32_t v) {
+  at[0] = static_cast<std::uint8_t>(v & 0xff);
+  at[1] = static_cast<std::uint8_t>((v >> 8) & 0xff);
+}
+
+void Put32(std::uint8_t* at, std::uint32_t v) {
+  Put16(at, v & 0xffff);
+  Put16(at + 2, v >> 16);
+}
+
+std::array<std::uint8_t, 44> Header(int sampleRate, std::uint32_t dataBytes) {
+  std::array<std::uint8_t, 44> h{};
+  const auto tag = [&h](std::size_t at, const char* text) {
+    for (int i = 0; i < 4; ++i) h[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(text[i]);
+  };
+  const auto rate = static_cast<std::uint32_t>(sampleRate);
+  tag(0, "RIFF");
+  Put32(&h[4], 36 + dataBytes);
+  tag(8, "WAVE");
+  tag(12, "fmt ");
+  Put32(&h[16], 16);
+  Put16(&h[20], 1);  // PCM
+  Put16(&h[22], 2);  // stereo
+  Put32(&h[24], rate);
+  Put32(&h[28], rate * 4);
+  Put16(&h[32], 4);
+  Put16(&h[34], 16);
+  tag(36, "data");
+  Put32(&h[40], dataBytes);
+  return h;
+}
+
+}  // namespace
+
+WavWriter::~WavWriter() {
+  if (file != nullptr) {
+    std::string ignored;
+    (void)Finish(ignored);
+  }
+}
+
+bool WavWriter::Begin(const std::string& path, int sampleRate, std::string& error) {
+  finalPath = path;
+  partPath = path + ".part";
+  file = std::fopen(partPath.c_str(), "wb");
+  if (file == nullptr) {
+    error = "cannot write " + partPath;
+    return false;
+  }
+  dataBytes = 0;
+  failed = false;
+  // The rate sits in the header from the start; Finish fills in the sizes.
+  const auto header = Header(sampleRate, 0);
+  if (std::fwrite(header.data(), 1, header.size(), file) != header.size()) failed = true;
+  headerRate = sampleRate;
+  return true;
+}
+
+bool WavWriter::Append(std::span<const std::int16_t> interleavedStereo) {
+  if (file == nullptr || failed) return false;
+  // Samples are written as they lie in memory; every target of the game is little-endian.
+  const std::size_t written = std::fwrite(interleavedStereo.data(), sizeof(std::int16_t), interleavedStereo.size(), file);
+  dataBytes += static_cast<std::uint32_t>(written * sizeof(std::int16_t));
+  if (written != interleavedStereo.size()) failed = true;
+  return !failed;
+}
+
+bool WavWriter::Finish(std::string& error) {
+  if (file == nullptr) return true;
+  const auto header = Header(headerRate, dataBytes);
+  bool ok = !failed && std::fseek(file, 0, SEEK_SET) == 0 &&
+            std::fwrite(header.data(), 1, header.size(), file) == header.size();
+  ok = std::fclose(file) == 0 && ok;
+  file = nullptr;
+  if (!ok) {
+    error = "writing " + partPath + " failed";
+    std::remove(partPath.c_str());
+    return false;
+  }
+  if (std::rename(partPath.c_str(), finalPath.c_str()) != 0) {
+    error = "cannot move " + partPath + " to " + finalPath;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace qm::audio::detail
