@@ -1,5 +1,6 @@
 #include "audio/audio_manager.h"
 
+#include <cmath>
 #include <string>
 
 #include "audio/mixer_group_extensions.h"
@@ -100,6 +101,8 @@ void AudioManager::Stop(std::string_view name) {
 }
 
 void AudioManager::UpdateMixerGroupVolume(std::string_view mixerGroup, float dBvalue) {
+  // A value that is not a number would be stored and read back on every start.
+  if (!std::isfinite(dBvalue)) return;
   // A parameter the mixer does not have reads as 0 dB, as an unset one would.
   const float current = mixer ? mixer->GetFloat(mixerGroup).value_or(0.0f) : 0.0f;
   if (current == dBvalue) return;

@@ -168,6 +168,9 @@ TEST_F(AudioManagerTest, UpdateMixerGroupVolumeWritesOnlyAChange) {
   store->SetFloat("SFXVolume", 5.0f);  // a marker: a write would replace it
   m.UpdateMixerGroupVolume("SFXVolume", -12.0f);
   EXPECT_EQ(store->GetFloat("SFXVolume"), 5.0f);
+  m.UpdateMixerGroupVolume("SFXVolume", std::nanf(""));
+  EXPECT_EQ(store->GetFloat("SFXVolume"), 5.0f);
+  EXPECT_EQ(device().Mix().GetFloat("SFXVolume"), -12.0f);
 }
 
 TEST_F(AudioManagerTest, UnknownNameWarnsOnEveryPlayAndStop) {

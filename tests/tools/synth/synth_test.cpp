@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 #include "synth/recipe.h"
 #include "synth/synth.h"
@@ -39,6 +40,21 @@ TEST(Recipe, ReportsTheLineAndReasonOfAFault) {
     EXPECT_EQ(error.line, c.line) << c.text;
     EXPECT_NE(error.reason.find(c.reason), std::string::npos) << c.text << " -> " << error.reason;
   }
+}
+
+TEST(Recipe, FileErrorsNameTheFileAndLine) {
+  const auto dir = std::filesystem::temp_directory_path() / "qm_synth_recipe";
+  std::filesystem::create_directories(dir);
+  const auto path = (dir / "bad.sfx").string();
+  std::ofstream(path) << "# a broken recipe\nsound length=0.2\nvoice wave=bell\n";
+  std::string error;
+  EXPECT_FALSE(SynthesiseFile(path, error).has_value());
+  EXPECT_EQ(error, path + ":3: unknown wave 'bell'");
+  std::ofstream(path) << "sound length=0.2 gain=4\nvoice wave=square volume=1\n";
+  EXPECT_FALSE(SynthesiseFile(path, error).has_value());
+  EXPECT_EQ(error.rfind(path + ":1: the sound clips", 0), 0u) << error;
+  EXPECT_FALSE(SynthesiseFile((dir / "missing.sfx").string(), error).has_value());
+  EXPECT_NE(error.find("cannot open the recipe"), std::string::npos);
 }
 
 TEST(Recipe, SongLengthIsItsSections) {
