@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/summary.h"
+#include "platform/audio/audio.h"
 #include "content/scenes.h"
 #include "platform/core/core.h"
 #include "platform/store/store.h"
@@ -43,6 +44,20 @@ int Run(const Options& options) {
 
   Engine engine(EngineDef{.seed = options.seed});
   SettingsStore& store = engine.AddService<SettingsStore>(dataDir / "settings.json");
+
+  // Sound: the speakers in a window; headless runs are silent unless they capture the mix.
+  audio::AudioDeviceDef audioDef;
+  if (!options.audioCapture.empty()) {
+    audioDef.output = audio::AudioOutput::Capture;
+    audioDef.capturePath = options.audioCapture;
+  } else if (options.headless) {
+    audioDef.output = audio::AudioOutput::Silent;
+  }
+  auto& audioService = engine.AddService<audio::AudioService>(engine, audioDef);
+  if (!options.audioCapture.empty() && !audioService.Opened()) {
+    std::fprintf(stderr, "quillmoor: cannot capture audio into %s\n", options.audioCapture.c_str());
+    return 2;
+  }
 
   content::RegisterScenes(engine);
   const std::string scene = options.scene.empty() ? content::FirstScene(engine) : options.scene;

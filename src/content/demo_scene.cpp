@@ -1,5 +1,6 @@
 #include "content/demo_scene.h"
 
+#include "content/survivors.h"
 #include "platform/core/core.h"
 #include "run/object_pool.h"
 
@@ -58,6 +59,7 @@ class Sparker : public Component {
 }  // namespace
 
 void BuildDemoScene(Engine& engine) {
+  EnsureSurvivors(engine);
   for (int i = 0; i < kDrifters; ++i) engine.CreateObject("Drifter").AddComponent<Drifter>();
   GameObject& sparks = engine.CreateObject("Sparks");
   ObjectPool& pool = sparks.AddComponent<ObjectPool>();

@@ -4,6 +4,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <vector>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -85,6 +89,46 @@ TEST_F(Program, BadOptionOrUnknownSceneExitsWithTwo) {
   EXPECT_EQ(RunGame("--frames banana").exitCode, 2);
   EXPECT_EQ(RunGame("--headless --scene Nowhere --data-dir " + DataDir("c")).exitCode, 2);
   EXPECT_EQ(RunGame("--help").exitCode, 0);
+}
+
+// The mix of a headless run: ten seconds of the theme, audible, with no click where it loops.
+TEST_F(Program, AudioCaptureHoldsTheThemeWithoutClicks) {
+  const fs::path wav = dir_ / "out.wav";
+  fs::create_directories(dir_);
+  ASSERT_EQ(RunGame("--headless --frames 600 --audio-capture " + wav.string() + " --data-dir " +
+                    DataDir("d"))
+                .exitCode,
+            0);
+  std::ifstream in(wav, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 44u);
+  ASSERT_EQ(std::memcmp(bytes.data(), "RIFF", 4), 0);
+  // Find the data chunk; samples are 16-bit stereo.
+  size_t pos = 12;
+  size_t dataBegin = 0, dataSize = 0;
+  while (pos + 8 <= bytes.size()) {
+    uint32_t size = 0;
+    std::memcpy(&size, bytes.data() + pos + 4, 4);
+    if (std::memcmp(bytes.data() + pos, "data", 4) == 0) {
+      dataBegin = pos + 8;
+      dataSize = std::min<size_t>(size, bytes.size() - dataBegin);
+      break;
+    }
+    pos += 8 + size + (size & 1);
+  }
+  ASSERT_GT(dataSize, 0u);
+  const size_t samples = dataSize / 2;
+  std::vector<int16_t> pcm(samples);
+  std::memcpy(pcm.data(), bytes.data() + dataBegin, samples * 2);
+  EXPECT_NEAR(static_cast<double>(samples) / 2 / 44100, 10.0, 0.05);  // seconds of sound
+  int peak = 0;
+  int biggestJump = 0;
+  for (size_t i = 0; i < pcm.size(); ++i) {
+    peak = std::max(peak, std::abs(static_cast<int>(pcm[i])));
+    if (i >= 2) biggestJump = std::max(biggestJump, std::abs(pcm[i] - pcm[i - 2]));  // same channel
+  }
+  EXPECT_GT(peak, 1000) << "the capture is silent";
+  EXPECT_LT(biggestJump, 20000) << "a click: one sample jumps by " << biggestJump;
 }
 
 }  // namespace
