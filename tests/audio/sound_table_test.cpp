@@ -136,6 +136,7 @@ TEST_F(GameSounds, HeadlessCaptureHoldsTenSecondsOfTheme) {
   const double rms = std::sqrt(energy / 441000.0);
   EXPECT_GT(rms, 0.03);          // music, not silence
   EXPECT_LT(largestStep, 0.25f);  // and no clicks
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <numbers>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/audio/audio.h"
@@ -18,7 +19,8 @@ namespace qm::audio::test {
 
 // A fresh folder per test under the system's temporary folder.
 inline std::filesystem::path TempDir(const std::string& name) {
-  const auto dir = std::filesystem::temp_directory_path() / ("qm_audio_" + name);
+  // the process id keeps two runs of the same test apart
+  const auto dir = std::filesystem::temp_directory_path() / ("qm_audio_" + name + "_" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;

@@ -60,6 +60,7 @@ TEST(AudioDevice, CaptureWritesTheMixInStepWithGameTime) {
   const std::vector<float> after(wav->samples.begin() + 2 * 26460, wav->samples.end());
   EXPECT_NEAR(Peak(during), 0.4f, 0.01f);
   EXPECT_EQ(Peak(after), 0.0f);
+  std::filesystem::remove_all(dir);
 }
 
 TEST(AudioDevice, CaptureIntoAnUnwritablePlaceIsAnError) {

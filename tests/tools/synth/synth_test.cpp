@@ -88,6 +88,9 @@ TEST(Synth, CheckSamplesFindsClippingAndSeams) {
   EXPECT_NE(CheckSamples({0.5f, 0.2f, 0.0f}, true), std::nullopt);
   EXPECT_NE(CheckSamples({0.0f, 0.2f, 0.5f}, true), std::nullopt);
   EXPECT_EQ(CheckSamples({0.0f, 0.2f, 0.01f}, true), std::nullopt);
+  EXPECT_NE(CheckSamples({0.0f, 0.5f, 0.4f}, false), std::nullopt);  // cut off
+  EXPECT_NE(CheckSamples({0.4f, 0.5f, 0.0f}, false), std::nullopt);  // starts on a click
+  EXPECT_EQ(CheckSamples({0.0f, 0.5f, 0.0f}, false), std::nullopt);
 }
 
 TEST(Synth, NoteFrequencies) {
