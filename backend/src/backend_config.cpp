@@ -103,7 +103,7 @@ Status LoadConfigFile(const std::string& path, BackendConfig& config) {
     } else if (key == "adminKeyFile") {
       if (!value.is_string()) return bad(key, "must be a string");
       if (Status status = LoadAdminKeyFile(value.get<std::string>(), next.adminKey); !status.ok) {
-        return status;
+        return bad(key, "names an unusable file: " + status.message);
       }
     } else if (key == "rateLimit") {
       if (!value.is_object()) return bad(key, "must be an object with requests and windowSeconds");

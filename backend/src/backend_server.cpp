@@ -66,7 +66,11 @@ Status BackendServer::Start() {
   const int threads = std::max(1, impl.config.threads);
   http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
   http.set_payload_max_length(impl.config.maxBodyBytes);
+  // Headers and body go out as separate writes; without this Nagle holds the body back.
+  http.set_tcp_nodelay(true);
   http.set_keep_alive_max_count(100000);
+  // Idle connections close soon, so that Stop never waits long for them.
+  http.set_keep_alive_timeout(1);
   http.set_read_timeout(5, 0);
   http.set_write_timeout(5, 0);
   // One route takes every POST once its body is read; the service does its own dispatch.

@@ -1,0 +1,129 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "backend_test_support.h"
+
+namespace qm::backend::testing {
+namespace {
+
+// quillmoor-backend run as a child process, stdout on a pipe and stderr in a file.
+class Program {
+ public:
+  Program(std::vector<std::string> args, const std::string& stderrPath,
+          const std::string& adminKeyEnv = {}) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      const int err = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(err, STDERR_FILENO);
+      close(out[0]);
+      if (!adminKeyEnv.empty()) setenv("QM_BACKEND_ADMIN_KEY", adminKeyEnv.c_str(), 1);
+      std::vector<char*> argv{const_cast<char*>(QM_BACKEND_EXE)};
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(QM_BACKEND_EXE, argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    stdout_ = out[0];
+  }
+  ~Program() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (stdout_ >= 0) close(stdout_);
+  }
+  std::string FirstLine() {
+    std::string line;
+    char c;
+    while (read(stdout_, &c, 1) == 1 && c != '\n') line += c;
+    return line;
+  }
+  // The exit code, or -1 when the program did not end within the time.
+  int Wait(std::chrono::seconds limit = std::chrono::seconds(10)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < end) {
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+  }
+  void Signal(int signal) { kill(pid_, signal); }
+
+ private:
+  pid_t pid_ = -1;
+  int stdout_ = -1;
+  bool exited_ = false;
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+TEST(BackendProgram, ServesOnAPrintedPortLogsRequestsAndStopsOnSignals) {
+  TempDir dir;
+  for (int signal : {SIGTERM, SIGINT}) {
+    const std::string log = dir.File("stderr.txt");
+    Program program({"--listen", "127.0.0.1:0", "--db", dir.File("backend.db")}, log, "env-admin-key");
+    const std::string address = program.FirstLine();
+    ASSERT_EQ(address.rfind("127.0.0.1:", 0), 0u) << address;
+    const int port = std::stoi(address.substr(10));
+    ASSERT_GT(port, 0);
+    ApiClient client(port);
+    const Answer login = client.Call("/Client/LoginWithCustomID", {{"CustomId", "cli"}, {"CreateAccount", true}});
+    ASSERT_EQ(login.status, 200);
+    const std::string ticket = login.Data()["SessionTicket"];
+    EXPECT_EQ(client.Call("/Client/GetTime", json::object(), ticket).status, 200);
+    // The key from the environment opens the admin surface.
+    EXPECT_EQ(client.Post("/Admin/GetUserBans", json{{"PlayFabId", login.Data()["PlayFabId"]}}.dump(), {},
+                          "env-admin-key").status, 200);
+    program.Signal(signal);
+    EXPECT_EQ(program.Wait(), 0);
+    const std::string text = ReadAll(log);
+    EXPECT_NE(text.find("POST /Client/LoginWithCustomID 200 "), std::string::npos) << text;
+    EXPECT_NE(text.find("POST /Client/GetTime 200 "), std::string::npos) << text;
+    EXPECT_EQ(text.find(ticket), std::string::npos);
+    EXPECT_EQ(text.find("env-admin-key"), std::string::npos);
+  }
+}
+
+TEST(BackendProgram, BadArgumentsAndUnusableFilesEndWithAnError) {
+  TempDir dir;
+  const std::string log = dir.File("stderr.txt");
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    const char* mention;
+  } cases[] = {
+      {{"--listen", "127.0.0.1:0"}, 2, "--db"},
+      {{"--db", dir.File("a.db"), "--listen", "nowhere"}, 2, "HOST:PORT"},
+      {{"--db", dir.File("a.db"), "--frobnicate", "1"}, 2, "--frobnicate"},
+      {{"--db", dir.File("no/such/dir/a.db")}, 1, "no/such/dir"},
+      {{"--db", dir.File("a.db"), "--config", dir.File("missing.json")}, 1, "missing.json"},
+  };
+  for (const auto& c : cases) {
+    Program program(c.args, log);
+    EXPECT_EQ(program.Wait(), c.code);
+    EXPECT_NE(ReadAll(log).find(c.mention), std::string::npos) << ReadAll(log);
+  }
+}
+
+}  // namespace
+}  // namespace qm::backend::testing
