@@ -166,6 +166,7 @@ void AudioDevice::Close() {
     s.output = AudioOutput::Silent;
     return;
   }
+  detail::Bind(s);
   for (detail::Voice& v : s.voices) {
     alSourceStop(v.source);
     alSourcei(v.source, AL_BUFFER, 0);
@@ -183,7 +184,7 @@ void AudioDevice::Close() {
     std::string error;
     if (!s.capture.Finish(error)) Log::Write(LogLevel::Error, kLogTag, "capture: " + error);
   }
-  alcMakeContextCurrent(nullptr);
+  if (alcGetCurrentContext() == static_cast<ALCcontext*>(s.alcContext)) alcMakeContextCurrent(nullptr);
   alcDestroyContext(static_cast<ALCcontext*>(s.alcContext));
   alcCloseDevice(AlcDevice(s));
   s.alcContext = nullptr;
@@ -214,6 +215,7 @@ std::optional<Clip> AudioDevice::LoadClip(const std::string& path, std::string& 
   clip->frames = decoded->frames;
   clip->sampleRate = decoded->sampleRate;
   if (detail::IsOpen(s)) {
+    detail::Bind(s);
     alGetError();
     alGenBuffers(1, &clip->buffer);
     alBufferData(clip->buffer, AL_FORMAT_STEREO16, decoded->samples.data(),
@@ -249,6 +251,7 @@ bool AudioDevice::Render(std::span<float> out) {
     std::fill(out.begin(), out.end(), 0.0f);
     return false;
   }
+  detail::Bind(s);
   alcRenderSamplesSOFT(AlcDevice(s), out.data(), static_cast<ALCsizei>(out.size() / 2));
   return true;
 }
@@ -262,6 +265,7 @@ void AudioDevice::Advance(double seconds) {
   // The tolerance keeps rounding error from losing a frame: 60 frames of 1/60 s are 44100.
   auto frames = static_cast<std::int64_t>(std::floor(s.pendingFrames + 1e-6));
   s.pendingFrames -= static_cast<double>(frames);
+  detail::Bind(s);
   while (frames > 0) {
     const int chunk = static_cast<int>(std::min<std::int64_t>(frames, kChunkFrames));
     alcRenderSamplesSOFT(AlcDevice(s), s.mixBuffer.data(), chunk);

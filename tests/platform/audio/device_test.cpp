@@ -95,6 +95,30 @@ TEST(AudioDevice, SilentDeviceTakesEveryCallQuietly) {
   EXPECT_EQ(Peak(out), 0.0f);
 }
 
+TEST(AudioDevice, TwoDevicesMixApart) {
+  const auto dir = test::TempDir("two_devices");
+  AudioDevice a;
+  AudioDevice b;
+  ASSERT_TRUE(a.Open(test::LoopbackDef()));
+  ASSERT_TRUE(b.Open(test::LoopbackDef()));
+  std::string error;
+  const auto loud = a.LoadClip(test::WriteSineWav(dir, "loud.wav", 1.0f, 0.4f), error);
+  const auto quiet = b.LoadClip(test::WriteSineWav(dir, "quiet.wav", 1.0f, 0.1f), error);
+  ASSERT_TRUE(loud && quiet) << error;
+  Source onA = a.CreateSource();
+  onA.SetClip(*loud);
+  Source onB = b.CreateSource();
+  onB.SetClip(*quiet);
+  onA.Play();
+  onB.Play();
+  EXPECT_NEAR(Peak(test::RenderSeconds(a, 0.05f)), 0.4f, 0.01f);
+  EXPECT_NEAR(Peak(test::RenderSeconds(b, 0.05f)), 0.1f, 0.01f);
+  b.Close();
+  EXPECT_TRUE(onA.IsPlaying());
+  onA.PlayOneShot();
+  EXPECT_GT(Peak(test::RenderSeconds(a, 0.05f)), 0.4f);
+}
+
 TEST(AudioDevice, SourcesGoQuietWhenTheDeviceCloses) {
   const auto dir = test::TempDir("close");
   AudioDevice device;

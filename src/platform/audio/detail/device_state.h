@@ -66,6 +66,10 @@ struct DeviceState {
 
 [[nodiscard]] inline bool IsOpen(const DeviceState& state) { return state.alcContext != nullptr; }
 
+// Makes the device's context the current one. OpenAL has one current context per process, so
+// with several devices open (tests do that) each call must first point OpenAL at its own.
+void Bind(const DeviceState& state);
+
 // Linear gain of a group and every group above it; 1 for -1 (unrouted).
 [[nodiscard]] float ChainGain(const DeviceState& state, int group);
 [[nodiscard]] float DecibelsToGain(float decibels);

@@ -1,5 +1,6 @@
 // The fixed pool of OpenAL sources that every Source plays through.
 #include <AL/al.h>
+#include <AL/alc.h>
 
 #include <cmath>
 
@@ -18,6 +19,11 @@ void Release(DeviceState& state, int voice) {
 }
 
 }  // namespace
+
+void Bind(const DeviceState& state) {
+  auto* context = static_cast<ALCcontext*>(state.alcContext);
+  if (context != nullptr && alcGetCurrentContext() != context) alcMakeContextCurrent(context);
+}
 
 float DecibelsToGain(float decibels) {
   if (decibels <= kSilenceDecibels) return 0.0f;
@@ -39,6 +45,7 @@ bool VoiceSounds(const DeviceState& state, int voice) {
   if (!IsOpen(state) || voice < 0) return false;
   const Voice& v = state.voices[static_cast<std::size_t>(voice)];
   if (v.owner < 0) return false;
+  Bind(state);
   ALint playState = AL_STOPPED;
   alGetSourcei(v.source, AL_SOURCE_STATE, &playState);
   return playState == AL_PLAYING || playState == AL_PAUSED;
@@ -46,6 +53,7 @@ bool VoiceSounds(const DeviceState& state, int voice) {
 
 int AcquireVoice(DeviceState& state) {
   if (!IsOpen(state)) return -1;
+  Bind(state);
   int oldestOneShot = -1;
   int oldestOther = -1;
   for (int i = 0; i < static_cast<int>(state.voices.size()); ++i) {
@@ -74,6 +82,7 @@ void StartVoice(DeviceState& state, int voice) {
   Voice& v = state.voices[static_cast<std::size_t>(voice)];
   const SourceSlot& slot = state.slots[static_cast<std::size_t>(v.owner)];
   const unsigned buffer = slot.clip ? slot.clip->buffer : 0u;
+  Bind(state);
   alSourceStop(v.source);
   if (v.attachedBuffer != buffer) {
     alSourcei(v.source, AL_BUFFER, static_cast<ALint>(buffer));
@@ -87,6 +96,7 @@ void StartVoice(DeviceState& state, int voice) {
 
 void StopVoice(DeviceState& state, int voice) {
   if (!IsOpen(state) || voice < 0) return;
+  Bind(state);
   alSourceStop(state.voices[static_cast<std::size_t>(voice)].source);
   Release(state, voice);
 }
@@ -94,6 +104,7 @@ void StopVoice(DeviceState& state, int voice) {
 void ApplyVoiceGain(DeviceState& state, int voice) {
   const Voice& v = state.voices[static_cast<std::size_t>(voice)];
   if (!IsOpen(state) || v.owner < 0) return;
+  Bind(state);
   const SourceSlot& slot = state.slots[static_cast<std::size_t>(v.owner)];
   alSourcef(v.source, AL_GAIN, slot.volume * v.volumeScale * ChainGain(state, slot.group));
 }
@@ -101,12 +112,14 @@ void ApplyVoiceGain(DeviceState& state, int voice) {
 void ApplyVoicePitch(DeviceState& state, int voice) {
   const Voice& v = state.voices[static_cast<std::size_t>(voice)];
   if (!IsOpen(state) || v.owner < 0) return;
+  Bind(state);
   alSourcef(v.source, AL_PITCH, state.slots[static_cast<std::size_t>(v.owner)].pitch);
 }
 
 void ApplyVoiceLoop(DeviceState& state, int voice) {
   const Voice& v = state.voices[static_cast<std::size_t>(voice)];
   if (!IsOpen(state) || v.owner < 0) return;
+  Bind(state);
   alSourcei(v.source, AL_LOOPING, v.loop ? AL_TRUE : AL_FALSE);
 }
 
