@@ -17,13 +17,15 @@ namespace {
 void BM_AudioFrame(benchmark::State& state) {
   Engine engine;
   engine.AddService<SettingsStore>();
-  engine.AddService<audio::AudioService>(engine, audio::AudioDeviceDef{.output = audio::AudioOutput::Loopback});
+  engine.AddService<audio::AudioService>(
+      engine, audio::AudioDeviceDef{.output = audio::AudioOutput::Loopback});
   AudioManager* manager = nullptr;
   {
     Engine::Batch batch(engine);
     manager = &engine.CreateObject("AudioManager").AddComponent<AudioManager>();
     const char* assets = std::getenv("QM_ASSET_DIR");
-    content::ConfigureAudioManager(*manager, engine, assets != nullptr ? assets : QM_ASSET_DIR_DEFAULT);
+    content::ConfigureAudioManager(*manager, engine,
+                                   assets != nullptr ? assets : QM_ASSET_DIR_DEFAULT);
   }
   int frame = 0;
   const auto busyFrame = [&] {

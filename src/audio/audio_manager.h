@@ -35,12 +35,12 @@ class AudioManager : public Component {
   void onCreate() override;
   void onStart() override;
 
-  void Play(std::string_view name);               // only when not playing already
-  void Play(std::string_view name, float pitch);  // the pitch too, only when not playing
-  void PlayOneSHot(std::string_view name);        // overlapping, at the current pitch
+  void Play(std::string_view name);                      // only when not playing already
+  void Play(std::string_view name, float pitch);         // the pitch too, only when not playing
+  void PlayOneSHot(std::string_view name);               // overlapping, at the current pitch
   void PlayOneSHot(std::string_view name, float pitch);  // the pitch reaches what still plays
   void PlayOneSHot(std::string_view name, float pitch, float volume);
-  void Stop(std::string_view name);               // one-shots included
+  void Stop(std::string_view name);  // one-shots included
   // Sets the exposed parameter `mixerGroup` (decibels) and stores it under the same key, only
   // when it differs from the mixer's current value.
   void UpdateMixerGroupVolume(std::string_view mixerGroup, float dBvalue);

@@ -4,10 +4,14 @@ namespace qm {
 
 std::string_view MixerGroupExtensions::GetString(MixerGroup value) {
   switch (value) {
-    case MixerGroup::Master: return "MasterVolume";
-    case MixerGroup::SFX: return "SFXVolume";
-    case MixerGroup::Music: return "MusicVolume";
-    case MixerGroup::Interface: return "InterfaceVolume";
+    case MixerGroup::Master:
+      return "MasterVolume";
+    case MixerGroup::SFX:
+      return "SFXVolume";
+    case MixerGroup::Music:
+      return "MusicVolume";
+    case MixerGroup::Interface:
+      return "InterfaceVolume";
   }
   return {};
 }

@@ -14,13 +14,13 @@ struct Sound {
   Sound& operator=(Sound&&) noexcept;
   ~Sound();
 
-  std::string name;                         // compared exactly, case and all
-  audio::Clip clip;                         // empty: the row gets no player
+  std::string name;  // compared exactly, case and all
+  audio::Clip clip;  // empty: the row gets no player
   MixerGroup newMixerGroup = MixerGroup::SFX;
-  float volume = 1.0f;                      // 0..1
-  float pitch = 1.0f;                       // 1 = as recorded
+  float volume = 1.0f;  // 0..1
+  float pitch = 1.0f;   // 1 = as recorded
   bool loop = false;
-  audio::Source source;                     // made for the row at load; not configured
+  audio::Source source;  // made for the row at load; not configured
 };
 
 }  // namespace qm

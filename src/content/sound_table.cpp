@@ -32,7 +32,8 @@ constexpr SoundTableRow kSounds[] = {
     {"PowerBarUp", "sounds/power_bar_up.wav", MixerGroup::SFX, 0.45f, 1.0f, false},
 };
 
-constexpr MixerGroup kGroups[] = {MixerGroup::Master, MixerGroup::SFX, MixerGroup::Music, MixerGroup::Interface};
+constexpr MixerGroup kGroups[] = {MixerGroup::Master, MixerGroup::SFX, MixerGroup::Music,
+                                  MixerGroup::Interface};
 
 }  // namespace
 
@@ -41,22 +42,26 @@ std::span<const SoundTableRow> SoundTable() { return kSounds; }
 void BuildGameMixer(audio::Mixer& mixer) {
   for (MixerGroup group : kGroups) {
     if (mixer.FindGroup(MixerGroupName(group))) continue;
-    (void)mixer.AddGroup({.name = std::string(MixerGroupName(group)),
-                          .parent = group == MixerGroup::Master ? std::string() : std::string("Master"),
-                          .volumeParameter = std::string(MixerGroupExtensions::GetString(group))});
+    (void)mixer.AddGroup(
+        {.name = std::string(MixerGroupName(group)),
+         .parent = group == MixerGroup::Master ? std::string() : std::string("Master"),
+         .volumeParameter = std::string(MixerGroupExtensions::GetString(group))});
   }
 }
 
-void ConfigureAudioManager(AudioManager& manager, Engine& engine, const std::filesystem::path& assetDir) {
+void ConfigureAudioManager(AudioManager& manager, Engine& engine,
+                           const std::filesystem::path& assetDir) {
   auto* service = engine.GetService<audio::AudioService>();
   if (service == nullptr) {
-    service = &engine.AddService<audio::AudioService>(engine, audio::AudioDeviceDef{.output = audio::AudioOutput::Silent});
+    service = &engine.AddService<audio::AudioService>(
+        engine, audio::AudioDeviceDef{.output = audio::AudioOutput::Silent});
   }
   audio::AudioDevice& device = service->Device();
   BuildGameMixer(device.Mix());
   manager.mixer = &device.Mix();
   manager.mixerGroups.clear();
-  for (MixerGroup group : kGroups) manager.mixerGroups.push_back({group, device.Mix().FindGroup(MixerGroupName(group))});
+  for (MixerGroup group : kGroups)
+    manager.mixerGroups.push_back({group, device.Mix().FindGroup(MixerGroupName(group))});
   manager.sounds.clear();
   manager.sounds.reserve(std::size(kSounds));
   for (const SoundTableRow& row : kSounds) {

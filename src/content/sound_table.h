@@ -17,8 +17,8 @@ struct SoundTableRow {
   std::string_view name;
   std::string_view file;  // relative to the assets folder
   MixerGroup group = MixerGroup::SFX;
-  float volume = 1.0f;    // 0..1
-  float pitch = 1.0f;     // 1 = as recorded
+  float volume = 1.0f;  // 0..1
+  float pitch = 1.0f;   // 1 = as recorded
   bool loop = false;
 };
 
@@ -32,6 +32,7 @@ void BuildGameMixer(audio::Mixer& mixer);
 // group and every sound of the table with its clip from `assetDir`. An engine without an audio
 // service gets a silent one. A clip that does not load is logged with its reason; the manager
 // then warns about the row as it loads.
-void ConfigureAudioManager(AudioManager& manager, Engine& engine, const std::filesystem::path& assetDir);
+void ConfigureAudioManager(AudioManager& manager, Engine& engine,
+                           const std::filesystem::path& assetDir);
 
 }  // namespace qm::content

@@ -1,10 +1,11 @@
+#include "audio/audio_manager.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 
 #include "../platform/audio/audio_test_util.h"
-#include "audio/audio_manager.h"
 #include "audio/mixer_group_extensions.h"
 #include "content/sound_table.h"
 #include "platform/store/store.h"
@@ -18,16 +19,17 @@ using audio::test::RenderSeconds;
 
 size_t WarningsOf(std::string_view text) {
   const auto records = Log::Records();
-  return static_cast<size_t>(std::count_if(records.begin(), records.end(), [text](const LogRecord& r) {
-    return r.level == LogLevel::Warning && r.message == text;
-  }));
+  return static_cast<size_t>(std::count_if(
+      records.begin(), records.end(),
+      [text](const LogRecord& r) { return r.level == LogLevel::Warning && r.message == text; }));
 }
 
 class AudioManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Log::Clear();
-    dir = audio::test::TempDir(std::string("manager_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = audio::test::TempDir(std::string("manager_") +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
     store = &engine.AddService<SettingsStore>();
     service = &engine.AddService<audio::AudioService>(engine, audio::test::LoopbackDef());
     ASSERT_TRUE(service->Opened());
@@ -43,7 +45,8 @@ class AudioManagerTest : public ::testing::Test {
     return clip.value_or(audio::Clip{});
   }
 
-  static Sound Row(std::string name, audio::Clip clip, MixerGroup group, float volume = 1.0f, bool loop = false) {
+  static Sound Row(std::string name, audio::Clip clip, MixerGroup group, float volume = 1.0f,
+                   bool loop = false) {
     Sound s;
     s.name = std::move(name);
     s.clip = clip;
@@ -145,18 +148,20 @@ TEST_F(AudioManagerTest, GroupVolumeScalesItsSounds) {
     float factor;  // of the sound's own level
   };
   const Case cases[] = {
-      {"SFXVolume", 0.0f, 1.0f}, {"SFXVolume", -6.0f, 0.5f}, {"SFXVolume", -80.0f, 0.0f},
+      {"SFXVolume", 0.0f, 1.0f},     {"SFXVolume", -6.0f, 0.5f},    {"SFXVolume", -80.0f, 0.0f},
       {"MasterVolume", -6.0f, 0.5f}, {"MusicVolume", -80.0f, 1.0f},  // another group: no effect
   };
   AudioManager& m = Build();
   for (const Case& c : cases) {
-    for (const char* p : {"MasterVolume", "SFXVolume", "MusicVolume"}) m.UpdateMixerGroupVolume(p, 0.0f);
+    for (const char* p : {"MasterVolume", "SFXVolume", "MusicVolume"})
+      m.UpdateMixerGroupVolume(p, 0.0f);
     m.UpdateMixerGroupVolume(c.parameter, c.decibels);
     EXPECT_EQ(device().Mix().GetFloat(c.parameter), c.decibels);
     m.Stop("Jump");
     m.Play("Jump");
     (void)RenderSeconds(device(), 0.02f);
-    EXPECT_NEAR(Peak(RenderSeconds(device(), 0.05f)), 0.25f * c.factor, 0.01f) << c.parameter << " " << c.decibels;
+    EXPECT_NEAR(Peak(RenderSeconds(device(), 0.05f)), 0.25f * c.factor, 0.01f)
+        << c.parameter << " " << c.decibels;
   }
 }
 
@@ -200,7 +205,8 @@ TEST_F(AudioManagerTest, RowWithoutAClipWarnsAtLoadAndPlaysNothing) {
 TEST_F(AudioManagerTest, RowWithAnUnknownGroupPlaysUnroutedWithDefaults) {
   AudioManager& m = Build();
   EXPECT_EQ(WarningsOf("MixerGroup: Interface not found!"), 1u);
-  for (const char* p : {"MasterVolume", "SFXVolume", "MusicVolume"}) m.UpdateMixerGroupVolume(p, -80.0f);
+  for (const char* p : {"MasterVolume", "SFXVolume", "MusicVolume"})
+    m.UpdateMixerGroupVolume(p, -80.0f);
   m.Play("Stray");
   (void)RenderSeconds(device(), 0.02f);
   // past every group, at the platform's volume 1 rather than the row's 0.3, and not looping
@@ -258,7 +264,7 @@ TEST_F(AudioManagerTest, SurvivesSceneLoadsAndALaterCopyDestroysItself) {
   engine.FindObjectsOfType(managers);
   EXPECT_EQ(managers.size(), 1u);
   EXPECT_TRUE(Row(*first, 0).source.IsPlaying());  // "Theme" goes on
-  AudioManager::instance->Play("Other");            // the copy's table was ignored
+  AudioManager::instance->Play("Other");           // the copy's table was ignored
   EXPECT_EQ(WarningsOf("Sound: Other not found!"), 1u);
 }
 

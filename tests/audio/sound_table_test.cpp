@@ -1,3 +1,5 @@
+#include "content/sound_table.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -6,7 +8,6 @@
 #include "../platform/audio/audio_test_util.h"
 #include "audio/audio_manager.h"
 #include "audio/mixer_group_extensions.h"
-#include "content/sound_table.h"
 #include "platform/store/store.h"
 
 namespace qm {
@@ -35,15 +36,33 @@ TEST(MixerGroupExtensions, GetStringIsTheParameterAndStoreKey) {
 }
 
 TEST(SoundTable, HoldsEveryNameTheGamePlays) {
-  const std::set<std::string_view> expected = {
-      "Theme", "MenuClick", "MenuMove", "Error", "WaterdropCollect", "Countdown", "100Points",
-      "500Points", "1000Points", "10000Points", "Win", "GameOver", "Roll", "Jump", "Landing1",
-      "Landing2", "TeleportActivation", "TeleportationActive", "TeleportationEnd", "Hyperspeed",
-      "PowerBarUp"};
+  const std::set<std::string_view> expected = {"Theme",
+                                               "MenuClick",
+                                               "MenuMove",
+                                               "Error",
+                                               "WaterdropCollect",
+                                               "Countdown",
+                                               "100Points",
+                                               "500Points",
+                                               "1000Points",
+                                               "10000Points",
+                                               "Win",
+                                               "GameOver",
+                                               "Roll",
+                                               "Jump",
+                                               "Landing1",
+                                               "Landing2",
+                                               "TeleportActivation",
+                                               "TeleportationActive",
+                                               "TeleportationEnd",
+                                               "Hyperspeed",
+                                               "PowerBarUp"};
   std::set<std::string_view> names;
   for (const auto& row : content::SoundTable()) {
     EXPECT_TRUE(names.insert(row.name).second) << "twice: " << row.name;
-    EXPECT_EQ(row.loop, row.name == "Theme" || row.name == "Roll" || row.name == "TeleportationActive") << row.name;
+    EXPECT_EQ(row.loop,
+              row.name == "Theme" || row.name == "Roll" || row.name == "TeleportationActive")
+        << row.name;
   }
   EXPECT_EQ(names, expected);
 }
@@ -95,9 +114,11 @@ TEST_F(GameSounds, LoopsPlayOnWithoutAClick) {
     std::vector<float> first = audio::test::RenderFrames(audio.Device(), frames - 200);
     std::vector<float> seam = audio::test::RenderFrames(audio.Device(), 400);
     float largestStep = 0.0f;
-    for (std::size_t i = 2; i < first.size(); i += 2) largestStep = std::max(largestStep, std::abs(first[i] - first[i - 2]));
+    for (std::size_t i = 2; i < first.size(); i += 2)
+      largestStep = std::max(largestStep, std::abs(first[i] - first[i - 2]));
     float seamStep = 0.0f;
-    for (std::size_t i = 2; i < seam.size(); i += 2) seamStep = std::max(seamStep, std::abs(seam[i] - seam[i - 2]));
+    for (std::size_t i = 2; i < seam.size(); i += 2)
+      seamStep = std::max(seamStep, std::abs(seam[i] - seam[i - 2]));
     EXPECT_GT(largestStep, 0.0f) << name;
     EXPECT_LE(seamStep, std::max(0.02f, largestStep)) << name;
     EXPECT_TRUE(sound->source.IsPlaying()) << name;  // past its end, a loop plays on
@@ -111,8 +132,9 @@ TEST_F(GameSounds, HeadlessCaptureHoldsTenSecondsOfTheme) {
   {
     Engine run;
     run.AddService<SettingsStore>();
-    run.AddService<audio::AudioService>(run, audio::AudioDeviceDef{.output = audio::AudioOutput::Capture,
-                                                                   .capturePath = file.string()});
+    run.AddService<audio::AudioService>(
+        run,
+        audio::AudioDeviceDef{.output = audio::AudioOutput::Capture, .capturePath = file.string()});
     {
       Engine::Batch batch(run);
       auto& m = run.CreateObject("AudioManager").AddComponent<AudioManager>();
@@ -127,14 +149,15 @@ TEST_F(GameSounds, HeadlessCaptureHoldsTenSecondsOfTheme) {
   float largestStep = 0.0f;
   float previous = 0.0f;
   for (std::size_t at = 44; at + 3 < bytes.size(); at += 4) {
-    const auto left = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[at]) | static_cast<std::uint8_t>(bytes[at + 1]) << 8);
+    const auto left = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[at]) |
+                                                static_cast<std::uint8_t>(bytes[at + 1]) << 8);
     const float v = static_cast<float>(left) / 32767.0f;
     energy += static_cast<double>(v) * v;
     largestStep = std::max(largestStep, std::abs(v - previous));
     previous = v;
   }
   const double rms = std::sqrt(energy / 441000.0);
-  EXPECT_GT(rms, 0.03);          // music, not silence
+  EXPECT_GT(rms, 0.03);           // music, not silence
   EXPECT_LT(largestStep, 0.25f);  // and no clicks
   std::filesystem::remove_all(dir);
 }

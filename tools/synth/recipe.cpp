@@ -23,7 +23,7 @@ struct Pattern {
     int held = 1;       // steps, including this one
   };
   std::vector<Step> steps;
-  int lastNote = -1;    // index in steps of the note a "-" extends
+  int lastNote = -1;  // index in steps of the note a "-" extends
 };
 
 struct Parser {
@@ -59,7 +59,8 @@ std::vector<std::string_view> Split(std::string_view text) {
 // A comment starts with a '#' that begins a word, so sharps such as F#4 stay notes.
 std::string_view StripComment(std::string_view line) {
   for (std::size_t i = 0; i < line.size(); ++i) {
-    if (line[i] == '#' && (i == 0 || std::isspace(static_cast<unsigned char>(line[i - 1])))) return line.substr(0, i);
+    if (line[i] == '#' && (i == 0 || std::isspace(static_cast<unsigned char>(line[i - 1]))))
+      return line.substr(0, i);
   }
   return line;
 }
@@ -67,12 +68,14 @@ std::string_view StripComment(std::string_view line) {
 std::optional<float> Number(std::string_view text) {
   float value = 0.0f;
   const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || ptr != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+  if (ec != std::errc() || ptr != text.data() + text.size() || !std::isfinite(value))
+    return std::nullopt;
   return value;
 }
 
 // A key's value as a number within [low, high], or a failure naming the key.
-bool Read(Parser& p, std::string_view key, std::string_view text, float low, float high, float& out) {
+bool Read(Parser& p, std::string_view key, std::string_view text, float low, float high,
+          float& out) {
   const auto value = Number(text);
   if (!value) return p.Fail("'" + std::string(text) + "' is not a number for " + std::string(key));
   if (*value < low || *value > high) {
@@ -93,17 +96,24 @@ bool ReadPitch(Parser& p, std::string_view key, std::string_view text, float& ou
 }
 
 bool ReadYesNo(Parser& p, std::string_view key, std::string_view text, bool& out) {
-  if (text == "yes") out = true;
-  else if (text == "no") out = false;
-  else return p.Fail(std::string(key) + " must be yes or no, not " + std::string(text));
+  if (text == "yes")
+    out = true;
+  else if (text == "no")
+    out = false;
+  else
+    return p.Fail(std::string(key) + " must be yes or no, not " + std::string(text));
   return true;
 }
 
 // The keys voices and instruments share; `timed` adds start, length, freq, to.
-bool ReadVoiceKey(Parser& p, std::string_view key, std::string_view value, VoiceDef& v, bool timed) {
+bool ReadVoiceKey(Parser& p, std::string_view key, std::string_view value, VoiceDef& v,
+                  bool timed) {
   if (key == "wave") {
     static const std::map<std::string_view, Wave> kWaves = {{"square", Wave::Square},
-        {"triangle", Wave::Triangle}, {"saw", Wave::Saw}, {"sine", Wave::Sine}, {"noise", Wave::Noise}};
+                                                            {"triangle", Wave::Triangle},
+                                                            {"saw", Wave::Saw},
+                                                            {"sine", Wave::Sine},
+                                                            {"noise", Wave::Noise}};
     const auto found = kWaves.find(value);
     if (found == kWaves.end()) return p.Fail("unknown wave '" + std::string(value) + "'");
     v.wave = found->second;
@@ -138,7 +148,8 @@ bool ReadVoiceKey(Parser& p, std::string_view key, std::string_view value, Voice
 }
 
 template <typename OnKey>
-bool ForEachKey(Parser& p, const std::vector<std::string_view>& words, std::size_t first, OnKey onKey) {
+bool ForEachKey(Parser& p, const std::vector<std::string_view>& words, std::size_t first,
+                OnKey onKey) {
   for (std::size_t i = first; i < words.size(); ++i) {
     const auto eq = words[i].find('=');
     if (eq == std::string_view::npos || eq == 0 || eq + 1 == words[i].size()) {
@@ -185,17 +196,21 @@ bool ParseVoice(Parser& p, const std::vector<std::string_view>& words) {
     v.length = p.recipe.sound.length;
     v.envelope = {.attack = 0.0f, .decay = 0.0f, .sustain = 1.0f, .release = 0.0f};
   }
-  if (!ForEachKey(p, words, 1, [&](std::string_view k, std::string_view val) { return ReadVoiceKey(p, k, val, v, true); })) {
+  if (!ForEachKey(p, words, 1, [&](std::string_view k, std::string_view val) {
+        return ReadVoiceKey(p, k, val, v, true);
+      })) {
     return false;
   }
-  if (p.recipe.sound.loop && v.slideTo > 0.0f) return p.Fail("a looping sound cannot slide its pitch: the seam would jump");
+  if (p.recipe.sound.loop && v.slideTo > 0.0f)
+    return p.Fail("a looping sound cannot slide its pitch: the seam would jump");
   p.recipe.sound.voices.push_back(v);
   return true;
 }
 
 bool ParseInstrument(Parser& p, const std::vector<std::string_view>& words) {
   if (!p.isSong) return p.Fail("instruments belong to a song (sound with a tempo)");
-  if (words.size() < 2 || words[1].find('=') != std::string_view::npos) return p.Fail("instrument needs a name");
+  if (words.size() < 2 || words[1].find('=') != std::string_view::npos)
+    return p.Fail("instrument needs a name");
   const std::string name(words[1]);
   if (p.instruments.contains(name)) return p.Fail("instrument '" + name + "' is defined twice");
   Instrument inst;
@@ -216,7 +231,8 @@ bool ParsePattern(Parser& p, const std::vector<std::string_view>& words) {
   if (!p.instruments.contains(instrument)) return p.Fail("unknown instrument '" + instrument + "'");
   Pattern& pattern = p.patterns[name];
   if (pattern.instrument.empty()) pattern.instrument = instrument;
-  if (pattern.instrument != instrument) return p.Fail("pattern '" + name + "' already plays " + pattern.instrument);
+  if (pattern.instrument != instrument)
+    return p.Fail("pattern '" + name + "' already plays " + pattern.instrument);
   for (std::size_t i = 3; i < words.size(); ++i) {
     const std::string token(words[i]);
     if (token == ".") {
@@ -278,13 +294,20 @@ std::optional<Recipe> ParseRecipe(std::string_view text, RecipeError& error) {
     if (words.empty()) continue;
     const std::string_view directive = words[0];
     bool ok = false;
-    if (directive != "sound" && !p.haveSound) ok = p.Fail("expected 'sound' first");
-    else if (directive == "sound") ok = ParseSound(p, words);
-    else if (directive == "voice") ok = ParseVoice(p, words);
-    else if (directive == "instrument") ok = ParseInstrument(p, words);
-    else if (directive == "pattern") ok = ParsePattern(p, words);
-    else if (directive == "section") ok = ParseSection(p, words);
-    else ok = p.Fail("unknown directive '" + std::string(directive) + "'");
+    if (directive != "sound" && !p.haveSound)
+      ok = p.Fail("expected 'sound' first");
+    else if (directive == "sound")
+      ok = ParseSound(p, words);
+    else if (directive == "voice")
+      ok = ParseVoice(p, words);
+    else if (directive == "instrument")
+      ok = ParseInstrument(p, words);
+    else if (directive == "pattern")
+      ok = ParsePattern(p, words);
+    else if (directive == "section")
+      ok = ParseSection(p, words);
+    else
+      ok = p.Fail("unknown directive '" + std::string(directive) + "'");
     if (!ok) return std::nullopt;
   }
   if (!p.haveSound) {

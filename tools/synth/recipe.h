@@ -6,8 +6,8 @@
 //
 //   sound loop=yes tempo=150 stepsperbeat=4 [gain] [lowpass] a song; its length is its sections
 //   instrument lead wave=square duty=0.25 volume=0.2 ...     voice keys less start/length/freq/to
-//   pattern leadA lead C5 - E5 . G5 ...                      one token a step: note, "-" hold, "." rest
-//   section leadA bassA                                      patterns that start together
+//   pattern leadA lead C5 - E5 . G5 ...                      one token a step: note, "-" hold, "."
+//   rest section leadA bassA                                      patterns that start together
 //
 // Voice keys: wave (square triangle saw sine noise), duty, start, length, freq, to (Hz or a note
 // such as C5), slide (exp linear), vibrato, vibratodepth, tremolo, tremolodepth, volume, seed,
@@ -36,6 +36,7 @@ struct RecipeError {
 [[nodiscard]] std::optional<Recipe> ParseRecipe(std::string_view text, RecipeError& error);
 
 // Reads, parses and renders a recipe file. On failure, `error` is "file:line: reason".
-[[nodiscard]] std::optional<std::vector<float>> SynthesiseFile(const std::string& path, std::string& error);
+[[nodiscard]] std::optional<std::vector<float>> SynthesiseFile(const std::string& path,
+                                                               std::string& error);
 
 }  // namespace qm::synth

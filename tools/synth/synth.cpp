@@ -142,20 +142,27 @@ std::optional<std::string> CheckSamples(const std::vector<float>& samples, bool 
     peak = std::max(peak, std::abs(samples[i]));
     if (i > 0) largestStep = std::max(largestStep, std::abs(samples[i] - samples[i - 1]));
   }
-  if (peak > 1.0f) return "clips: peak " + std::to_string(peak) + " is above full scale; lower a volume or the gain";
+  if (peak > 1.0f)
+    return "clips: peak " + std::to_string(peak) +
+           " is above full scale; lower a volume or the gain";
   if (peak <= 0.0f) return "is silent";
   const float head = samples.front();
   const float tail = samples.back();
   if (!loop) {
     // A sound that starts or stops off zero clicks as it does.
-    if (std::abs(head) > kNearZero) return "starts with a click (first sample " + std::to_string(head) + "); give it an attack";
-    if (std::abs(tail) > kNearZero) return "is cut off before its voices fade out (last sample " + std::to_string(tail) + "); make it longer";
+    if (std::abs(head) > kNearZero)
+      return "starts with a click (first sample " + std::to_string(head) + "); give it an attack";
+    if (std::abs(tail) > kNearZero)
+      return "is cut off before its voices fade out (last sample " + std::to_string(tail) +
+             "); make it longer";
     return std::nullopt;
   }
-  if (std::abs(head) > kNearZero) return "loop does not start on a zero crossing (first sample " + std::to_string(head) + ")";
+  if (std::abs(head) > kNearZero)
+    return "loop does not start on a zero crossing (first sample " + std::to_string(head) + ")";
   // The last sample need only be one of its own steps from zero: the seam then continues it.
   const float tailStep = samples.size() > 1 ? std::abs(tail - samples[samples.size() - 2]) : 0.0f;
-  if (std::abs(tail) > std::max(kNearZero, 1.5f * tailStep)) return "loop does not end on a zero crossing (last sample " + std::to_string(tail) + ")";
+  if (std::abs(tail) > std::max(kNearZero, 1.5f * tailStep))
+    return "loop does not end on a zero crossing (last sample " + std::to_string(tail) + ")";
   if (std::abs(head - tail) > std::max(kNearZero, largestStep)) return "loop seam jumps";
   return std::nullopt;
 }

@@ -21,7 +21,8 @@ void Put32(std::ofstream& out, std::uint32_t v) {
 
 }  // namespace
 
-bool WriteWav(const std::string& path, const std::vector<float>& samples, int sampleRate, std::string& error) {
+bool WriteWav(const std::string& path, const std::vector<float>& samples, int sampleRate,
+              std::string& error) {
   const std::string temp = path + ".part";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);

@@ -37,8 +37,8 @@ enum class AudioOutput {
 struct AudioDeviceDef {
   AudioOutput output = AudioOutput::Speakers;
   std::string capturePath{};  // Capture: the WAV file to write (16-bit stereo)
-  int sampleRate = 44100;   // Hz, the mix rate of Loopback and Capture
-  int voices = 32;          // sounds at once; past it the oldest one-shot is dropped
+  int sampleRate = 44100;     // Hz, the mix rate of Loopback and Capture
+  int voices = 32;            // sounds at once; past it the oldest one-shot is dropped
 };
 
 // Sound data loaded from a WAV or OGG file. Copies share the data; an empty Clip is no clip.
@@ -46,8 +46,8 @@ class Clip {
  public:
   Clip() = default;
   explicit operator bool() const { return data != nullptr; }
-  [[nodiscard]] float Length() const;  // seconds
-  [[nodiscard]] int Frames() const;    // sample frames
+  [[nodiscard]] float Length() const;    // seconds
+  [[nodiscard]] int Frames() const;      // sample frames
   [[nodiscard]] int SampleRate() const;  // Hz
   [[nodiscard]] const std::string& Path() const;
   bool operator==(const Clip& other) const { return data == other.data; }

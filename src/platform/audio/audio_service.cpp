@@ -2,7 +2,9 @@
 
 namespace qm::audio {
 
-AudioService::AudioService(Engine& owner, const AudioDeviceDef& def) : engine(owner) { opened = device.Open(def); }
+AudioService::AudioService(Engine& owner, const AudioDeviceDef& def) : engine(owner) {
+  opened = device.Open(def);
+}
 
 void AudioService::OnEndOfFrame() { device.Advance(engine.frameTime()); }
 

@@ -16,9 +16,9 @@
 namespace qm::audio {
 namespace {
 
-constexpr int kChunkFrames = 2048;          // frames rendered per OpenAL call
+constexpr int kChunkFrames = 2048;  // frames rendered per OpenAL call
 constexpr std::streamoff kMaxFileBytes = 256 << 20;
-constexpr float kVoiceMaxGain = 16.0f;      // lets a one-shot's volume scale lift it above 1
+constexpr float kVoiceMaxGain = 16.0f;  // lets a one-shot's volume scale lift it above 1
 constexpr std::string_view kLogTag = "Audio";
 
 ALCdevice* AlcDevice(const detail::DeviceState& s) { return static_cast<ALCdevice*>(s.alcDevice); }
@@ -26,14 +26,23 @@ ALCdevice* AlcDevice(const detail::DeviceState& s) { return static_cast<ALCdevic
 bool OpenLoopback(detail::DeviceState& s) {
   ALCdevice* device = alcLoopbackOpenDeviceSOFT(nullptr);
   if (device == nullptr) return false;
-  if (alcIsRenderFormatSupportedSOFT(device, s.sampleRate, ALC_STEREO_SOFT, ALC_FLOAT_SOFT) == ALC_FALSE) {
+  if (alcIsRenderFormatSupportedSOFT(device, s.sampleRate, ALC_STEREO_SOFT, ALC_FLOAT_SOFT) ==
+      ALC_FALSE) {
     alcCloseDevice(device);
     return false;
   }
   // No limiter and no HRTF, so what comes out is the plain sum a test can measure.
-  const ALCint attributes[] = {ALC_FREQUENCY, s.sampleRate, ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT,
-                               ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT, ALC_HRTF_SOFT, ALC_FALSE,
-                               ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE, 0};
+  const ALCint attributes[] = {ALC_FREQUENCY,
+                               s.sampleRate,
+                               ALC_FORMAT_CHANNELS_SOFT,
+                               ALC_STEREO_SOFT,
+                               ALC_FORMAT_TYPE_SOFT,
+                               ALC_FLOAT_SOFT,
+                               ALC_HRTF_SOFT,
+                               ALC_FALSE,
+                               ALC_OUTPUT_LIMITER_SOFT,
+                               ALC_FALSE,
+                               0};
   ALCcontext* context = alcCreateContext(device, attributes);
   if (context == nullptr) {
     alcCloseDevice(device);
@@ -104,7 +113,9 @@ bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::st
 // ---------------------------------------------------------------------------- Clip
 
 float Clip::Length() const {
-  return data && data->sampleRate > 0 ? static_cast<float>(data->frames) / static_cast<float>(data->sampleRate) : 0.0f;
+  return data && data->sampleRate > 0
+             ? static_cast<float>(data->frames) / static_cast<float>(data->sampleRate)
+             : 0.0f;
 }
 int Clip::Frames() const { return data ? data->frames : 0; }
 int Clip::SampleRate() const { return data ? data->sampleRate : 0; }
@@ -130,12 +141,15 @@ bool AudioDevice::Open(const AudioDeviceDef& def) {
       return true;
     case AudioOutput::Speakers:
       opened = OpenSpeakers(s);
-      if (!opened) Log::Write(LogLevel::Warning, kLogTag, "No audio device could be opened; the game runs without sound");
+      if (!opened)
+        Log::Write(LogLevel::Warning, kLogTag,
+                   "No audio device could be opened; the game runs without sound");
       break;
     case AudioOutput::Loopback:
     case AudioOutput::Capture:
       opened = OpenLoopback(s);
-      if (!opened) Log::Write(LogLevel::Error, kLogTag, "The loopback audio device could not be opened");
+      if (!opened)
+        Log::Write(LogLevel::Error, kLogTag, "The loopback audio device could not be opened");
       break;
   }
   if (!opened) return false;
@@ -184,7 +198,8 @@ void AudioDevice::Close() {
     std::string error;
     if (!s.capture.Finish(error)) Log::Write(LogLevel::Error, kLogTag, "capture: " + error);
   }
-  if (alcGetCurrentContext() == static_cast<ALCcontext*>(s.alcContext)) alcMakeContextCurrent(nullptr);
+  if (alcGetCurrentContext() == static_cast<ALCcontext*>(s.alcContext))
+    alcMakeContextCurrent(nullptr);
   alcDestroyContext(static_cast<ALCcontext*>(s.alcContext));
   alcCloseDevice(AlcDevice(s));
   s.alcContext = nullptr;
@@ -219,7 +234,8 @@ std::optional<Clip> AudioDevice::LoadClip(const std::string& path, std::string& 
     alGetError();
     alGenBuffers(1, &clip->buffer);
     alBufferData(clip->buffer, AL_FORMAT_STEREO16, decoded->samples.data(),
-                 static_cast<ALsizei>(decoded->samples.size() * sizeof(std::int16_t)), decoded->sampleRate);
+                 static_cast<ALsizei>(decoded->samples.size() * sizeof(std::int16_t)),
+                 decoded->sampleRate);
     if (alGetError() != AL_NO_ERROR) {
       if (clip->buffer != 0) alDeleteBuffers(1, &clip->buffer);
       error = path + ": the audio device would not take the samples";
@@ -273,7 +289,8 @@ void AudioDevice::Advance(double seconds) {
     if (s.output != AudioOutput::Capture || !s.capture.IsOpen()) continue;
     const std::size_t count = static_cast<std::size_t>(chunk) * 2;
     for (std::size_t i = 0; i < count; ++i) {
-      const float v = std::isfinite(s.mixBuffer[i]) ? std::clamp(s.mixBuffer[i], -1.0f, 1.0f) : 0.0f;
+      const float v =
+          std::isfinite(s.mixBuffer[i]) ? std::clamp(s.mixBuffer[i], -1.0f, 1.0f) : 0.0f;
       s.pcmBuffer[i] = static_cast<std::int16_t>(std::lround(v * 32767.0f));
     }
     if (!s.capture.Append(std::span<const std::int16_t>(s.pcmBuffer.data(), count))) {

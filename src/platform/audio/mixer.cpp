@@ -15,7 +15,8 @@ bool Mixer::AddGroup(const MixerGroupDef& def) {
     if (g.name == def.parent) parent = i;
   }
   if (!def.parent.empty() && parent < 0) return false;
-  state->groups.push_back({.name = def.name, .parameter = def.volumeParameter, .parent = parent, .decibels = 0.0f});
+  state->groups.push_back(
+      {.name = def.name, .parameter = def.volumeParameter, .parent = parent, .decibels = 0.0f});
   return true;
 }
 

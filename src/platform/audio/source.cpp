@@ -19,7 +19,9 @@ void ForEachOwnVoice(detail::DeviceState& state, int slot, Fn fn) {
 
 }  // namespace
 
-Source::Source(Source&& other) noexcept : state(std::move(other.state)), slot(other.slot) { other.slot = -1; }
+Source::Source(Source&& other) noexcept : state(std::move(other.state)), slot(other.slot) {
+  other.slot = -1;
+}
 
 Source& Source::operator=(Source&& other) noexcept {
   if (this != &other) {
@@ -60,7 +62,9 @@ void Source::SetVolume(float volume) {
   ForEachOwnVoice(*state, slot, [this](int v) { detail::ApplyVoiceGain(*state, v); });
 }
 
-float Source::Volume() const { return state ? state->slots[static_cast<std::size_t>(slot)].volume : 1.0f; }
+float Source::Volume() const {
+  return state ? state->slots[static_cast<std::size_t>(slot)].volume : 1.0f;
+}
 
 void Source::SetPitch(float pitch) {
   if (!state || !std::isfinite(pitch)) return;
@@ -68,7 +72,9 @@ void Source::SetPitch(float pitch) {
   ForEachOwnVoice(*state, slot, [this](int v) { detail::ApplyVoicePitch(*state, v); });
 }
 
-float Source::Pitch() const { return state ? state->slots[static_cast<std::size_t>(slot)].pitch : 1.0f; }
+float Source::Pitch() const {
+  return state ? state->slots[static_cast<std::size_t>(slot)].pitch : 1.0f;
+}
 
 void Source::SetLoop(bool loop) {
   if (!state) return;
@@ -84,7 +90,8 @@ bool Source::Loop() const { return state && state->slots[static_cast<std::size_t
 
 void Source::SetGroup(std::optional<GroupId> group) {
   if (!state) return;
-  const bool known = group && group->index >= 0 && group->index < static_cast<int>(state->groups.size());
+  const bool known =
+      group && group->index >= 0 && group->index < static_cast<int>(state->groups.size());
   state->slots[static_cast<std::size_t>(slot)].group = known ? group->index : -1;
   ForEachOwnVoice(*state, slot, [this](int v) { detail::ApplyVoiceGain(*state, v); });
 }
@@ -136,7 +143,8 @@ void Source::Stop() {
 bool Source::IsPlaying() const {
   if (!state) return false;
   bool playing = false;
-  ForEachOwnVoice(*state, slot, [this, &playing](int v) { playing = playing || detail::VoiceSounds(*state, v); });
+  ForEachOwnVoice(*state, slot,
+                  [this, &playing](int v) { playing = playing || detail::VoiceSounds(*state, v); });
   return playing;
 }
 

@@ -2,6 +2,8 @@
 // the loopback device mixes.
 #pragma once
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -10,7 +12,6 @@
 #include <fstream>
 #include <numbers>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/audio/audio.h"
@@ -20,7 +21,8 @@ namespace qm::audio::test {
 // A fresh folder per test under the system's temporary folder.
 inline std::filesystem::path TempDir(const std::string& name) {
   // the process id keeps two runs of the same test apart
-  const auto dir = std::filesystem::temp_directory_path() / ("qm_audio_" + name + "_" + std::to_string(::getpid()));
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("qm_audio_" + name + "_" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;
@@ -28,7 +30,7 @@ inline std::filesystem::path TempDir(const std::string& name) {
 
 struct WavSpec {
   int channels = 1;
-  int bits = 16;          // 8, 16, 24 or 32 (PCM), or 32 with isFloat
+  int bits = 16;  // 8, 16, 24 or 32 (PCM), or 32 with isFloat
   bool isFloat = false;
   int sampleRate = 44100;  // Hz
 };
@@ -43,7 +45,8 @@ inline std::vector<std::uint8_t> WavBytes(const std::vector<float>& frames, cons
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(t[i]));
   };
   const int sampleBytes = spec.bits / 8;
-  const auto dataBytes = static_cast<std::uint32_t>(frames.size() * static_cast<std::size_t>(spec.channels * sampleBytes));
+  const auto dataBytes = static_cast<std::uint32_t>(
+      frames.size() * static_cast<std::size_t>(spec.channels * sampleBytes));
   tag("RIFF");
   put(36 + dataBytes, 4);
   tag("WAVE");
@@ -67,7 +70,8 @@ inline std::vector<std::uint8_t> WavBytes(const std::vector<float>& frames, cons
         put(static_cast<std::uint32_t>(std::lround(f * 127.0f) + 128), 1);
       } else {
         const double scale = std::ldexp(1.0, spec.bits - 1) - 1.0;
-        put(static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(f * scale))), sampleBytes);
+        put(static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(f * scale))),
+            sampleBytes);
       }
     }
   }
@@ -77,18 +81,20 @@ inline std::vector<std::uint8_t> WavBytes(const std::vector<float>& frames, cons
 inline std::vector<float> Sine(float freq, float seconds, float amplitude, int rate = 44100) {
   std::vector<float> s(static_cast<std::size_t>(seconds * static_cast<float>(rate)));
   for (std::size_t i = 0; i < s.size(); ++i) {
-    s[i] = amplitude * static_cast<float>(std::sin(2.0 * std::numbers::pi * freq * static_cast<double>(i) / rate));
+    s[i] = amplitude * static_cast<float>(
+                           std::sin(2.0 * std::numbers::pi * freq * static_cast<double>(i) / rate));
   }
   return s;
 }
 
 inline void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
-inline std::string WriteSineWav(const std::filesystem::path& dir, const std::string& name, float seconds,
-                                float amplitude = 0.5f, float freq = 441.0f) {
+inline std::string WriteSineWav(const std::filesystem::path& dir, const std::string& name,
+                                float seconds, float amplitude = 0.5f, float freq = 441.0f) {
   const auto path = dir / name;
   WriteFile(path, WavBytes(Sine(freq, seconds, amplitude), {}));
   return path.string();
@@ -96,7 +102,8 @@ inline std::string WriteSineWav(const std::filesystem::path& dir, const std::str
 
 // Stereo floats of `seconds` of the loopback mix.
 inline std::vector<float> RenderSeconds(AudioDevice& device, float seconds) {
-  std::vector<float> out(2 * static_cast<std::size_t>(seconds * static_cast<float>(device.SampleRate())));
+  std::vector<float> out(
+      2 * static_cast<std::size_t>(seconds * static_cast<float>(device.SampleRate())));
   (void)device.Render(out);
   return out;
 }
@@ -113,6 +120,8 @@ inline float Peak(const std::vector<float>& samples) {
   return peak;
 }
 
-inline AudioDeviceDef LoopbackDef(int voices = 32) { return {.output = AudioOutput::Loopback, .voices = voices}; }
+inline AudioDeviceDef LoopbackDef(int voices = 32) {
+  return {.output = AudioOutput::Loopback, .voices = voices};
+}
 
 }  // namespace qm::audio::test

@@ -9,7 +9,8 @@ namespace {
 using test::Peak;
 using test::RenderSeconds;
 
-const std::filesystem::path kFixtures = std::filesystem::path(QM_SOURCE_DIR) / "tests/platform/audio/fixtures";
+const std::filesystem::path kFixtures =
+    std::filesystem::path(QM_SOURCE_DIR) / "tests/platform/audio/fixtures";
 
 // Plays a clip once on a fresh loopback device and returns the peak after the first 10 ms.
 float PlayedPeak(AudioDevice& device, Clip clip) {
@@ -39,7 +40,8 @@ TEST(Clip, LoadsEveryWavEncodingAtItsLevel) {
   ASSERT_TRUE(device.Open(test::LoopbackDef()));
   for (const Case& c : cases) {
     const auto path = (dir / (std::string(c.name) + ".wav")).string();
-    test::WriteFile(path, test::WavBytes(test::Sine(441.0f, 0.25f, 0.5f, c.spec.sampleRate), c.spec));
+    test::WriteFile(path,
+                    test::WavBytes(test::Sine(441.0f, 0.25f, 0.5f, c.spec.sampleRate), c.spec));
     std::string error;
     const auto clip = device.LoadClip(path, error);
     ASSERT_TRUE(clip.has_value()) << c.name << ": " << error;
@@ -71,7 +73,8 @@ TEST(Clip, ReportsWhatIsWrongAndWhere) {
   auto sixChannels = test::WavBytes(test::Sine(441.0f, 0.1f, 0.5f), {.channels = 6});
   auto noData = std::vector<std::uint8_t>(good.begin(), good.begin() + 36);
   auto empty = test::WavBytes({}, {});
-  auto badOgg = std::vector<std::uint8_t>{'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3};
+  auto badOgg =
+      std::vector<std::uint8_t>{'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3};
   const std::string text = "this is not a sound";
   struct Case {
     const char* file;

@@ -17,15 +17,20 @@ struct CapturedWav {
 
 std::optional<CapturedWav> ReadCapture(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  std::vector<std::uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (b.size() < 44 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(&b[36], "data", 4) != 0) return std::nullopt;
-  const auto u32 = [&b](std::size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24; };
+  std::vector<std::uint8_t> b((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+  if (b.size() < 44 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(&b[36], "data", 4) != 0)
+    return std::nullopt;
+  const auto u32 = [&b](std::size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+  };
   if (u32(4) != b.size() - 8 || u32(40) != b.size() - 44) return std::nullopt;
   CapturedWav wav;
   wav.channels = b[22];
   wav.sampleRate = static_cast<int>(u32(24));
   for (std::size_t at = 44; at + 1 < b.size(); at += 2) {
-    wav.samples.push_back(static_cast<float>(static_cast<std::int16_t>(b[at] | b[at + 1] << 8)) / 32767.0f);
+    wav.samples.push_back(static_cast<float>(static_cast<std::int16_t>(b[at] | b[at + 1] << 8)) /
+                          32767.0f);
   }
   return wav;
 }
@@ -56,7 +61,8 @@ TEST(AudioDevice, CaptureWritesTheMixInStepWithGameTime) {
   EXPECT_EQ(wav->channels, 2);
   EXPECT_EQ(wav->sampleRate, 44100);
   ASSERT_EQ(wav->samples.size(), 2u * 44100u);
-  const std::vector<float> during(wav->samples.begin() + 2 * 4410, wav->samples.begin() + 2 * 17640);
+  const std::vector<float> during(wav->samples.begin() + 2 * 4410,
+                                  wav->samples.begin() + 2 * 17640);
   const std::vector<float> after(wav->samples.begin() + 2 * 26460, wav->samples.end());
   EXPECT_NEAR(Peak(during), 0.4f, 0.01f);
   EXPECT_EQ(Peak(after), 0.0f);
@@ -66,7 +72,8 @@ TEST(AudioDevice, CaptureWritesTheMixInStepWithGameTime) {
 TEST(AudioDevice, CaptureIntoAnUnwritablePlaceIsAnError) {
   Log::Clear();
   AudioDevice device;
-  EXPECT_FALSE(device.Open({.output = AudioOutput::Capture, .capturePath = "/nonexistent-folder/out.wav"}));
+  EXPECT_FALSE(
+      device.Open({.output = AudioOutput::Capture, .capturePath = "/nonexistent-folder/out.wav"}));
   EXPECT_EQ(device.Output(), AudioOutput::Silent);
   EXPECT_EQ(Log::Count(LogLevel::Error), 1u);
 }
@@ -146,8 +153,9 @@ namespace {
 TEST(AudioService, CaptureFollowsTheEngineFrames) {
   const auto dir = test::TempDir("service");
   Engine engine;
-  auto& audio = engine.AddService<AudioService>(engine, AudioDeviceDef{.output = AudioOutput::Capture,
-                                                                       .capturePath = (dir / "run.wav").string()});
+  auto& audio = engine.AddService<AudioService>(
+      engine,
+      AudioDeviceDef{.output = AudioOutput::Capture, .capturePath = (dir / "run.wav").string()});
   ASSERT_TRUE(audio.Opened());
   for (int i = 0; i < 90; ++i) engine.RunFrame(1.0f / 60.0f);
   EXPECT_EQ(audio.Device().CapturedFrames(), 66150);  // 1.5 s

@@ -18,7 +18,8 @@ class SourceTest : public ::testing::Test {
     Mixer& mix = device.Mix();
     ASSERT_TRUE(mix.AddGroup({.name = "Master", .volumeParameter = "MasterVolume"}));
     ASSERT_TRUE(mix.AddGroup({.name = "SFX", .parent = "Master", .volumeParameter = "SFXVolume"}));
-    ASSERT_TRUE(mix.AddGroup({.name = "Music", .parent = "Master", .volumeParameter = "MusicVolume"}));
+    ASSERT_TRUE(
+        mix.AddGroup({.name = "Music", .parent = "Master", .volumeParameter = "MusicVolume"}));
   }
 
   Clip SineClip(const std::string& name, float seconds, float amplitude = 0.25f) {
@@ -86,7 +87,8 @@ TEST_F(SourceTest, MixerParametersByName) {
   EXPECT_FALSE(mix.SetFloat("NoSuchVolume", 0.0f));
   EXPECT_EQ(mix.GetFloat("NoSuchVolume"), std::nullopt);
   EXPECT_FALSE(mix.AddGroup({.name = "SFX", .parent = "Master", .volumeParameter = "Other"}));
-  EXPECT_FALSE(mix.AddGroup({.name = "Voice", .parent = "Nowhere", .volumeParameter = "VoiceVolume"}));
+  EXPECT_FALSE(
+      mix.AddGroup({.name = "Voice", .parent = "Nowhere", .volumeParameter = "VoiceVolume"}));
   EXPECT_NEAR(mix.Gain(*mix.FindGroup("Music")), 0.0f, 1e-6f);
 }
 

@@ -1,3 +1,5 @@
+#include "synth/synth.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +8,6 @@
 #include <fstream>
 
 #include "synth/recipe.h"
-#include "synth/synth.h"
 
 namespace qm::synth {
 namespace {
@@ -72,7 +73,8 @@ TEST(Recipe, SongLengthIsItsSections) {
 
 TEST(Synth, LoopHoldsWholeCyclesAndStartsAndEndsOnZero) {
   RecipeError error;
-  const auto recipe = ParseRecipe("sound length=0.5 loop=yes\nvoice wave=sine freq=441.3 volume=0.8", error);
+  const auto recipe =
+      ParseRecipe("sound length=0.5 loop=yes\nvoice wave=sine freq=441.3 volume=0.8", error);
   ASSERT_TRUE(recipe.has_value()) << error.reason;
   EXPECT_FLOAT_EQ(recipe->sound.voices[0].freq, 442.0f);  // 221 cycles in 0.5 s
   const auto samples = Render(recipe->sound);

@@ -37,10 +37,14 @@ std::int16_t Sample(const std::uint8_t* at, int bits, bool isFloat) {
     return static_cast<std::int16_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
   }
   switch (bits) {
-    case 8: return static_cast<std::int16_t>((at[0] - 128) << 8);
-    case 16: return static_cast<std::int16_t>(Read16(at));
-    case 24: return static_cast<std::int16_t>(Read16(at + 1));
-    default: return static_cast<std::int16_t>(Read16(at + 2));  // 32-bit: the high half
+    case 8:
+      return static_cast<std::int16_t>((at[0] - 128) << 8);
+    case 16:
+      return static_cast<std::int16_t>(Read16(at));
+    case 24:
+      return static_cast<std::int16_t>(Read16(at + 1));
+    default:
+      return static_cast<std::int16_t>(Read16(at + 2));  // 32-bit: the high half
   }
 }
 
@@ -76,8 +80,10 @@ std::optional<DecodedClip> DecodeWav(std::span<const std::uint8_t> bytes, std::s
         return std::nullopt;
       }
       const bool isFloat = format == kFormatFloat;
-      if (!(format == kFormatPcm && (bits == 8 || bits == 16 || bits == 24 || bits == 32)) && !(isFloat && bits == 32)) {
-        error = "unsupported encoding (format " + std::to_string(format) + ", " + std::to_string(bits) + " bits)";
+      if (!(format == kFormatPcm && (bits == 8 || bits == 16 || bits == 24 || bits == 32)) &&
+          !(isFloat && bits == 32)) {
+        error = "unsupported encoding (format " + std::to_string(format) + ", " +
+                std::to_string(bits) + " bits)";
         return std::nullopt;
       }
       if (channels != 1 && channels != 2) {
@@ -89,10 +95,12 @@ std::optional<DecodedClip> DecodeWav(std::span<const std::uint8_t> bytes, std::s
         return std::nullopt;
       }
       if (size > available) {
-        error = "truncated data chunk (" + std::to_string(available) + " of " + std::to_string(size) + " bytes)";
+        error = "truncated data chunk (" + std::to_string(available) + " of " +
+                std::to_string(size) + " bytes)";
         return std::nullopt;
       }
-      const std::size_t frameBytes = static_cast<std::size_t>(channels) * static_cast<std::size_t>(bits / 8);
+      const std::size_t frameBytes =
+          static_cast<std::size_t>(channels) * static_cast<std::size_t>(bits / 8);
       const std::size_t frames = size / frameBytes;
       if (frames == 0) {
         error = "no samples";
@@ -130,7 +138,8 @@ std::optional<DecodedClip> DecodeOgg(std::span<const std::uint8_t> bytes, std::s
     return std::nullopt;
   }
   int vorbisError = 0;
-  stb_vorbis* vorbis = stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &vorbisError, nullptr);
+  stb_vorbis* vorbis =
+      stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &vorbisError, nullptr);
   if (vorbis == nullptr) {
     error = "not a readable Ogg Vorbis stream (decoder error " + std::to_string(vorbisError) + ")";
     return std::nullopt;
@@ -159,7 +168,9 @@ std::optional<DecodedClip> DecodeOgg(std::span<const std::uint8_t> bytes, std::s
   stb_vorbis_close(vorbis);
   clip.frames = static_cast<int>(clip.samples.size() / 2);
   if (clip.frames == 0) {
-    error = streamError != 0 ? "corrupt Ogg Vorbis stream (decoder error " + std::to_string(streamError) + ")" : "no samples";
+    error = streamError != 0
+                ? "corrupt Ogg Vorbis stream (decoder error " + std::to_string(streamError) + ")"
+                : "no samples";
     return std::nullopt;
   }
   if (clip.sampleRate < 8000 || clip.sampleRate > 192000) {

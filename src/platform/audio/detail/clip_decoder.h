@@ -17,6 +17,7 @@ struct DecodedClip {
 };
 
 // `error` says what is wrong with the data ("truncated data chunk", ...).
-[[nodiscard]] std::optional<DecodedClip> DecodeClip(std::span<const std::uint8_t> bytes, std::string& error);
+[[nodiscard]] std::optional<DecodedClip> DecodeClip(std::span<const std::uint8_t> bytes,
+                                                    std::string& error);
 
 }  // namespace qm::audio::detail

@@ -16,7 +16,7 @@ struct ClipData {
   std::string path;
   unsigned buffer = 0;  // OpenAL buffer; 0 on a silent device
   int frames = 0;
-  int sampleRate = 0;   // Hz
+  int sampleRate = 0;  // Hz
 };
 
 struct SourceSlot {
@@ -25,13 +25,13 @@ struct SourceSlot {
   float volume = 1.0f;
   float pitch = 1.0f;
   bool loop = false;
-  int group = -1;       // -1: unrouted
-  int mainVoice = -1;   // index into voices, -1 when the main voice is not held
+  int group = -1;      // -1: unrouted
+  int mainVoice = -1;  // index into voices, -1 when the main voice is not held
 };
 
 struct Voice {
-  unsigned source = 0;       // OpenAL source
-  int owner = -1;            // SourceSlot index, -1 when free
+  unsigned source = 0;  // OpenAL source
+  int owner = -1;       // SourceSlot index, -1 when free
   bool oneShot = false;
   bool loop = false;
   float volumeScale = 1.0f;  // a one-shot's own scale

@@ -18,7 +18,8 @@ void Put32(std::uint8_t* at, std::uint32_t v) {
 std::array<std::uint8_t, 44> Header(int sampleRate, std::uint32_t dataBytes) {
   std::array<std::uint8_t, 44> h{};
   const auto tag = [&h](std::size_t at, const char* text) {
-    for (int i = 0; i < 4; ++i) h[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(text[i]);
+    for (int i = 0; i < 4; ++i)
+      h[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(text[i]);
   };
   const auto rate = static_cast<std::uint32_t>(sampleRate);
   tag(0, "RIFF");
@@ -66,7 +67,8 @@ bool WavWriter::Begin(const std::string& path, int sampleRate, std::string& erro
 bool WavWriter::Append(std::span<const std::int16_t> interleavedStereo) {
   if (file == nullptr || failed) return false;
   // Samples are written as they lie in memory; every target of the game is little-endian.
-  const std::size_t written = std::fwrite(interleavedStereo.data(), sizeof(std::int16_t), interleavedStereo.size(), file);
+  const std::size_t written =
+      std::fwrite(interleavedStereo.data(), sizeof(std::int16_t), interleavedStereo.size(), file);
   dataBytes += static_cast<std::uint32_t>(written * sizeof(std::int16_t));
   if (written != interleavedStereo.size()) failed = true;
   return !failed;
