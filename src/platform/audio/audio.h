@@ -1,9 +1,10 @@
 // Platform audio: clips, sources and a mixer of groups with decibel volumes, on OpenAL Soft.
 //
-// One AudioDevice per process owns everything else. Sources route into mixer groups; a source
-// sounds at its volume x its group's gain x the gains of the groups above it (a source with no
-// group sounds at its own volume, past the mixer). With no audio device the same calls run
-// silently, so the game and its tests never depend on a sound card. Main thread only.
+// The game opens one AudioDevice (tests may open several); it owns everything else. Sources route
+// into mixer groups; a source sounds at its volume x its group's gain x the gains of the groups
+// above it (a source with no group sounds at its own volume, past the mixer). With no audio device
+// the same calls run silently, so the game and its tests never depend on a sound card. Main thread
+// only.
 #pragma once
 
 #include <cstdint>
