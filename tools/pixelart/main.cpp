@@ -64,6 +64,8 @@ int main(int argc, char** argv) {
     const auto atlas = Pack(set.sprites);
     if (!atlas) return Fail(Status::Fail(args["--art"], 0, "the sprites do not fit a " + std::to_string(kMaxAtlasSize) + " px atlas"));
     const std::filesystem::path out = args["--out"];
+    std::error_code ec;
+    std::filesystem::create_directories(out, ec);
     if (Status st = WritePng(out / "atlas.png", atlas->image); !st.ok) return Fail(st);
     if (Status st = WriteText(out / "sprites.json", SpriteTableJson(set, *atlas)); !st.ok) return Fail(st);
     return 0;
