@@ -1,0 +1,573 @@
+#include "platform/input/input.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "platform/core/log.h"
+#include "platform/physics/physics.h"
+
+namespace qm {
+namespace {
+
+constexpr int kSpaceFingerId = 99;  // the tap that Space makes on desktop
+constexpr float kStickPressed = 0.5f;  // stick deflection that counts as a press
+constexpr float kStickDeadZone = 0.19f;
+
+enum class RawKind : uint8_t { Finger, FingerCancel, MouseButton, MouseMove, Key, PadButton, PadAxis };
+
+struct RawEvent {
+  RawKind kind = RawKind::Finger;
+  int id = 0;  // finger id, key, button or axis
+  FingerAction action = FingerAction::Down;
+  bool down = false;
+  Vec2 position;
+  float value = 0;
+};
+
+// One pointer that is down (a finger, or the mouse with its button held).
+struct Finger {
+  int id = 0;
+  Vec2 position;
+  Vec2 frameStart;  // position at the start of this frame
+  TouchPhase phase = TouchPhase::Began;
+  bool changedThisFrame = false;  // began or ended in this frame
+  bool ended = false;
+  // Pointer notifications.
+  GameObject* press = nullptr;
+  std::weak_ptr<const char> pressLife;
+  Vec2 pressPosition;
+  bool dragging = false;
+  GameObject* hover = nullptr;
+  std::weak_ptr<const char> hoverLife;
+};
+
+bool Alive(GameObject* o, const std::weak_ptr<const char>& life) {
+  return o && !life.expired() && !o->destroyed() && o->activeInHierarchy();
+}
+
+template <class Fn>
+void SendTo(GameObject* o, const std::weak_ptr<const char>& life, Fn&& fn) {
+  if (!Alive(o, life)) return;
+  const auto& comps = o->components();
+  // Index loop: a handler may add components.
+  for (size_t i = 0; i < comps.size(); ++i) {
+    Component* c = comps[i].get();
+    if (!c->created() || !c->isActiveAndEnabled()) continue;
+    fn(*c);
+    if (!Alive(o, life)) return;  // a handler switched its own object off
+  }
+}
+
+}  // namespace
+
+struct Input::Impl {
+  Engine& engine;
+  InputDef def;
+  std::vector<RawEvent> queue;
+  std::vector<RawEvent> deferred;
+  std::vector<Finger> fingers;  // sorted by id
+  std::array<bool, static_cast<size_t>(Key::Count)> keyHeld{}, keyDown{}, keyUp{};
+  std::array<bool, static_cast<size_t>(GamepadButton::Count)> padHeld{}, padDown{}, padUp{};
+  std::array<float, static_cast<size_t>(GamepadAxis::Count)> axes{};
+  std::array<float, static_cast<size_t>(GamepadAxis::Count)> axesLastFrame{};
+  bool mouseHeld = false;
+  bool mouseKnown = false;
+  Vec2 mousePosition;
+  Finger mouseHover;  // hover of the mouse while no button is held
+  std::function<Vec2(Vec2)> screenToWorld;
+  std::function<int64_t(const GameObject&)> drawOrder;
+  mutable std::vector<Collider2D*> hits;
+
+  Impl(Engine& e, const InputDef& d) : engine(e), def(d) {
+    queue.reserve(64);
+    deferred.reserve(64);
+    fingers.reserve(16);
+    hits.reserve(32);
+  }
+
+  Finger* Find(int id) {
+    for (Finger& f : fingers) {
+      if (f.id == id) return &f;
+    }
+    return nullptr;
+  }
+};
+
+Input::Input(Engine& engine, const InputDef& def) : impl_(std::make_unique<Impl>(engine, def)) {
+  touches_.reserve(16);
+}
+
+Input::~Input() = default;
+
+// ---------------------------------------------------------------------------------- feed
+
+static bool BadPoint(Vec2 p) { return mathf::IsBad(p.x) || mathf::IsBad(p.y); }
+
+void Input::FeedMouseButton(bool down, Vec2 px) {
+  if (BadPoint(px)) return;
+  impl_->queue.push_back({RawKind::MouseButton, 0, FingerAction::Down, down, px, 0});
+}
+
+void Input::FeedMouseMove(Vec2 px) {
+  if (BadPoint(px)) return;
+  impl_->queue.push_back({RawKind::MouseMove, 0, FingerAction::Move, false, px, 0});
+}
+
+void Input::FeedFinger(int id, FingerAction action, Vec2 px) {
+  if (BadPoint(px)) return;
+  impl_->queue.push_back({RawKind::Finger, id, action, false, px, 0});
+}
+
+void Input::FeedFingerCanceled(int id) {
+  impl_->queue.push_back({RawKind::FingerCancel, id, FingerAction::Up, false, {}, 0});
+}
+
+void Input::FeedKey(Key key, bool down) {
+  if (key >= Key::Count) return;
+  impl_->queue.push_back({RawKind::Key, static_cast<int>(key), FingerAction::Down, down, {}, 0});
+}
+
+void Input::FeedGamepadButton(GamepadButton button, bool down) {
+  if (button >= GamepadButton::Count) return;
+  impl_->queue.push_back(
+      {RawKind::PadButton, static_cast<int>(button), FingerAction::Down, down, {}, 0});
+}
+
+void Input::FeedGamepadAxis(GamepadAxis axis, float value) {
+  if (axis >= GamepadAxis::Count || mathf::IsBad(value)) return;
+  impl_->queue.push_back({RawKind::PadAxis, static_cast<int>(axis), FingerAction::Move, false, {},
+                          std::clamp(value, -1.0f, 1.0f)});
+}
+
+// ---------------------------------------------------------------------------------- screen
+
+void Input::SetScreenSize(int widthPx, int heightPx) {
+  screenWidth_ = std::max(1, widthPx);
+  screenHeight_ = std::max(1, heightPx);
+  safeArea_ = {0, 0, static_cast<float>(screenWidth_), static_cast<float>(screenHeight_)};
+}
+
+void Input::SetSafeArea(Rect area) {
+  if (mathf::IsBad(area.x) || mathf::IsBad(area.y) || mathf::IsBad(area.width) ||
+      mathf::IsBad(area.height)) {
+    return;
+  }
+  safeArea_ = area;
+}
+
+// ---------------------------------------------------------------------------------- hits
+
+void Input::SetScreenToWorld(std::function<Vec2(Vec2)> fn) { impl_->screenToWorld = std::move(fn); }
+
+void Input::SetDrawOrder(std::function<int64_t(const GameObject&)> fn) {
+  impl_->drawOrder = std::move(fn);
+}
+
+Vec2 Input::ScreenToWorld(Vec2 px) const {
+  return impl_->screenToWorld ? impl_->screenToWorld(px) : px;
+}
+
+GameObject* Input::ObjectAt(Vec2 px) const {
+  PhysicsWorld* world = impl_->engine.FindSceneService<PhysicsWorld>();
+  if (!world) return nullptr;
+  const Vec2 p = ScreenToWorld(px);
+  if (BadPoint(p)) return nullptr;
+  world->OverlapPoint(p, impl_->hits);
+  GameObject* best = nullptr;
+  int64_t bestOrder = std::numeric_limits<int64_t>::min();
+  // Ties go to the collider registered last: what was made later is drawn later.
+  for (Collider2D* c : impl_->hits) {
+    GameObject& o = c->gameObject();
+    if (!o.activeInHierarchy() || o.destroyed()) continue;
+    const int64_t order = impl_->drawOrder ? impl_->drawOrder(o) : 0;
+    if (!best || order >= bestOrder) {
+      best = &o;
+      bestOrder = order;
+    }
+  }
+  return best;
+}
+
+// ---------------------------------------------------------------------------------- axes
+
+namespace {
+
+bool Held(const std::array<bool, static_cast<size_t>(Key::Count)>& keys, Key k) {
+  return keys[static_cast<size_t>(k)];
+}
+
+}  // namespace
+
+bool Input::GetKey(Key key) const {
+  return key < Key::Count && impl_->keyHeld[static_cast<size_t>(key)];
+}
+
+bool Input::GetKeyDown(Key key) const {
+  return key < Key::Count && impl_->keyDown[static_cast<size_t>(key)];
+}
+
+float Input::GetAxis(std::string_view name) const {
+  const Impl& m = *impl_;
+  auto pad = [&](GamepadButton b) { return m.padHeld[static_cast<size_t>(b)]; };
+  float keys = 0, stick = 0;
+  if (name == "Vertical") {
+    keys = (Held(m.keyHeld, Key::Up) || Held(m.keyHeld, Key::W) || pad(GamepadButton::DPadUp) ? 1.0f : 0.0f) -
+           (Held(m.keyHeld, Key::Down) || Held(m.keyHeld, Key::S) || pad(GamepadButton::DPadDown) ? 1.0f : 0.0f);
+    stick = m.axes[static_cast<size_t>(GamepadAxis::LeftY)];
+  } else if (name == "Horizontal") {
+    keys = (Held(m.keyHeld, Key::Right) || Held(m.keyHeld, Key::D) || pad(GamepadButton::DPadRight) ? 1.0f : 0.0f) -
+           (Held(m.keyHeld, Key::Left) || Held(m.keyHeld, Key::A) || pad(GamepadButton::DPadLeft) ? 1.0f : 0.0f);
+    stick = m.axes[static_cast<size_t>(GamepadAxis::LeftX)];
+  } else {
+    return 0;
+  }
+  if (std::fabs(stick) < kStickDeadZone) stick = 0;
+  return std::fabs(stick) > std::fabs(keys) ? stick : keys;
+}
+
+namespace {
+
+struct ButtonSources {
+  std::array<Key, 4> keys{};
+  int keyCount = 0;
+  std::array<GamepadButton, 2> pads{};
+  int padCount = 0;
+  int axis = -1;       // a stick axis that also presses, or -1
+  float axisSign = 0;  // 0: either direction
+};
+
+std::optional<ButtonSources> SourcesOf(std::string_view name) {
+  ButtonSources s;
+  if (name == "Submit") {
+    s.keys = {Key::Enter};
+    s.keyCount = 1;
+    s.pads = {GamepadButton::A};
+    s.padCount = 1;
+  } else if (name == "Cancel") {
+    s.keys = {Key::Escape};
+    s.keyCount = 1;
+    s.pads = {GamepadButton::B};
+    s.padCount = 1;
+  } else if (name == "Vertical") {
+    s.keys = {Key::Up, Key::Down, Key::W, Key::S};
+    s.keyCount = 4;
+    s.pads = {GamepadButton::DPadUp, GamepadButton::DPadDown};
+    s.padCount = 2;
+    s.axis = static_cast<int>(GamepadAxis::LeftY);
+  } else if (name == "Horizontal") {
+    s.keys = {Key::Left, Key::Right, Key::A, Key::D};
+    s.keyCount = 4;
+    s.pads = {GamepadButton::DPadLeft, GamepadButton::DPadRight};
+    s.padCount = 2;
+    s.axis = static_cast<int>(GamepadAxis::LeftX);
+  } else {
+    return std::nullopt;
+  }
+  return s;
+}
+
+}  // namespace
+
+bool Input::GetButton(std::string_view name) const {
+  const auto s = SourcesOf(name);
+  if (!s) return false;
+  for (int i = 0; i < s->keyCount; ++i) {
+    if (impl_->keyHeld[static_cast<size_t>(s->keys[i])]) return true;
+  }
+  for (int i = 0; i < s->padCount; ++i) {
+    if (impl_->padHeld[static_cast<size_t>(s->pads[i])]) return true;
+  }
+  return s->axis >= 0 && std::fabs(impl_->axes[s->axis]) >= kStickPressed;
+}
+
+bool Input::GetButtonDown(std::string_view name) const {
+  const auto s = SourcesOf(name);
+  if (!s) return false;
+  for (int i = 0; i < s->keyCount; ++i) {
+    if (impl_->keyDown[static_cast<size_t>(s->keys[i])]) return true;
+  }
+  for (int i = 0; i < s->padCount; ++i) {
+    if (impl_->padDown[static_cast<size_t>(s->pads[i])]) return true;
+  }
+  return s->axis >= 0 && std::fabs(impl_->axes[s->axis]) >= kStickPressed &&
+         std::fabs(impl_->axesLastFrame[s->axis]) < kStickPressed;
+}
+
+bool Input::GetButtonUp(std::string_view name) const {
+  const auto s = SourcesOf(name);
+  if (!s) return false;
+  for (int i = 0; i < s->keyCount; ++i) {
+    if (impl_->keyUp[static_cast<size_t>(s->keys[i])]) return true;
+  }
+  for (int i = 0; i < s->padCount; ++i) {
+    if (impl_->padUp[static_cast<size_t>(s->pads[i])]) return true;
+  }
+  return s->axis >= 0 && std::fabs(impl_->axes[s->axis]) < kStickPressed &&
+         std::fabs(impl_->axesLastFrame[s->axis]) >= kStickPressed;
+}
+
+// ---------------------------------------------------------------------------------- the frame
+
+void Input::OnSceneUnload() {
+  // Objects under the pointers are about to go; presses and drags end without notifications.
+  for (Finger& f : impl_->fingers) {
+    f.press = nullptr;
+    f.hover = nullptr;
+    f.dragging = false;
+  }
+  impl_->mouseHover.hover = nullptr;
+}
+
+void Input::OnFrameBegin() {
+  Impl& m = *impl_;
+  // Touches that ended last frame are gone.
+  std::erase_if(m.fingers, [](const Finger& f) { return f.ended; });
+  for (Finger& f : m.fingers) {
+    f.frameStart = f.position;
+    f.changedThisFrame = false;
+  }
+  m.keyDown.fill(false);
+  m.keyUp.fill(false);
+  m.padDown.fill(false);
+  m.padUp.fill(false);
+  m.axesLastFrame = m.axes;
+
+  // A finger shows one begin or end per frame: a second one waits for the next frame, and so
+  // does everything that finger does after it, so a quick tap is seen as a tap.
+  std::swap(m.queue, m.deferred);  // deferred now holds this frame's events
+  m.queue.clear();
+  std::array<int, 8> blocked{};
+  int blockedCount = 0;
+  auto isBlocked = [&](int id) {
+    for (int i = 0; i < blockedCount; ++i) {
+      if (blocked[i] == id) return true;
+    }
+    return false;
+  };
+  auto block = [&](int id) {
+    if (!isBlocked(id) && blockedCount < static_cast<int>(blocked.size())) blocked[blockedCount++] = id;
+  };
+
+  auto fingerEvent = [&](const RawEvent& e, int id, FingerAction action, Vec2 px) -> bool {
+    Finger* f = m.Find(id);
+    if (action == FingerAction::Down) {
+      if (f && !f->ended) {  // already down: treat as a move
+        f->position = px;
+        return true;
+      }
+      if (f && f->changedThisFrame) return false;  // ended this frame; begin again next frame
+      if (f) std::erase_if(m.fingers, [id](const Finger& g) { return g.id == id; });
+      Finger n;
+      n.id = id;
+      n.position = n.frameStart = px;
+      n.phase = TouchPhase::Began;
+      n.changedThisFrame = true;
+      auto at = std::lower_bound(m.fingers.begin(), m.fingers.end(), id,
+                                 [](const Finger& g, int v) { return g.id < v; });
+      m.fingers.insert(at, n);
+      lastSource_ = InputSource::TouchOrMouse;
+      (void)e;
+      return true;
+    }
+    if (!f || f->ended) return true;  // nothing down: ignore
+    if (action == FingerAction::Move) {
+      f->position = px;
+      return true;
+    }
+    if (f->changedThisFrame) return false;  // began this frame; end it next frame
+    f->position = px;
+    f->ended = true;
+    f->changedThisFrame = true;
+    f->phase = TouchPhase::Ended;
+    return true;
+  };
+
+  for (const RawEvent& e : m.deferred) {
+    int fingerId = -1;
+    switch (e.kind) {
+      case RawKind::Finger:
+      case RawKind::FingerCancel: fingerId = e.id; break;
+      case RawKind::MouseButton: fingerId = 0; break;
+      case RawKind::MouseMove: fingerId = m.mouseHeld ? 0 : -1; break;
+      case RawKind::Key:
+        if (e.id == static_cast<int>(Key::Space)) fingerId = kSpaceFingerId;
+        break;
+      default: break;
+    }
+    if (fingerId >= 0 && isBlocked(fingerId)) {
+      m.queue.push_back(e);
+      continue;
+    }
+    bool done = true;
+    switch (e.kind) {
+      case RawKind::Finger:
+        done = fingerEvent(e, e.id, e.action, e.position);
+        break;
+      case RawKind::FingerCancel: {
+        Finger* f = m.Find(e.id);
+        if (f && !f->ended) {
+          if (f->changedThisFrame) {
+            done = false;
+          } else {
+            f->ended = true;
+            f->changedThisFrame = true;
+            f->phase = TouchPhase::Canceled;
+          }
+        }
+        break;
+      }
+      case RawKind::MouseButton:
+        done = fingerEvent(e, 0, e.down ? FingerAction::Down : FingerAction::Up, e.position);
+        if (done) {
+          m.mouseHeld = e.down;
+          m.mouseKnown = true;
+          m.mousePosition = e.position;
+          // The press carries on the hover the mouse already had.
+          Finger* f = m.Find(0);
+          if (e.down && f && f->phase == TouchPhase::Began && !f->hover) {
+            f->hover = m.mouseHover.hover;
+            f->hoverLife = m.mouseHover.hoverLife;
+          }
+        }
+        break;
+      case RawKind::MouseMove:
+        m.mouseKnown = true;
+        m.mousePosition = e.position;
+        if (m.mouseHeld) done = fingerEvent(e, 0, FingerAction::Move, e.position);
+        break;
+      case RawKind::Key: {
+        const size_t k = static_cast<size_t>(e.id);
+        if (e.id == static_cast<int>(Key::Space) && e.down != m.keyHeld[k]) {
+          const Vec2 centre{screenWidth_ * 0.5f, screenHeight_ * 0.5f};
+          done = fingerEvent(e, kSpaceFingerId, e.down ? FingerAction::Down : FingerAction::Up,
+                             centre);
+          if (!done) break;
+        }
+        if (e.down && !m.keyHeld[k]) m.keyDown[k] = true;
+        if (!e.down && m.keyHeld[k]) m.keyUp[k] = true;
+        m.keyHeld[k] = e.down;
+        lastSource_ = InputSource::KeyboardOrGamepad;
+        break;
+      }
+      case RawKind::PadButton: {
+        const size_t b = static_cast<size_t>(e.id);
+        if (e.down && !m.padHeld[b]) m.padDown[b] = true;
+        if (!e.down && m.padHeld[b]) m.padUp[b] = true;
+        m.padHeld[b] = e.down;
+        lastSource_ = InputSource::KeyboardOrGamepad;
+        break;
+      }
+      case RawKind::PadAxis:
+        m.axes[static_cast<size_t>(e.id)] = e.value;
+        if (std::fabs(e.value) >= kStickPressed) lastSource_ = InputSource::KeyboardOrGamepad;
+        break;
+    }
+    if (!done) {
+      block(fingerId);
+      m.queue.push_back(e);
+    }
+  }
+  m.deferred.clear();
+
+  // This frame's touch list.
+  touches_.clear();
+  for (Finger& f : m.fingers) {
+    if (!f.changedThisFrame) {
+      f.phase = f.position == f.frameStart ? TouchPhase::Stationary : TouchPhase::Moved;
+    }
+    Touch t;
+    t.fingerId = f.id;
+    t.phase = f.phase;
+    t.position = f.position;
+    t.deltaPosition = f.phase == TouchPhase::Began ? Vec2{} : f.position - f.frameStart;
+    touches_.push_back(t);
+  }
+
+  // Pointer notifications, finger by finger in the same order.
+  for (size_t i = 0; i < m.fingers.size(); ++i) {
+    Finger& f = m.fingers[i];
+    PointerEvent e;
+    e.pointerId = f.id;
+    e.button = PointerButton::Left;
+    e.position = f.position;
+    e.delta = f.phase == TouchPhase::Began ? Vec2{} : f.position - f.frameStart;
+    e.worldPosition = ScreenToWorld(f.position);
+    GameObject* under = ObjectAt(f.position);
+    const std::weak_ptr<const char> underLife =
+        under ? under->lifeToken() : std::weak_ptr<const char>{};
+
+    // Hover follows the pointer while it is down.
+    if (f.phase != TouchPhase::Ended && f.phase != TouchPhase::Canceled && under != f.hover) {
+      e.pressPosition = f.pressPosition;
+      SendTo(f.hover, f.hoverLife, [&](Component& c) { c.onPointerExit(e); });
+      f.hover = under;
+      f.hoverLife = underLife;
+      SendTo(f.hover, f.hoverLife, [&](Component& c) { c.onPointerEnter(e); });
+    }
+
+    switch (f.phase) {
+      case TouchPhase::Began:
+        f.press = under;
+        f.pressLife = underLife;
+        f.pressPosition = f.position;
+        f.dragging = false;
+        e.pressPosition = f.position;
+        e.pressObject = under;
+        SendTo(f.press, f.pressLife, [&](Component& c) { c.onPointerDown(e); });
+        SendTo(f.press, f.pressLife, [&](Component& c) { c.onInitializePotentialDrag(e); });
+        break;
+      case TouchPhase::Moved:
+      case TouchPhase::Stationary: {
+        e.pressPosition = f.pressPosition;
+        e.pressObject = f.press;
+        if (!f.press || f.phase == TouchPhase::Stationary) break;
+        if (!f.dragging &&
+            Vec2::Distance(f.position, f.pressPosition) >= m.def.dragThreshold) {
+          f.dragging = true;
+          SendTo(f.press, f.pressLife, [&](Component& c) { c.onBeginDrag(e); });
+        }
+        if (f.dragging) SendTo(f.press, f.pressLife, [&](Component& c) { c.onDrag(e); });
+        break;
+      }
+      case TouchPhase::Ended:
+      case TouchPhase::Canceled: {
+        e.pressPosition = f.pressPosition;
+        e.pressObject = f.press;
+        SendTo(f.press, f.pressLife, [&](Component& c) { c.onPointerUp(e); });
+        if (f.phase == TouchPhase::Ended && f.press && under == f.press) {
+          SendTo(f.press, f.pressLife, [&](Component& c) { c.onPointerClick(e); });
+        }
+        if (f.dragging) SendTo(f.press, f.pressLife, [&](Component& c) { c.onEndDrag(e); });
+        f.dragging = false;
+        // A touch leaves with its finger; the mouse stays where it is.
+        if (!(f.id == 0 && m.mouseKnown)) {
+          SendTo(f.hover, f.hoverLife, [&](Component& c) { c.onPointerExit(e); });
+          f.hover = nullptr;
+        } else {
+          m.mouseHover.hover = f.hover;
+          m.mouseHover.hoverLife = f.hoverLife;
+        }
+        f.press = nullptr;
+        break;
+      }
+    }
+  }
+
+  // The mouse without a button still moves in and out of objects.
+  if (m.mouseKnown && !m.mouseHeld && !m.Find(0)) {
+    GameObject* under = ObjectAt(m.mousePosition);
+    if (under != m.mouseHover.hover) {
+      PointerEvent e;
+      e.position = m.mousePosition;
+      e.worldPosition = ScreenToWorld(m.mousePosition);
+      SendTo(m.mouseHover.hover, m.mouseHover.hoverLife, [&](Component& c) { c.onPointerExit(e); });
+      m.mouseHover.hover = under;
+      m.mouseHover.hoverLife = under ? under->lifeToken() : std::weak_ptr<const char>{};
+      SendTo(m.mouseHover.hover, m.mouseHover.hoverLife, [&](Component& c) { c.onPointerEnter(e); });
+    }
+  }
+}
+
+}  // namespace qm
