@@ -1,0 +1,17 @@
+#include "player/landing.h"
+
+#include "platform/physics/physics.h"
+#include "run/sounds.h"
+
+namespace qm {
+
+void Landing::onCreate() { rig = gameObject().GetComponent<Rigidbody2D>(); }
+
+void Landing::PlaySound() {
+  if (!rig || !(rig->velocity().y < landingVelocityMinTrigger)) return;
+  Random& r = engine().random();
+  const char* name = r.Value() < 0.5f ? "Landing1" : "Landing2";
+  PlayOneShotSound(name, r.Range(0.7f, 1.3f));
+}
+
+}  // namespace qm

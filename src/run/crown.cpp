@@ -1,0 +1,28 @@
+#include "run/crown.h"
+
+#include "platform/render/render.h"
+#include "profile/player_properties.h"
+
+namespace qm {
+
+void Crown::ShowCrown() {
+  if (TopCrown != -1) gameObject().SetActive(true);
+}
+
+void Crown::onCreate() { gameObject().SetActive(true); }
+
+void Crown::onStart() {
+  const PlayerProperties* profile = PlayerProperties::instance.get();
+  TopCrown = profile ? profile->TopLeaderboard() : -1;
+  if (TopCrown < 0 || TopCrown >= static_cast<int>(crowns.size())) {
+    TopCrown = -1;
+    gameObject().SetActive(false);
+    return;
+  }
+  gameObject().SetActive(true);
+  if (auto* sr = gameObject().GetComponent<SpriteRenderer>()) {
+    sr->SetSprite(crowns[static_cast<size_t>(TopCrown)]);
+  }
+}
+
+}  // namespace qm

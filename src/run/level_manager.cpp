@@ -1,0 +1,151 @@
+#include "run/level_manager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/render/render.h"
+#include "player/player.h"
+#include "run/game_manager.h"
+#include "run/view_point.h"
+
+namespace qm {
+
+// Every tenth draw shifts the odds towards hard stages.
+constexpr int kDrawsPerStep = 10;
+constexpr float kEasyStep = 0.05f;
+constexpr float kHardStep = 0.01f;
+constexpr float kRangeFloor = 0.05f;
+
+void LevelManager::SetCurLevelSpeed(float speed) {
+  if (speed == curLevelSpeed) return;
+  curLevelSpeed = speed;
+  OnLevelSpeedChange.Raise(speed);
+}
+
+GameObject& LevelManager::MakeStage(const Template& recipe) {
+  return engine().Instantiate(recipe, Vec3{0, 0, 0}, Quat::Identity(), m_TileGrid);
+}
+
+void LevelManager::onCreate() {
+  if (LevelManager* other = instance.get();
+      other && other != this && !other->gameObject().destroyed()) {
+    engine().Destroy(gameObject());
+    return;
+  }
+  instance = this;
+  struct Pool {
+    const std::vector<Template>* templates;
+    DifficultyLevel difficulty;
+    std::vector<GameObject*>* free;
+  };
+  const Pool pools[] = {{&easyStagesTemplates, DifficultyLevel::Easy, &easyStages},
+                        {&mediumStagesTemplates, DifficultyLevel::Medium, &mediumStages},
+                        {&hardStagesTemplates, DifficultyLevel::Hard, &hardStages}};
+  for (const Pool& pool : pools) {
+    for (const Template& t : *pool.templates) {
+      GameObject& stage = MakeStage(t);
+      stage.SetActive(false);
+      if (Stage* s = stage.GetComponent<Stage>()) {
+        s->difficulty = pool.difficulty;
+      } else {
+        Log::Write(LogLevel::Error, "run", "LevelManager: stage " + t.name + " has no Stage");
+      }
+      pool.free->push_back(&stage);
+    }
+  }
+  if (defaultStage.build) _defaultStage = &MakeStage(defaultStage);
+  // Enough room that placing stages never grows the list during a run.
+  m_ActiveStages.reserve(64);
+}
+
+void LevelManager::onStart() {
+  if (instance.get() != this) return;
+  player = engine().FindObjectOfType<Player>();
+  AddFirstStages();
+  StartRoutine(LateStart());
+}
+
+void LevelManager::AddFirstStages() {
+  for (const Template& t : startStages) AddStage(MakeStage(t));
+}
+
+void LevelManager::AddStage(GameObject& stage) {
+  stage.transform().SetPosition({m_currentStageX, 0, 0});
+  stage.SetActive(true);
+  m_ActiveStages.push_back(&stage);
+  ++stagesPlaced_;
+  // The stage's width is that of its tile map.
+  if (auto* tiles = stage.GetComponentInChildren<TilemapCollider2D>(true)) {
+    m_currentStageX += static_cast<float>(tiles->width()) * tiles->cellSize();
+  }
+}
+
+void LevelManager::RemoveStage(GameObject& stage) {
+  const Stage* s = stage.GetComponent<Stage>();
+  switch (s ? s->difficulty : DifficultyLevel::Flat) {
+    case DifficultyLevel::Hard: hardStages.push_back(&stage); break;
+    case DifficultyLevel::Medium: mediumStages.push_back(&stage); break;
+    case DifficultyLevel::Easy: easyStages.push_back(&stage); break;
+    case DifficultyLevel::Flat: break;
+  }
+  stage.SetActive(false);
+  auto it = std::find(m_ActiveStages.begin(), m_ActiveStages.end(), &stage);
+  if (it != m_ActiveStages.end()) m_ActiveStages.erase(it);
+}
+
+GameObject& LevelManager::GetRandomStage() {
+  if (++m_StageCounter >= kDrawsPerStep) {
+    m_EasyRange = std::max(m_EasyRange - kEasyStep, kRangeFloor);
+    m_HardRange = std::max(m_HardRange - kHardStep, kRangeFloor);
+    m_StageCounter = 0;
+  }
+  const float v = engine().random().Value();
+  std::vector<GameObject*>* list = &mediumStages;
+  if (v > m_HardRange) {
+    list = &hardStages;
+  } else if (v < m_EasyRange) {
+    list = &easyStages;
+  }
+  if (list->empty()) {
+    Log::Write(LogLevel::Warning, "run", "Failed to get a stage");
+    return *_defaultStage;
+  }
+  const int i = engine().random().Range(0, static_cast<int>(list->size()));
+  GameObject* stage = (*list)[static_cast<size_t>(i)];
+  list->erase(list->begin() + i);
+  return *stage;
+}
+
+Routine LevelManager::LateStart() {
+  co_await EndOfFrame{};
+  Camera* main = Camera::main(engine());
+  if (!main || !gameOverCollider) co_return;
+  const Vec2 c = CorrectScreenToWorldPoint(*main, {0, 0});
+  gameOverCollider->SetSize(
+      {std::fabs(c.x) + colliderPadding.horizontal, std::fabs(c.y) + colliderPadding.vertical});
+}
+
+void LevelManager::onTriggerEnter(Collider2D& other) {
+  if (instance.get() != this) return;
+  if (other.CompareTag("StageTrigger")) AddStage(GetRandomStage());
+}
+
+void LevelManager::onTriggerExit(Collider2D& other) {
+  if (instance.get() != this) return;
+  GameManager* game = GameManager::instance.get();
+  if (!game || game->gameState() != GameState::Running) return;
+  if (other.CompareTag("StageTrigger")) {
+    // A scene built as it should always has a placed stage when a trigger can leave.
+    if (!m_ActiveStages.empty()) RemoveStage(*m_ActiveStages.front());
+  }
+  if (other.CompareTag("Player")) {
+    if (!game->isTutorial) TriggerGameOver();
+  }
+}
+
+void LevelManager::TriggerGameOver() {
+  if (GameManager* game = GameManager::instance.get()) game->FinishGame();
+  if (gameOverCollider) gameOverCollider->SetEnabled(false);
+}
+
+}  // namespace qm

@@ -1,0 +1,84 @@
+// The endless level: stages laid edge to edge from free lists per difficulty, appended when a
+// stage trigger enters the zone and taken out when one leaves it, the odds shifting towards
+// hard stages; the zone is also the game-over zone. Holds the level speed and announces it.
+#pragma once
+
+#include <vector>
+
+#include "platform/core/core.h"
+#include "platform/physics/physics.h"
+#include "run/difficulty_level.h"
+
+namespace qm {
+
+class Player;
+
+// The root component of every stage template.
+class Stage : public Component {
+ public:
+  DifficultyLevel difficulty = DifficultyLevel::Flat;
+};
+
+// Markers the stage templates may put on their load and unload triggers.
+class StageTriggerLoad : public Component {};
+class StageTriggerUnload : public Component {};
+
+using LevelSpeedChange = Event<float>;
+
+class LevelManager : public Component {
+ public:
+  struct Padding {
+    float horizontal = 0;
+    float vertical = 0;
+  };
+
+  Template defaultStage;                       // scene-configured
+  GameObject* _defaultStage = nullptr;
+  std::vector<Template> startStages;           // scene-configured
+  std::vector<GameObject*> easyStages;
+  std::vector<GameObject*> mediumStages;
+  std::vector<GameObject*> hardStages;
+  std::vector<Template> easyStagesTemplates;   // scene-configured
+  std::vector<Template> mediumStagesTemplates; // scene-configured
+  std::vector<Template> hardStagesTemplates;   // scene-configured
+  float m_EasyRange = 0;                       // scene-configured
+  float m_HardRange = 0;                       // scene-configured
+  GameObject* m_TileGrid = nullptr;            // scene-configured
+  float m_currentStageX = -1.28f;
+  std::vector<GameObject*> m_ActiveStages;
+  int m_StageCounter = 0;
+  BoxCollider2D* gameOverCollider = nullptr;   // scene-configured
+  Padding colliderPadding;                     // scene-configured
+  Ref<Player> player;
+  float curLevelSpeed = 0.8f;
+  float defaultLevelSpeed = 0.8f;              // scene-configured
+  bool isTutorial = false;
+  LevelSpeedChange OnLevelSpeedChange;
+  static inline Instance<LevelManager> instance;
+
+  float CurLevelSpeed() const { return curLevelSpeed; }
+  void SetCurLevelSpeed(float speed);
+  void SetLevelSpeed(float targetSpeed) { SetCurLevelSpeed(targetSpeed); }
+  void SetDefaultLevelSpeed() { SetCurLevelSpeed(defaultLevelSpeed); }
+
+  void AddFirstStages();
+  void AddStage(GameObject& stage);
+  void RemoveStage(GameObject& stage);
+  GameObject& GetRandomStage();
+  void TriggerGameOver();
+  Routine LateStart();
+
+  // Stages placed so far (appended, start stages included), for the run summary.
+  int stagesPlaced() const { return stagesPlaced_; }
+
+  void onCreate() override;
+  void onStart() override;
+  void onTriggerEnter(Collider2D& other) override;
+  void onTriggerExit(Collider2D& other) override;
+
+ private:
+  GameObject& MakeStage(const Template& recipe);
+  int stagesPlaced_ = 0;
+};
+
+}  // namespace qm

@@ -1,0 +1,49 @@
+#include "run/level_mover.h"
+
+#include "platform/physics/physics.h"
+#include "player/player.h"
+#include "run/game_manager.h"
+#include "run/level_manager.h"
+
+namespace qm {
+
+float LevelMover::Round(float value, int digits) { return mathf::RoundToDigits(value, digits); }
+
+void LevelMover::onCreate() {
+  rig = gameObject().GetComponent<Rigidbody2D>();
+  curMoveSpeed = gameSpeed;
+}
+
+void LevelMover::onStart() {
+  if (LevelManager* level = LevelManager::instance.get()) {
+    levelSpeedSubscription_ =
+        level->OnLevelSpeedChange.Subscribe([this](float speed) { SetMoveSpeed(speed); });
+  }
+  player = engine().FindObjectOfType<Player>();
+}
+
+void LevelMover::onPhysicsStep() {
+  if (!rig) return;
+  const GameManager* game = GameManager::instance.get();
+  const GameState state = game ? game->gameState() : GameState::Paused;
+  float s = curMoveSpeed;
+  if (state == GameState::Countdown) {
+    s = 0;
+  } else if (state == GameState::SwipeTutorialPause) {
+    const Player* p = player.get();
+    if (p && p->transform().position().x > transform().position().x) s = gameSpeed;
+  } else if (state == GameState::Finished) {
+    s = menuSpeed;
+  }
+  rig->SetVelocity({s, 0});
+}
+
+void LevelMover::onLateFrame() {
+  const GameManager* game = GameManager::instance.get();
+  if (!game || game->gameState() != GameState::Finished) return;
+  Vec3 p = transform().position();
+  p.x = Round(p.x, 2);
+  transform().SetPosition(p);
+}
+
+}  // namespace qm
