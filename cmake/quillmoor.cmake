@@ -1,7 +1,9 @@
 # Small helpers shared by every module's CMakeLists.txt.
 
 function(qm_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic $<$<BOOL:${QM_WERROR}>:-Werror>)
+  # Definition structs are filled with designated initialisers that leave defaults out on purpose.
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-missing-field-initializers
+                         $<$<BOOL:${QM_WERROR}>:-Werror>)
 endfunction()
 
 # qm_add_tests(NAME <exe> SOURCES <files...> LIBS <targets...> [TIMEOUT <seconds>])
