@@ -4,10 +4,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "app/summary.h"
+#include "content/assets.h"
+#include "content/layers.h"
 #include "platform/audio/audio.h"
+#include "platform/input/input.h"
+#include "platform/render/render.h"
 #include "content/scenes.h"
 #include "platform/core/core.h"
 #include "platform/store/store.h"
@@ -59,6 +65,34 @@ int Run(const Options& options) {
     return 2;
   }
 
+  Input& input = engine.AddService<Input>(engine);
+  input.SetScreenSize(options.windowWidth, options.windowHeight);
+  std::optional<InputScript> script;
+  if (!options.inputFile.empty()) {
+    std::string error;
+    script = InputScript::Load(options.inputFile, &error);
+    if (!script) {
+      std::fprintf(stderr, "quillmoor: %s\n", error.c_str());
+      return 2;
+    }
+  }
+
+  Renderer& renderer = engine.AddService<Renderer>(
+      engine, RendererDef{.screenWidth = options.windowWidth, .screenHeight = options.windowHeight});
+  {
+    std::string error;
+    if (!renderer.LoadAtlas(content::AssetDir().string(), &error)) {
+      std::fprintf(stderr, "quillmoor: the game's art is missing: %s\n", error.c_str());
+      return 2;
+    }
+  }
+  renderer.SetSortingLayers({std::begin(content::kSortingLayers), std::end(content::kSortingLayers)});
+  input.SetDrawOrder(DrawOrderKey);
+  input.SetScreenToWorld([&engine](Vec2 px) {
+    const Camera* camera = Camera::main(engine);
+    return camera ? camera->ScreenToWorldPoint(Vec3(px)).xy() : px;
+  });
+
   content::RegisterScenes(engine);
   const std::string scene = options.scene.empty() ? content::FirstScene(engine) : options.scene;
   if (!engine.HasScene(scene)) {
@@ -75,6 +109,7 @@ int Run(const Options& options) {
   int64_t frame = 0;
   for (; frame < frames && !engine.quitRequested(); ++frame) {
     if (frame == kWarmUpFrames) allocationsAtWarm = AllocationCount();
+    if (script) script->Feed(input, static_cast<uint64_t>(frame));  // "frame": 0 is the first
     engine.RunFrame(options.frameTime);
   }
   const uint64_t allocationsAfterWarm = AllocationCount() - allocationsAtWarm;
