@@ -340,7 +340,7 @@ TEST(ArtDirectory, GameArtHasEverySpriteTheGameNames) {
       "Button_Background_Pressed", "CloseButton", "CloseButton_Pressed", "Arrow_Left", "Arrow_Right",
       "Window_Background", "Message_NoConnection", "Message_TutorialEnd", "Message_LicenceTitle",
       "LeaderboardTitle_Daily", "LeaderboardTitle_Weekly", "LeaderboardTitle_Monthly",
-      "LeaderboardTitle_AllTime", "Message_Loading", "Message_Offline", "Toggle_On", "Toggle_Off",
+      "LeaderboardTitle_AllTime", "Notice_Loading", "Notice_Offline", "Toggle_On", "Toggle_Off",
       "Slider_Track", "Slider_Fill", "Slider_Handle", "Vibration_On", "Vibration_Off", "CustomColors_On",
       "CustomColors_Off", "ColorWheel_Marker", "Key_Background", "GameOver_Backdrop", "Logo_Quillmoor",
       "TransitionPanel", "Char_Space"};
