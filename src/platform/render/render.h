@@ -521,16 +521,6 @@ struct RendererDef {
   int screenHeight = 1080;
 };
 
-// A ray cast the particle systems use for their collisions (the app connects it to physics).
-struct ParticleRaycastHit {
-  GameObject* object = nullptr;
-  Vec2 point;
-  Vec2 normal;
-  float fraction = 0;  // 0..1 along the ray
-};
-using ParticleRaycast =
-    std::function<bool(Vec2 from, Vec2 to, uint32_t layerMask, ParticleRaycastHit& hit)>;
-
 // The engine service that draws. Add it once: engine.AddService<Renderer>(engine).
 class Renderer : public Service {
  public:
@@ -563,10 +553,6 @@ class Renderer : public Service {
   int screenWidth() const { return screenWidth_; }
   int screenHeight() const { return screenHeight_; }
 
-  // ---- Particle collisions.
-  void SetParticleRaycast(ParticleRaycast raycast) { raycast_ = std::move(raycast); }
-  const ParticleRaycast& particleRaycast() const { return raycast_; }
-
   // ---- The frame. OnRender draws the main camera's view into the frame.
   void OnRender() override;
   void OnSceneUnload() override;
@@ -590,7 +576,6 @@ class Renderer : public Service {
   const Sprite* whitePixel_ = nullptr;
   int screenWidth_ = 1920;
   int screenHeight_ = 1080;
-  ParticleRaycast raycast_;
   uint64_t framesRendered_ = 0;
 };
 
@@ -864,9 +849,10 @@ class ParticleSystem : public Drawable {
 
   const ParticleSystemDef& def() const { return def_; }
 
-  // Collisions of the last physics step with `other` (all objects when null); reuses `out`.
+  // Collisions (against the scene's 2D physics colliders, triggers excepted) of the last
+  // simulation step with `other` (all objects when null); reuses `out`.
   size_t GetCollisionEvents(const GameObject* other, std::vector<ParticleCollisionEvent>& out) const;
-  // Called after a physics step once per object that particles of this system hit.
+  // Called at the end of a simulation step once per object that particles of this system hit.
   void SetCollisionListener(std::function<void(GameObject& other)> listener) {
     collisionListener_ = std::move(listener);
   }
@@ -880,6 +866,7 @@ class ParticleSystem : public Drawable {
     float size = 0.01f;
     Color color;
     float mix = 0;  // where between the two gradients
+    float startLifetime = 1;
   };
   const Particle& particle(size_t i) const { return particles_[i]; }
 
@@ -887,7 +874,6 @@ class ParticleSystem : public Drawable {
 
   void onCreate() override;
   void onFrame() override;
-  void onPhysicsStep() override;
   void Draw(detail::Rasteriser& raster) override;
 
  private:
