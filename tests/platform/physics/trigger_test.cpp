@@ -1,0 +1,181 @@
+// Trigger pairs: enter and exit once per pair and change, always paired.
+#include <gtest/gtest.h>
+
+#include "tests/platform/physics/physics_test_util.h"
+
+namespace qm {
+namespace {
+
+using test::MakeObject;
+using test::PhysicsLog;
+using test::Step;
+
+enum class ZoneDrive { Velocity, Transform };
+
+// A zero-gravity sensor box sweeping right over three static trigger boxes, driven either by
+// its velocity or, as the level's zone is, by moving its object every frame.
+class TriggerSweep : public ::testing::TestWithParam<ZoneDrive> {};
+
+TEST_P(TriggerSweep, OneEnterAndOneExitPerBoxInOrder) {
+  Engine engine;
+  std::vector<std::string> log;
+  GameObject& zone = MakeObject(engine, "zone", {-1, 0});
+  Rigidbody2D& rb = zone.AddComponent<Rigidbody2D>(test::FloatingBody());
+  zone.AddComponent<BoxCollider2D>(Vec2{0.5f, 0.5f}, test::TriggerDef());
+  zone.AddComponent<PhysicsLog>(log);
+  for (int i = 0; i < 3; ++i) {
+    GameObject& box = MakeObject(engine, "box" + std::to_string(i), {1.0f + 1.5f * i, 0});
+    box.SetTag("StageTrigger");
+    box.AddComponent<BoxCollider2D>(Vec2{0.2f, 0.2f}, test::TriggerDef());
+    box.AddComponent<PhysicsLog>(log);
+  }
+  const float speed = 2.0f;  // units per second; 0.04 per step
+  if (GetParam() == ZoneDrive::Velocity) rb.SetVelocity({speed, 0});
+  for (int i = 0; i < 200; ++i) {
+    if (GetParam() == ZoneDrive::Transform) zone.transform().Translate({speed * 0.02f, 0, 0});
+    Step(engine);
+  }
+  EXPECT_NEAR(zone.transform().position().y, 0.0f, 1e-5f) << "no gravity on the zone";
+  const std::vector<std::string> want = {
+      "zone enter box0", "box0 enter zone", "zone exit box0", "box0 exit zone",
+      "zone enter box1", "box1 enter zone", "zone exit box1", "box1 exit zone",
+      "zone enter box2", "box2 enter zone", "zone exit box2", "box2 exit zone"};
+  EXPECT_EQ(log, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(PhysicsWorld, TriggerSweep,
+                         ::testing::Values(ZoneDrive::Velocity, ZoneDrive::Transform));
+
+enum class EndBy { DisableCollider, DeactivateObject, DestroyObject, DisableZone };
+
+class TriggerEnd : public ::testing::TestWithParam<EndBy> {};
+
+TEST_P(TriggerEnd, EndingAnOverlapSendsTheExitAtOnce) {
+  Engine engine;
+  std::vector<std::string> log;
+  GameObject& zone = MakeObject(engine, "zone", {0, 0});
+  zone.AddComponent<Rigidbody2D>(test::FloatingBody());
+  BoxCollider2D& zoneCol =
+      zone.AddComponent<BoxCollider2D>(Vec2{2, 2}, test::TriggerDef());
+  zone.AddComponent<PhysicsLog>(log);
+  GameObject& stage = MakeObject(engine, "stage", {0, 0});
+  GameObject& marker = MakeObject(engine, "marker", {0.3f, 0}, &stage);
+  BoxCollider2D& markerCol =
+      marker.AddComponent<BoxCollider2D>(Vec2{0.2f, 0.2f}, test::TriggerDef());
+  Step(engine, 2);
+  ASSERT_EQ(log, (std::vector<std::string>{"zone enter marker"}));
+  log.clear();
+
+  switch (GetParam()) {
+    case EndBy::DisableCollider: markerCol.SetEnabled(false); break;
+    case EndBy::DeactivateObject: stage.SetActive(false); break;
+    case EndBy::DestroyObject: engine.Destroy(stage); break;
+    case EndBy::DisableZone: zoneCol.SetEnabled(false); break;
+  }
+  if (GetParam() == EndBy::DestroyObject) {
+    EXPECT_TRUE(log.empty()) << "destruction happens at the end of the frame";
+    Step(engine);
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"zone exit marker"}));
+  log.clear();
+  Step(engine, 3);
+  EXPECT_TRUE(log.empty()) << "nothing more once the pair has ended";
+  EXPECT_EQ(engine.FindSceneService<PhysicsWorld>()->touchingPairCount(), 0u);
+
+  if (GetParam() == EndBy::DestroyObject) return;
+  switch (GetParam()) {
+    case EndBy::DisableCollider: markerCol.SetEnabled(true); break;
+    case EndBy::DeactivateObject: stage.SetActive(true); break;
+    case EndBy::DisableZone: zoneCol.SetEnabled(true); break;
+    default: break;
+  }
+  Step(engine);
+  EXPECT_EQ(log, (std::vector<std::string>{"zone enter marker"})) << "back on, the overlap begins again";
+}
+
+INSTANTIATE_TEST_SUITE_P(PhysicsWorld, TriggerEnd,
+                         ::testing::Values(EndBy::DisableCollider, EndBy::DeactivateObject,
+                                           EndBy::DestroyObject, EndBy::DisableZone));
+
+// A handler that takes the oldest stage out when a marker leaves, as the level does.
+class RemoveOnExit : public Component {
+ public:
+  explicit RemoveOnExit(std::vector<GameObject*>& stages) : stages_(&stages) {}
+  void onTriggerExit(Collider2D&) override {
+    ++exits;
+    if (stages_->empty()) return;
+    GameObject* oldest = stages_->front();
+    stages_->erase(stages_->begin());
+    oldest->SetActive(false);
+  }
+  int exits = 0;
+
+ private:
+  std::vector<GameObject*>* stages_;
+};
+
+TEST(PhysicsWorld, HandlersMaySwitchCollidersOffWhileNotificationsGoOut) {
+  Engine engine;
+  std::vector<GameObject*> stages;
+  GameObject& zone = MakeObject(engine, "zone", {0, 0});
+  zone.AddComponent<Rigidbody2D>(test::FloatingBody());
+  zone.AddComponent<BoxCollider2D>(Vec2{1, 1}, test::TriggerDef());
+  RemoveOnExit& remover = zone.AddComponent<RemoveOnExit>(stages);
+  // Two markers inside the zone; the first leaves, the handler deactivates the second stage.
+  for (int i = 0; i < 2; ++i) {
+    GameObject& s = MakeObject(engine, "stage" + std::to_string(i), {0.2f * i, 0});
+    s.AddComponent<BoxCollider2D>(Vec2{0.1f, 0.1f}, test::TriggerDef());
+    stages.push_back(&s);
+  }
+  Step(engine);
+  EXPECT_EQ(engine.FindSceneService<PhysicsWorld>()->touchingPairCount(), 2u);
+  stages[0]->transform().SetPosition({5, 0, 0});
+  stages.erase(stages.begin());
+  Step(engine);
+  // The natural exit of stage0, then the exit that deactivating stage1 caused.
+  EXPECT_EQ(remover.exits, 2);
+  EXPECT_EQ(engine.FindSceneService<PhysicsWorld>()->touchingPairCount(), 0u);
+}
+
+TEST(PhysicsWorld, TriggersReachTheObjectOfTheirBody) {
+  Engine engine;
+  std::vector<std::string> log;
+  GameObject& player = MakeObject(engine, "player", {0, 0});
+  player.AddComponent<Rigidbody2D>(test::FloatingBody());
+  player.AddComponent<PhysicsLog>(log);
+  GameObject& feet = MakeObject(engine, "feet", {0, -0.1f}, &player);
+  feet.AddComponent<CircleCollider2D>(0.05f);
+  feet.AddComponent<PhysicsLog>(log);
+  GameObject& drop = MakeObject(engine, "drop", {0, -0.1f});
+  drop.AddComponent<CircleCollider2D>(0.05f, test::TriggerDef());
+  Step(engine);
+  EXPECT_EQ(log, (std::vector<std::string>{"feet enter drop", "player enter drop"}));
+}
+
+TEST(PhysicsWorld, NoAllocationPerStepOnceWarm) {
+  Engine engine;
+  std::vector<std::string> log;
+  log.reserve(4096);
+  GameObject& zone = MakeObject(engine, "zone", {0, 0});
+  zone.AddComponent<Rigidbody2D>(test::FloatingBody());
+  zone.AddComponent<BoxCollider2D>(Vec2{0.5f, 0.5f}, test::TriggerDef());
+  for (int i = 0; i < 20; ++i) {
+    GameObject& t = MakeObject(engine, "t", {0.3f * i, 0});
+    t.AddComponent<BoxCollider2D>(Vec2{0.1f, 0.1f}, test::TriggerDef());
+    GameObject& b = MakeObject(engine, "b", {0.3f * i, 1});
+    b.AddComponent<Rigidbody2D>();
+    b.AddComponent<CircleCollider2D>(0.05f);
+  }
+  GameObject& floor = MakeObject(engine, "floor", {-1, -0.5f});
+  floor.AddComponent<BoxCollider2D>(Vec2{20, 0.2f});
+  Step(engine, 100);  // warm: bodies land, buffers grow
+  const uint64_t before = AllocationCount();
+  for (int i = 0; i < 100; ++i) {
+    zone.transform().Translate({0.03f, 0, 0});
+    Step(engine);
+  }
+  EXPECT_EQ(AllocationCount() - before, 0u);
+}
+
+}  // namespace
+}  // namespace qm
