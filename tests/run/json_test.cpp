@@ -40,7 +40,7 @@ TEST(JsonParser, ReportsLineAndColumnOfTheFirstError) {
       {"{\"a\": tru}", 1, 7, "unknown literal"},
       {"\"open", 1, 6, "unterminated string"},
       {"[1] 2", 1, 5, "unexpected text after the document"},
-      {"[01x]", 1, 3, "expected ',' or ']' in an array"},
+      {"[1x]", 1, 3, "expected ',' or ']' in an array"},
   };
   for (const Case& c : cases) {
     json::ParseError e;

@@ -1,0 +1,92 @@
+#include "run/stage_map.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "run/stage_template.h"
+
+namespace qm {
+namespace {
+
+const std::string kStageDir = std::string(QM_SOURCE_DIR) + "/assets/stages";
+
+std::string Map(const std::string& tileType, const std::string& objectType, int cell = 1,
+                const std::string& cells = "") {
+  const std::string data = cells.empty() ? "[0,0,0,0," + std::to_string(cell) + "," +
+                                               std::to_string(cell) + ",0,0]"
+                                         : cells;
+  return R"({"type":"map","orientation":"orthogonal","infinite":false,"width":4,"height":2,
+  "tilewidth":16,"tileheight":16,
+  "properties":[{"name":"difficulty","type":"string","value":"Medium"}],
+  "tilesets":[{"firstgid":1,"tiles":[{"id":0,"type":")" + tileType + R"("}]}],
+  "layers":[{"type":"tilelayer","name":"Solid","width":4,"height":2,"data":)" + data + R"(},
+   {"type":"objectgroup","name":"Objects","objects":[
+    {"id":1,"type":")" + objectType + R"(","x":16,"y":8,"width":0,"height":0,"point":true,
+     "properties":[{"name":"points","type":"int","value":10},{"name":"power","type":"int","value":1}]}]}]})";
+}
+
+TEST(StageMap, ReadsCellsFromTheBottomAndObjectsInWorldUnits) {
+  std::string error;
+  auto map = ParseStageMap(Map("Tiles_Ground_Top", "WaterDrop"), "stages/mini.json", &error);
+  ASSERT_TRUE(map) << error;
+  EXPECT_EQ(map->name, "mini");
+  EXPECT_EQ(map->difficulty, DifficultyLevel::Medium);
+  EXPECT_FLOAT_EQ(map->worldWidth(), 0.64f);
+  EXPECT_TRUE(map->IsSolid(0, 0));   // Tiled's second row is the bottom one
+  EXPECT_FALSE(map->IsSolid(0, 1));
+  ASSERT_EQ(map->objects.size(), 1u);
+  EXPECT_FLOAT_EQ(map->objects[0].center.x, 0.16f);
+  EXPECT_FLOAT_EQ(map->objects[0].center.y, 0.24f);  // 32 - 8 pixels above the bottom
+  EXPECT_EQ(map->objects[0].points, 10);
+}
+
+TEST(StageMap, BadMapsFailWithFileAndReason) {
+  struct Case {
+    std::string text;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"{\"type\": \"map\",\n \"width\": }", "bad.json: line 2, column 11: unexpected character"},
+      {Map("Tiles_Lava", "WaterDrop"), "bad.json: tile 1 has the unknown tile type \"Tiles_Lava\""},
+      {Map("Tiles_Ground_Top", "Spikes"),
+       "bad.json: layer \"Objects\", object 1: unknown object type \"Spikes\""},
+      {Map("Tiles_Ground_Top", "WaterDrop", 7),
+       "bad.json: layer \"Solid\": cell 4 names tile 7, which has no tile type"},
+      {Map("Tiles_Ground_Top", "WaterDrop", 1, "[1,1]"),
+       "bad.json: layer \"Solid\": has 2 cells, the map needs 8"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(ParseStageMap(c.text, "bad.json", &error));
+    EXPECT_EQ(error, c.error);
+  }
+  std::string error;
+  EXPECT_FALSE(LoadStageMap("/nonexistent/stage.json", &error));
+  EXPECT_EQ(error, "/nonexistent/stage.json: cannot be opened");
+}
+
+TEST(StageMap, EveryStageOfTheGameLoadsAndIsWideEnough) {
+  std::map<std::string, int> counts;
+  for (const char* prefix : {"start_", "easy_", "medium_", "hard_", "default"}) {
+    std::string error;
+    auto maps = LoadStageMaps(kStageDir, prefix, &error);
+    ASSERT_TRUE(maps) << error;
+    for (const StageMap& m : *maps) {
+      EXPECT_GE(m.width, 40) << m.name;
+      int triggers = 0;
+      for (const StageObject& o : m.objects) triggers += o.type == StageObjectType::StageTrigger;
+      EXPECT_EQ(triggers, 1) << m.name;
+      EXPECT_TRUE(m.IsSolid(0, 0) && m.IsSolid(m.width - 1, 0)) << m.name << " must join its neighbours";
+    }
+    counts[prefix] = static_cast<int>(maps->size());
+  }
+  EXPECT_GE(counts["start_"], 3);
+  EXPECT_GE(counts["easy_"], 6);
+  EXPECT_GE(counts["medium_"], 6);
+  EXPECT_GE(counts["hard_"], 6);
+  EXPECT_EQ(counts["default"], 1);
+}
+
+}  // namespace
+}  // namespace qm
