@@ -1,5 +1,7 @@
 // The pixel-art compiler: palette and source errors with file and line, derived sprites, packing,
 // the sprite table, the game's own art, and the tool as the build runs it.
+#include "pixelart.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,8 +10,6 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
-
-#include "pixelart.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
@@ -67,17 +67,22 @@ TEST(SourceParser, ReportsFileLineAndReasonOfBadSources) {
       {"unknown symbol", head + "sprite A\nKK\nKq\n", 4, "symbol 'q' is not in the palette"},
       {"ragged rows", head + "sprite A\nKKK\nKK\n", 4, "row is 2 pixels wide"},
       {"space in a row", head + "sprite A\nK K\n", 3, "no spaces"},
-      {"duplicate name", head + "sprite A\nK\n\nsprite A\nW\n", 5, "duplicate sprite name 'A' (first at art.px:2)"},
+      {"duplicate name", head + "sprite A\nK\n\nsprite A\nW\n", 5,
+       "duplicate sprite name 'A' (first at art.px:2)"},
       {"unknown directive", head + "sprit A\nK\n", 2, "unknown directive 'sprit'"},
       {"sprite without rows", head + "sprite A\n\nsprite B\nK\n", 2, "has no rows"},
       {"borders too large", head + "sprite A border 2 0 2 0\nKKK\n", 2, "slice borders"},
       {"bad pivot", head + "sprite A pivot x 0\nK\n", 2, "pivot 'x'"},
       {"unknown option", head + "sprite A shiny\nK\n", 2, "unknown option 'shiny'"},
-      {"missing frame", head + "sprite F_0\nK\n\nanimation F fps 8 loop F_0..2\n", 5, "missing frame 'F_1'"},
+      {"missing frame", head + "sprite F_0\nK\n\nanimation F fps 8 loop F_0..2\n", 5,
+       "missing frame 'F_1'"},
       {"bad fps", head + "animation F fps 0 loop F_0\n", 2, "fps '0'"},
-      {"derive from nothing", head + "derive B from A flipx\n", 2, "source sprite 'A' is not defined above"},
-      {"outline at the edge", head + "sprite A\nK.\n..\n\noutline O from A colour W\n", 6, "touches its edge"},
-      {"outline without colour", head + "sprite A\n...\n.K.\n...\n\noutline O from A\n", 7, "colour"},
+      {"derive from nothing", head + "derive B from A flipx\n", 2,
+       "source sprite 'A' is not defined above"},
+      {"outline at the edge", head + "sprite A\nK.\n..\n\noutline O from A colour W\n", 6,
+       "touches its edge"},
+      {"outline without colour", head + "sprite A\n...\n.K.\n...\n\noutline O from A\n", 7,
+       "colour"},
       {"bad swap pair", head + "sprite A\nK\n\nderive B from A swap Kq\n", 5, "swap pair 'Kq'"},
       {"rows outside a sprite", head + "KK\n", 2, "pixel rows outside a sprite"},
       {"comment among rows", head + "sprite A\nK\n# note\nK\n", 5, "comment lines inside"},
@@ -198,13 +203,15 @@ TEST(Palette, ShadesMarkersByTheRecolourRule) {
 
 TEST(Palette, RejectsBadPalettes) {
   const std::string markers =
-      "1 #F09474 a marker shell light\n2 #E64D17 b marker shell base\n3 #96320F c marker shell dark\n"
+      "1 #F09474 a marker shell light\n2 #E64D17 b marker shell base\n3 #96320F c marker shell "
+      "dark\n"
       "4 #89F074 d marker body light\n5 #3BE617 e marker body base\n6 #26960F f marker body dark\n";
   std::string tooMany = markers;
   const std::string symbols = "ABCDEFGHIJKLMNOPQRSTUVWXYZa";
   for (size_t i = 0; i < symbols.size(); ++i) {
     const char hex[] = "0123456789ABCDEF";
-    tooMany += std::string(1, symbols[i]) + " #0000" + hex[i / 16] + hex[i % 16] + " c" + std::to_string(i) + "\n";
+    tooMany += std::string(1, symbols[i]) + " #0000" + hex[i / 16] + hex[i % 16] + " c" +
+               std::to_string(i) + "\n";
   }
   struct Case {
     std::string text;
@@ -219,8 +226,10 @@ TEST(Palette, RejectsBadPalettes) {
       {markers + "K #18142 x\n", 7, "not a colour"},
       {markers + "K #181425 x marker shell glossy\n", 7, "light, base or dark"},
       {tooMany, 33, "more than 32 colours"},
-      {"1 #F09474 a marker shell light\n2 #E64D17 b marker shell base\n", 0, "shell marker needs light, base and dark"},
-      {"1 #F09475 a marker shell light\n2 #E64D17 b marker shell base\n3 #96320F c marker shell dark\n" +
+      {"1 #F09474 a marker shell light\n2 #E64D17 b marker shell base\n", 0,
+       "shell marker needs light, base and dark"},
+      {"1 #F09475 a marker shell light\n2 #E64D17 b marker shell base\n3 #96320F c marker shell "
+       "dark\n" +
            markers.substr(markers.find("\n4 ") + 1),
        0, "shell light marker must be #F09474"},
   };
@@ -260,13 +269,15 @@ TEST(Packer, PlacesEverySpriteInAPowerOfTwoAtlasWithPadding) {
     for (size_t j = 0; j < i; ++j) {
       const auto& b = atlas->placements[j];
       const Sprite& t = sprites[j];
-      const bool apart = a.x + s.width + kAtlasPadding <= b.x || b.x + t.width + kAtlasPadding <= a.x ||
-                         a.y + s.height + kAtlasPadding <= b.y || b.y + t.height + kAtlasPadding <= a.y;
+      const bool apart =
+          a.x + s.width + kAtlasPadding <= b.x || b.x + t.width + kAtlasPadding <= a.x ||
+          a.y + s.height + kAtlasPadding <= b.y || b.y + t.height + kAtlasPadding <= a.y;
       EXPECT_TRUE(apart) << s.name << " and " << t.name << " are closer than the padding";
     }
     for (int y = 0; y < s.height; ++y)
       for (int x = 0; x < s.width; ++x)
-        ASSERT_EQ(atlas->image.pixels[static_cast<size_t>((a.y + y) * size + a.x + x)], Pixel(s, x, y));
+        ASSERT_EQ(atlas->image.pixels[static_cast<size_t>((a.y + y) * size + a.x + x)],
+                  Pixel(s, x, y));
   }
   EXPECT_FALSE(Pack(sprites, 64).has_value());
 }
@@ -307,16 +318,19 @@ TEST(SpriteTable, ListsSpritesInLoadOrderWithTheirRectanglesAndAnimations) {
   EXPECT_EQ(bar["border"], (nlohmann::json{1, 0, 1, 0}));
   EXPECT_EQ(sprites[0]["pivot"], (nlohmann::json{0.0, 0.0}));
   EXPECT_EQ(json["animations"],
-            nlohmann::json::parse(R"([{"name":"Bar","frames":["Bar_1","Bar_0"],"fps":12.5,"loop":false}])"));
+            nlohmann::json::parse(
+                R"([{"name":"Bar","frames":["Bar_1","Bar_0"],"fps":12.5,"loop":false}])"));
   EXPECT_EQ(json["charSpacings"], nlohmann::json::parse(R"([{"character":"A","pixelWidth":3},
       {"character":".","pixelWidth":1},{"character":" ","pixelWidth":3}])"));
 }
 
 TEST(SpriteTable, MarkdownTableHasOneRowPerSprite) {
   ArtSet set;
-  ASSERT_TRUE(Compile("palette palette.txt\nfolder Char\nsprite Char_| use glyph bar\nKK\n", set).ok);
+  ASSERT_TRUE(
+      Compile("palette palette.txt\nfolder Char\nsprite Char_| use glyph bar\nKK\n", set).ok);
   EXPECT_EQ(SpriteTableMarkdown(set),
-            "| Name | Size | Folder | Used by |\n|---|---|---|---|\n| Char\\_\\| | 2x1 | Char | glyph bar |\n");
+            "| Name | Size | Folder | Used by |\n|---|---|---|---|\n| Char\\_\\| | 2x1 | Char | "
+            "glyph bar |\n");
 }
 
 // ---- the game's own art ----------------------------------------------------------------------
@@ -329,24 +343,72 @@ TEST(ArtDirectory, GameArtHasEverySpriteTheGameNames) {
   const Status st = LoadArtDirectory(kArtDir, palette, set);
   ASSERT_TRUE(st.ok) << st.Message();
   EXPECT_LE(palette.entries.size(), static_cast<size_t>(kMaxPaletteColours));
-  std::vector<std::string> names = {
-      "Tiles_Ground_Top", "Tiles_Ground_Fill", "Tiles_Ground_TopLeft", "Tiles_Ground_TopRight",
-      "Tiles_Ground_Left", "Tiles_Ground_Right", "Tiles_Ground_InnerTopLeft", "Tiles_Ground_InnerTopRight",
-      "Tiles_Ground_Platform", "Tiles_Hard_Top", "Tiles_Hard_Fill", "Tiles_Hard_Platform",
-      "Background_Far", "Background_Near", "Background_Sky", "WaterDrop", "PickupLine", "Beam_0",
-      "Slime_0", "Slime_1", "CrownDaily", "CrownWeekly", "CrownMonthly", "CrownAllTime",
-      "Countdown_3", "Countdown_2", "Countdown_1", "Countdown_Go", "HyperSpeedButton",
-      "HyperSpeedButton_Pressed", "Label_HyperSpeed", "HyperSpeedTimeBar", "Button_Background",
-      "Button_Background_Pressed", "CloseButton", "CloseButton_Pressed", "Arrow_Left", "Arrow_Right",
-      "Window_Background", "Message_NoConnection", "Message_TutorialEnd", "Message_LicenceTitle",
-      "LeaderboardTitle_Daily", "LeaderboardTitle_Weekly", "LeaderboardTitle_Monthly",
-      "LeaderboardTitle_AllTime", "Notice_Loading", "Notice_Offline", "Toggle_On", "Toggle_Off",
-      "Slider_Track", "Slider_Fill", "Slider_Handle", "Vibration_On", "Vibration_Off", "CustomColors_On",
-      "CustomColors_Off", "ColorWheel_Marker", "Key_Background", "GameOver_Backdrop", "Logo_Quillmoor",
-      "TransitionPanel", "Char_Space"};
-  for (const char* label : {"Play", "Tutorial", "Leaderboards", "Settings", "Restart", "MainMenu", "OK",
-                            "Accept", "Terms", "Privacy", "Licence", "Audio", "Colours", "Name",
-                            "DeleteAccount", "Back", "Yes", "No"})
+  std::vector<std::string> names = {"Tiles_Ground_Top",
+                                    "Tiles_Ground_Fill",
+                                    "Tiles_Ground_TopLeft",
+                                    "Tiles_Ground_TopRight",
+                                    "Tiles_Ground_Left",
+                                    "Tiles_Ground_Right",
+                                    "Tiles_Ground_InnerTopLeft",
+                                    "Tiles_Ground_InnerTopRight",
+                                    "Tiles_Ground_Platform",
+                                    "Tiles_Hard_Top",
+                                    "Tiles_Hard_Fill",
+                                    "Tiles_Hard_Platform",
+                                    "Background_Far",
+                                    "Background_Near",
+                                    "Background_Sky",
+                                    "WaterDrop",
+                                    "PickupLine",
+                                    "Beam_0",
+                                    "Slime_0",
+                                    "Slime_1",
+                                    "CrownDaily",
+                                    "CrownWeekly",
+                                    "CrownMonthly",
+                                    "CrownAllTime",
+                                    "Countdown_3",
+                                    "Countdown_2",
+                                    "Countdown_1",
+                                    "Countdown_Go",
+                                    "HyperSpeedButton",
+                                    "HyperSpeedButton_Pressed",
+                                    "Label_HyperSpeed",
+                                    "HyperSpeedTimeBar",
+                                    "Button_Background",
+                                    "Button_Background_Pressed",
+                                    "CloseButton",
+                                    "CloseButton_Pressed",
+                                    "Arrow_Left",
+                                    "Arrow_Right",
+                                    "Window_Background",
+                                    "Message_NoConnection",
+                                    "Message_TutorialEnd",
+                                    "Message_LicenceTitle",
+                                    "LeaderboardTitle_Daily",
+                                    "LeaderboardTitle_Weekly",
+                                    "LeaderboardTitle_Monthly",
+                                    "LeaderboardTitle_AllTime",
+                                    "Notice_Loading",
+                                    "Notice_Offline",
+                                    "Toggle_On",
+                                    "Toggle_Off",
+                                    "Slider_Track",
+                                    "Slider_Fill",
+                                    "Slider_Handle",
+                                    "Vibration_On",
+                                    "Vibration_Off",
+                                    "CustomColors_On",
+                                    "CustomColors_Off",
+                                    "ColorWheel_Marker",
+                                    "Key_Background",
+                                    "GameOver_Backdrop",
+                                    "Logo_Quillmoor",
+                                    "TransitionPanel",
+                                    "Char_Space"};
+  for (const char* label : {"Play", "Tutorial", "Leaderboards", "Settings", "Restart", "MainMenu",
+                            "OK", "Accept", "Terms", "Privacy", "Licence", "Audio", "Colours",
+                            "Name", "DeleteAccount", "Back", "Yes", "No"})
     names.push_back(std::string("Label_") + label);
   for (int i = 0; i < 10; ++i) names.push_back("Digit_" + std::to_string(i));
   for (int i = 0; i < 6; ++i) names.push_back("PowerBar_" + std::to_string(i));
@@ -365,8 +427,8 @@ TEST(ArtDirectory, GameArtHasEverySpriteTheGameNames) {
 
   std::set<std::string> animations;
   for (const auto& a : set.animations) animations.insert(a.name);
-  for (const char* a : {"GlimmetRun", "GlimmetRoll", "GlimmetRunOutline", "GlimmetRollOutline", "Countdown",
-                        "PowerBarHighlight", "HintTap", "HintSwipe"})
+  for (const char* a : {"GlimmetRun", "GlimmetRoll", "GlimmetRunOutline", "GlimmetRollOutline",
+                        "Countdown", "PowerBarHighlight", "HintTap", "HintSwipe"})
     EXPECT_TRUE(animations.count(a)) << a << " animation is missing";
 
   // Every glyph stands 7 pixels above the baseline, and every glyph has its width row.
@@ -376,9 +438,9 @@ TEST(ArtDirectory, GameArtHasEverySpriteTheGameNames) {
     EXPECT_EQ(g->folder, "Char");
     EXPECT_DOUBLE_EQ(g->pivotX, 0.0);
     EXPECT_EQ(std::lround(g->height * (1.0 - g->pivotY)), 7) << c;
-    const bool listed = std::any_of(set.charSpacings.begin(), set.charSpacings.end(), [&](const CharSpacing& r) {
-      return r.character == c && r.pixelWidth == g->width;
-    });
+    const bool listed = std::any_of(
+        set.charSpacings.begin(), set.charSpacings.end(),
+        [&](const CharSpacing& r) { return r.character == c && r.pixelWidth == g->width; });
     EXPECT_TRUE(listed) << c;
   }
   // The glimmet's shell and body are painted in the markers so the recolour material finds them.
@@ -396,16 +458,19 @@ class PixelartTool : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = std::filesystem::temp_directory_path() /
-          ("pixelart_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+          ("pixelart_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+           "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "art");
     Write("art/palette.txt", kPalette);
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
-  void Write(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
+  void Write(const std::string& name, const std::string& text) {
+    std::ofstream(dir / name) << text;
+  }
   int Run(const std::string& args, std::string& errors) {
-    const std::string command = std::string(PIXELART_EXE) + " " + args + " 2>" + (dir / "err.txt").string();
+    const std::string command =
+        std::string(PIXELART_EXE) + " " + args + " 2>" + (dir / "err.txt").string();
     const int rc = std::system(command.c_str());
     std::ifstream in(dir / "err.txt");
     std::stringstream s;
@@ -419,7 +484,8 @@ class PixelartTool : public ::testing::Test {
 TEST_F(PixelartTool, BuildsAtlasAndTableThenFailsOnABadSourceWithoutTouchingThem) {
   Write("art/a.px", "palette palette.txt\nsprite Dot pivot c c\n.W.\nWBW\n.W.\n");
   std::string errors;
-  const std::string build = "build --art " + (dir / "art").string() + " --out " + (dir / "out").string();
+  const std::string build =
+      "build --art " + (dir / "art").string() + " --out " + (dir / "out").string();
   ASSERT_EQ(Run(build, errors), 0) << errors;
   int w = 0, h = 0, n = 0;
   unsigned char* png = stbi_load((dir / "out" / "atlas.png").c_str(), &w, &h, &n, 4);
@@ -433,20 +499,22 @@ TEST_F(PixelartTool, BuildsAtlasAndTableThenFailsOnABadSourceWithoutTouchingThem
   EXPECT_EQ(h, 64);
   EXPECT_EQ(at(x + 1, y + 1)[2], 0xDB);  // the blue centre
   EXPECT_EQ(at(x + 1, y + 1)[3], 255);
-  EXPECT_EQ(at(x, y)[3], 0);             // a transparent corner
+  EXPECT_EQ(at(x, y)[3], 0);  // a transparent corner
   stbi_image_free(png);
   const auto before = std::filesystem::last_write_time(dir / "out" / "sprites.json");
 
   Write("art/b.px", "palette palette.txt\nsprite Bad\nWW\nW\n");
   EXPECT_NE(Run(build, errors), 0);
-  EXPECT_EQ(errors, (dir / "art" / "b.px").string() + ":4: row is 1 pixels wide, the sprite's first row is 2\n");
+  EXPECT_EQ(errors, (dir / "art" / "b.px").string() +
+                        ":4: row is 1 pixels wide, the sprite's first row is 2\n");
   EXPECT_EQ(std::filesystem::last_write_time(dir / "out" / "sprites.json"), before);
 }
 
 TEST_F(PixelartTool, SheetRecoloursMarkersWithTheShadeRule) {
   Write("art/a.px", "palette palette.txt\nsprite G\n123\n456\n");
   std::string errors;
-  const std::string sheet = "sheet --art " + (dir / "art").string() + " --png " + (dir / "s.png").string() +
+  const std::string sheet = "sheet --art " + (dir / "art").string() + " --png " +
+                            (dir / "s.png").string() +
                             " --scale 1 --no-labels --shell 0000FF --body 646464";
   ASSERT_EQ(Run(sheet, errors), 0) << errors;
   int w = 0, h = 0, n = 0;

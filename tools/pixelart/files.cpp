@@ -27,7 +27,8 @@ Status ReplaceFile(const std::filesystem::path& path, std::string_view bytes) {
 }
 
 void Append(void* context, void* data, int size) {
-  static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+  static_cast<std::string*>(context)->append(static_cast<const char*>(data),
+                                             static_cast<size_t>(size));
 }
 
 }  // namespace
@@ -38,11 +39,14 @@ Status WritePng(const std::filesystem::path& path, const Image& image) {
     return Status::Fail(path.string(), 0, "image has no pixels");
   static_assert(sizeof(Rgba) == 4, "pixels are written as packed RGBA bytes");
   std::string bytes;
-  if (!stbi_write_png_to_func(Append, &bytes, image.width, image.height, 4, image.pixels.data(), image.width * 4))
+  if (!stbi_write_png_to_func(Append, &bytes, image.width, image.height, 4, image.pixels.data(),
+                              image.width * 4))
     return Status::Fail(path.string(), 0, "PNG encoding failed");
   return ReplaceFile(path, bytes);
 }
 
-Status WriteText(const std::filesystem::path& path, std::string_view text) { return ReplaceFile(path, text); }
+Status WriteText(const std::filesystem::path& path, std::string_view text) {
+  return ReplaceFile(path, text);
+}
 
 }  // namespace qm::pixelart

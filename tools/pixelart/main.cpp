@@ -18,16 +18,21 @@ std::optional<Rgba> ParseColourArg(const std::string& s) {
   if (s.size() != 6) return std::nullopt;
   unsigned v = 0;
   for (char c : s) {
-    const int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+    const int d = (c >= '0' && c <= '9')   ? c - '0'
+                  : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                  : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                           : -1;
     if (d < 0) return std::nullopt;
     v = v * 16 + static_cast<unsigned>(d);
   }
-  return Rgba{static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v), 255};
+  return Rgba{static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
+              static_cast<std::uint8_t>(v), 255};
 }
 
 int Usage() {
   std::cerr << "usage: pixelart build --art <dir> --out <dir>\n"
-               "       pixelart sheet --art <dir> --png <file> [--scale N] [--only A,B] [--no-labels] [--shell RRGGBB --body RRGGBB]\n"
+               "       pixelart sheet --art <dir> --png <file> [--scale N] [--only A,B] "
+               "[--no-labels] [--shell RRGGBB --body RRGGBB]\n"
                "       pixelart table --art <dir>\n";
   return 2;
 }
@@ -62,12 +67,16 @@ int main(int argc, char** argv) {
   if (mode == "build") {
     if (!args.count("--out")) return Usage();
     const auto atlas = Pack(set.sprites);
-    if (!atlas) return Fail(Status::Fail(args["--art"], 0, "the sprites do not fit a " + std::to_string(kMaxAtlasSize) + " px atlas"));
+    if (!atlas)
+      return Fail(
+          Status::Fail(args["--art"], 0,
+                       "the sprites do not fit a " + std::to_string(kMaxAtlasSize) + " px atlas"));
     const std::filesystem::path out = args["--out"];
     std::error_code ec;
     std::filesystem::create_directories(out, ec);
     if (Status st = WritePng(out / "atlas.png", atlas->image); !st.ok) return Fail(st);
-    if (Status st = WriteText(out / "sprites.json", SpriteTableJson(set, *atlas)); !st.ok) return Fail(st);
+    if (Status st = WriteText(out / "sprites.json", SpriteTableJson(set, *atlas)); !st.ok)
+      return Fail(st);
     return 0;
   }
   if (mode == "sheet") {
@@ -90,7 +99,8 @@ int main(int argc, char** argv) {
       options.bodyColour = ParseColourArg(args["--body"]);
       if (!options.shellColour || !options.bodyColour) return Usage();
     }
-    if (Status st = WritePng(args["--png"], RenderSheet(set, palette, options)); !st.ok) return Fail(st);
+    if (Status st = WritePng(args["--png"], RenderSheet(set, palette, options)); !st.ok)
+      return Fail(st);
     return 0;
   }
   if (mode == "table") {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -168,7 +168,8 @@ Status ParsePalette(std::string_view text, const std::string& file, Palette& out
       continue;
     }
     if (t[0].text.size() != 1)
-      return Status::Fail(file, lineNo, "a colour's symbol is one character, got '" + t[0].text + "'");
+      return Status::Fail(file, lineNo,
+                          "a colour's symbol is one character, got '" + t[0].text + "'");
     const char symbol = t[0].text[0];
     if (symbol == kTransparent || symbol == '#')
       return Status::Fail(file, lineNo, std::string("symbol '") + symbol + "' is reserved");
@@ -178,21 +179,33 @@ Status ParsePalette(std::string_view text, const std::string& file, Palette& out
     PaletteEntry entry{symbol, *colour, t[2].text, MarkerPart::kNone, MarkerShade::kBase};
     if (t.size() > 3) {
       if (t.size() != 6 || t[3].text != "marker")
-        return Status::Fail(file, lineNo, "expected: <symbol> #RRGGBB <name> [marker shell|body light|base|dark]");
-      if (t[4].text == "shell") entry.marker = MarkerPart::kShell;
-      else if (t[4].text == "body") entry.marker = MarkerPart::kBody;
-      else return Status::Fail(file, lineNo, "marker part must be shell or body, got '" + t[4].text + "'");
-      if (t[5].text == "light") entry.shade = MarkerShade::kLight;
-      else if (t[5].text == "base") entry.shade = MarkerShade::kBase;
-      else if (t[5].text == "dark") entry.shade = MarkerShade::kDark;
-      else return Status::Fail(file, lineNo, "marker shade must be light, base or dark, got '" + t[5].text + "'");
+        return Status::Fail(
+            file, lineNo, "expected: <symbol> #RRGGBB <name> [marker shell|body light|base|dark]");
+      if (t[4].text == "shell")
+        entry.marker = MarkerPart::kShell;
+      else if (t[4].text == "body")
+        entry.marker = MarkerPart::kBody;
+      else
+        return Status::Fail(file, lineNo,
+                            "marker part must be shell or body, got '" + t[4].text + "'");
+      if (t[5].text == "light")
+        entry.shade = MarkerShade::kLight;
+      else if (t[5].text == "base")
+        entry.shade = MarkerShade::kBase;
+      else if (t[5].text == "dark")
+        entry.shade = MarkerShade::kDark;
+      else
+        return Status::Fail(file, lineNo,
+                            "marker shade must be light, base or dark, got '" + t[5].text + "'");
     }
     if (out.Find(symbol))
       return Status::Fail(file, lineNo, std::string("symbol '") + symbol + "' is defined twice");
     if (const auto* same = out.FindColour(*colour))
-      return Status::Fail(file, lineNo, "colour " + Hex(*colour) + " is already '" + same->name + "'");
+      return Status::Fail(file, lineNo,
+                          "colour " + Hex(*colour) + " is already '" + same->name + "'");
     if (static_cast<int>(out.entries.size()) == kMaxPaletteColours)
-      return Status::Fail(file, lineNo, "more than " + std::to_string(kMaxPaletteColours) + " colours");
+      return Status::Fail(file, lineNo,
+                          "more than " + std::to_string(kMaxPaletteColours) + " colours");
     out.entries.push_back(entry);
   }
   // Each marker part needs its three shades, and the light and dark ones must follow the rule the
@@ -203,16 +216,20 @@ Status ParsePalette(std::string_view text, const std::string& file, Palette& out
     for (const auto& e : out.entries) {
       if (e.marker != part) continue;
       auto& slot = shades[static_cast<int>(e.shade)];
-      if (slot) return Status::Fail(file, 0, std::string("two ") + partName + " markers of one shade");
+      if (slot)
+        return Status::Fail(file, 0, std::string("two ") + partName + " markers of one shade");
       slot = &e;
     }
     if (!shades[0] || !shades[1] || !shades[2])
-      return Status::Fail(file, 0, std::string("the ") + partName + " marker needs light, base and dark");
+      return Status::Fail(file, 0,
+                          std::string("the ") + partName + " marker needs light, base and dark");
     const Rgba base = shades[1]->colour;
     if (!SameRgb(shades[0]->colour, ShadeLight(base)))
-      return Status::Fail(file, 0, std::string(partName) + " light marker must be " + Hex(ShadeLight(base)));
+      return Status::Fail(file, 0,
+                          std::string(partName) + " light marker must be " + Hex(ShadeLight(base)));
     if (!SameRgb(shades[2]->colour, ShadeDark(base)))
-      return Status::Fail(file, 0, std::string(partName) + " dark marker must be " + Hex(ShadeDark(base)));
+      return Status::Fail(file, 0,
+                          std::string(partName) + " dark marker must be " + Hex(ShadeDark(base)));
   }
   return Status::Ok();
 }
@@ -220,7 +237,7 @@ Status ParsePalette(std::string_view text, const std::string& file, Palette& out
 // ---- source parser ----------------------------------------------------------------------------
 namespace {
 
-const std::set<std::string> kDirectives = {"palette", "folder", "defaults", "sprite",
+const std::set<std::string> kDirectives = {"palette", "folder",  "defaults",  "sprite",
                                            "derive",  "outline", "animation", "charwidth"};
 
 // A pivot coordinate in pixels, or "c" for the centre of the sprite.
@@ -252,7 +269,9 @@ struct Parser {
   std::vector<std::string> rows;
   int firstRowLine = 0;
 
-  Status Fail(int line, std::string reason) const { return Status::Fail(file, line, std::move(reason)); }
+  Status Fail(int line, std::string reason) const {
+    return Status::Fail(file, line, std::move(reason));
+  }
 
   Status ParseOptions(const std::string& line, const std::vector<Token>& t, size_t from, int lineNo,
                       SpriteOptions& o, std::vector<std::string>* extra) {
@@ -263,7 +282,8 @@ struct Parser {
         return Status::Ok();
       }
       if (k == "pivot") {
-        if (i + 2 >= t.size()) return Fail(lineNo, "expected: pivot <x> <y> (pixels from the bottom-left, or c)");
+        if (i + 2 >= t.size())
+          return Fail(lineNo, "expected: pivot <x> <y> (pixels from the bottom-left, or c)");
         PivotValue v[2];
         for (int j = 0; j < 2; ++j) {
           const std::string& s = t[i + 1 + j].text;
@@ -278,11 +298,13 @@ struct Parser {
         continue;
       }
       if (k == "border") {
-        if (i + 4 >= t.size()) return Fail(lineNo, "expected: border <left> <bottom> <right> <top>");
+        if (i + 4 >= t.size())
+          return Fail(lineNo, "expected: border <left> <bottom> <right> <top>");
         std::array<int, 4> b{};
         for (int j = 0; j < 4; ++j) {
           const auto n = ParseInt(t[i + 1 + j].text);
-          if (!n || *n < 0) return Fail(lineNo, "border '" + t[i + 1 + j].text + "' is not a whole number >= 0");
+          if (!n || *n < 0)
+            return Fail(lineNo, "border '" + t[i + 1 + j].text + "' is not a whole number >= 0");
           b[static_cast<size_t>(j)] = *n;
         }
         o.border = b;
@@ -302,8 +324,8 @@ struct Parser {
   Status CheckName(const std::string& name, int lineNo) {
     if (name.empty()) return Fail(lineNo, "a sprite needs a name");
     if (auto it = known.find(name); it != known.end())
-      return Fail(lineNo, "duplicate sprite name '" + name + "' (first at " + it->second.first + ":" +
-                              std::to_string(it->second.second) + ")");
+      return Fail(lineNo, "duplicate sprite name '" + name + "' (first at " + it->second.first +
+                              ":" + std::to_string(it->second.second) + ")");
     return Status::Ok();
   }
 
@@ -338,7 +360,8 @@ struct Parser {
     for (size_t r = 0; r < rows.size(); ++r) {
       const int lineNo = firstRowLine + static_cast<int>(r);
       if (static_cast<int>(rows[r].size()) != pending.width)
-        return Fail(lineNo, "row is " + std::to_string(rows[r].size()) + " pixels wide, the sprite's first row is " +
+        return Fail(lineNo, "row is " + std::to_string(rows[r].size()) +
+                                " pixels wide, the sprite's first row is " +
                                 std::to_string(pending.width));
       for (char c : rows[r]) {
         if (c == kTransparent) {
@@ -392,7 +415,8 @@ struct Parser {
           if (p.size() != 2) return Fail(lineNo, "swap pairs are two symbols, got '" + p + "'");
           const auto* a = palette.Find(p[0]);
           const auto* b = palette.Find(p[1]);
-          if (!a || !b) return Fail(lineNo, "swap pair '" + p + "' names a symbol not in the palette");
+          if (!a || !b)
+            return Fail(lineNo, "swap pair '" + p + "' names a symbol not in the palette");
           pairs.push_back({a->colour, b->colour});
         }
         for (auto& px : s.pixels)
@@ -429,7 +453,9 @@ struct Parser {
           for (int x = 0; x < s.width; ++x) {
             if (opaque(x, y)) {
               if (x == 0 || y == 0 || x == s.width - 1 || y == s.height - 1)
-                return Fail(lineNo, "'" + src->name + "' touches its edge; its outline needs a free pixel around it");
+                return Fail(lineNo,
+                            "'" + src->name +
+                                "' touches its edge; its outline needs a free pixel around it");
               continue;
             }
             if (outside[static_cast<size_t>(y * s.width + x)] &&
@@ -496,7 +522,8 @@ struct Parser {
       havePalette = true;
       return Status::Ok();
     }
-    if (!havePalette) return Fail(lineNo, "the first line must name the palette: palette palette.txt");
+    if (!havePalette)
+      return Fail(lineNo, "the first line must name the palette: palette palette.txt");
     if (k == "folder") {
       if (t.size() != 2) return Fail(lineNo, "expected: folder <Name>");
       folder = t[1].text;
@@ -511,7 +538,8 @@ struct Parser {
       return Status::Ok();
     }
     if (k == "sprite") {
-      if (t.size() < 2) return Fail(lineNo, "expected: sprite <Name> [pivot x y] [border l b r t] [use text]");
+      if (t.size() < 2)
+        return Fail(lineNo, "expected: sprite <Name> [pivot x y] [border l b r t] [use text]");
       if (Status st = CheckName(t[1].text, lineNo); !st.ok) return st;
       pending = Sprite{};
       pending.name = t[1].text;
@@ -556,9 +584,12 @@ struct Parser {
         if (Status st = Directive(line, t, lineNo); !st.ok) return st;
         continue;
       }
-      if (!open) return Fail(lineNo, "pixel rows outside a sprite, or unknown directive '" + t[0].text + "'");
+      if (!open)
+        return Fail(lineNo,
+                    "pixel rows outside a sprite, or unknown directive '" + t[0].text + "'");
       if (t.size() != 1) return Fail(lineNo, "a pixel row has no spaces");
-      if (rows.empty()) firstRowLine = lineNo;
+      if (rows.empty())
+        firstRowLine = lineNo;
       else if (firstRowLine + static_cast<int>(rows.size()) != lineNo)
         return Fail(lineNo, "comment lines inside a sprite's rows are not allowed");
       rows.push_back(line);
@@ -569,7 +600,8 @@ struct Parser {
 
 }  // namespace
 
-Status ParseSource(std::string_view text, const std::string& file, const Palette& palette, ArtSet& set) {
+Status ParseSource(std::string_view text, const std::string& file, const Palette& palette,
+                   ArtSet& set) {
   Parser p(palette, set, file);
   // Names must be unique across files, so the parser learns the ones already loaded.
   for (const auto& s : set.sprites) p.known[s.name] = {s.file, s.line};
@@ -581,16 +613,22 @@ Status ParseSource(std::string_view text, const std::string& file, const Palette
 Status FinishArtSet(ArtSet& set) {
   for (const auto& a : set.animations)
     for (const auto& f : a.frames)
-      if (!set.Find(f)) return Status::Fail(a.file, a.line, "animation '" + a.name + "' names a missing frame '" + f + "'");
+      if (!set.Find(f))
+        return Status::Fail(a.file, a.line,
+                            "animation '" + a.name + "' names a missing frame '" + f + "'");
   // Every glyph's width comes from its art; explicit rows (the space) follow.
   std::vector<CharSpacing> rows;
   for (const auto& s : set.sprites)
     if (s.folder == "Char" && s.name.size() == 6 && s.name.rfind("Char_", 0) == 0)
       rows.push_back({s.name[5], s.width});
   for (const auto& explicitRow : set.charSpacings) {
-    auto it = std::find_if(rows.begin(), rows.end(), [&](const CharSpacing& r) { return r.character == explicitRow.character; });
-    if (it != rows.end()) it->pixelWidth = explicitRow.pixelWidth;
-    else rows.push_back(explicitRow);
+    auto it = std::find_if(rows.begin(), rows.end(), [&](const CharSpacing& r) {
+      return r.character == explicitRow.character;
+    });
+    if (it != rows.end())
+      it->pixelWidth = explicitRow.pixelWidth;
+    else
+      rows.push_back(explicitRow);
   }
   set.charSpacings = std::move(rows);
   return Status::Ok();
@@ -658,12 +696,14 @@ std::optional<Atlas> Pack(const std::vector<Sprite>& sprites, int maxSize) {
     }
     if (!fits) continue;
     Atlas atlas;
-    atlas.image = {size, size, std::vector<Rgba>(static_cast<size_t>(size) * static_cast<size_t>(size))};
+    atlas.image = {size, size,
+                   std::vector<Rgba>(static_cast<size_t>(size) * static_cast<size_t>(size))};
     for (size_t i = 0; i < sprites.size(); ++i) {
       const Sprite& s = sprites[i];
       for (int sy = 0; sy < s.height; ++sy)
         for (int sx = 0; sx < s.width; ++sx)
-          atlas.image.pixels[static_cast<size_t>((placements[i].y + sy) * size + placements[i].x + sx)] =
+          atlas.image
+              .pixels[static_cast<size_t>((placements[i].y + sy) * size + placements[i].x + sx)] =
               s.pixels[static_cast<size_t>(sy * s.width + sx)];
     }
     atlas.placements = std::move(placements);
@@ -694,7 +734,8 @@ std::string SpriteTableJson(const ArtSet& set, const Atlas& atlas) {
   root["sprites"] = std::move(sprites);
   Json animations = Json::array();
   for (const auto& a : set.animations)
-    animations.push_back({{"name", a.name}, {"frames", a.frames}, {"fps", a.fps}, {"loop", a.loop}});
+    animations.push_back(
+        {{"name", a.name}, {"frames", a.frames}, {"fps", a.fps}, {"loop", a.loop}});
   root["animations"] = std::move(animations);
   Json spacings = Json::array();
   for (const auto& c : set.charSpacings)
@@ -711,8 +752,8 @@ std::string SpriteTableMarkdown(const ArtSet& set) {
       if (c == '|' || c == '`' || c == '*' || c == '_' || c == '\\') name += '\\';
       name += c;
     }
-    out += "| " + name + " | " + std::to_string(s.width) + "x" + std::to_string(s.height) + " | " + s.folder +
-           " | " + s.use + " |\n";
+    out += "| " + name + " | " + std::to_string(s.width) + "x" + std::to_string(s.height) + " | " +
+           s.folder + " | " + s.use + " |\n";
   }
   return out;
 }
@@ -761,13 +802,14 @@ Image RenderSheet(const ArtSet& set, const Palette& palette, const SheetOptions&
   }
   const int height = y + rowHeight + kGap;
   width = std::max(width, 1);
-  Image small{width, height, std::vector<Rgba>(static_cast<size_t>(width * height), options.background)};
+  Image small{width, height,
+              std::vector<Rgba>(static_cast<size_t>(width * height), options.background)};
   auto recolour = [&](Rgba px) {
     const auto* e = palette.FindColour(px);
     if (!e || e->marker == MarkerPart::kNone) return px;
     const auto& target = e->marker == MarkerPart::kShell ? options.shellColour : options.bodyColour;
     if (!target) return px;
-    return e->shade == MarkerShade::kLight ? ShadeLight(*target)
+    return e->shade == MarkerShade::kLight  ? ShadeLight(*target)
            : e->shade == MarkerShade::kDark ? ShadeDark(*target)
                                             : *target;
   };
@@ -797,10 +839,12 @@ Image RenderSheet(const ArtSet& set, const Palette& palette, const SheetOptions&
     }
   }
   const int k = std::max(options.scale, 1);
-  Image big{width * k, height * k, std::vector<Rgba>(static_cast<size_t>(width * k) * static_cast<size_t>(height * k))};
+  Image big{width * k, height * k,
+            std::vector<Rgba>(static_cast<size_t>(width * k) * static_cast<size_t>(height * k))};
   for (int by = 0; by < big.height; ++by)
     for (int bx = 0; bx < big.width; ++bx)
-      big.pixels[static_cast<size_t>(by * big.width + bx)] = small.pixels[static_cast<size_t>((by / k) * width + bx / k)];
+      big.pixels[static_cast<size_t>(by * big.width + bx)] =
+          small.pixels[static_cast<size_t>((by / k) * width + bx / k)];
   return big;
 }
 

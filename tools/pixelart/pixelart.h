@@ -60,12 +60,12 @@ inline constexpr char kTransparent = '.';
 struct Sprite {
   std::string name;
   std::string folder;
-  std::string use;  // what uses it, for the sprite table in the art README
-  int width = 0;    // pixels
-  int height = 0;   // pixels
-  std::vector<Rgba> pixels;  // width * height, rows top-down
-  double pivotX = 0.5;       // normalised, from the left edge
-  double pivotY = 0.5;       // normalised, from the bottom edge
+  std::string use;               // what uses it, for the sprite table in the art README
+  int width = 0;                 // pixels
+  int height = 0;                // pixels
+  std::vector<Rgba> pixels;      // width * height, rows top-down
+  double pivotX = 0.5;           // normalised, from the left edge
+  double pivotY = 0.5;           // normalised, from the bottom edge
   int border[4] = {0, 0, 0, 0};  // slice borders left, bottom, right, top in pixels
   std::string file;
   int line = 0;
@@ -123,11 +123,12 @@ struct Atlas {
   std::vector<Placement> placements;  // one per sprite, same order as the set's sprites
 };
 
-inline constexpr int kAtlasPadding = 1;       // transparent pixels around every sprite
-inline constexpr int kMaxAtlasSize = 4096;    // pixels
+inline constexpr int kAtlasPadding = 1;     // transparent pixels around every sprite
+inline constexpr int kMaxAtlasSize = 4096;  // pixels
 inline constexpr int kPixelsPerUnit = 100;
 
-[[nodiscard]] std::optional<Atlas> Pack(const std::vector<Sprite>& sprites, int maxSize = kMaxAtlasSize);
+[[nodiscard]] std::optional<Atlas> Pack(const std::vector<Sprite>& sprites,
+                                        int maxSize = kMaxAtlasSize);
 
 // The sprite table the renderer loads (sprites.json).
 [[nodiscard]] std::string SpriteTableJson(const ArtSet& set, const Atlas& atlas);
@@ -136,17 +137,18 @@ inline constexpr int kPixelsPerUnit = 100;
 [[nodiscard]] std::string SpriteTableMarkdown(const ArtSet& set);
 
 struct SheetOptions {
-  int scale = 4;                         // screen pixels per art pixel
-  std::vector<std::string> prefixes;     // only sprites whose name starts with one; empty = all
-  bool labels = true;                    // names under the sprites, in the game's own font
-  std::optional<Rgba> shellColour;       // recolour the markers as the game's material does
+  int scale = 4;                      // screen pixels per art pixel
+  std::vector<std::string> prefixes;  // only sprites whose name starts with one; empty = all
+  bool labels = true;                 // names under the sprites, in the game's own font
+  std::optional<Rgba> shellColour;    // recolour the markers as the game's material does
   std::optional<Rgba> bodyColour;
   Rgba background{0x26, 0x2b, 0x44, 0xff};
-  int maxWidth = 480;                    // art pixels before scaling
+  int maxWidth = 480;  // art pixels before scaling
 };
 
 // A sheet of sprites laid out in rows for looking at the art.
-[[nodiscard]] Image RenderSheet(const ArtSet& set, const Palette& palette, const SheetOptions& options);
+[[nodiscard]] Image RenderSheet(const ArtSet& set, const Palette& palette,
+                                const SheetOptions& options);
 
 // Writes a PNG through a temporary file so a failed write leaves the old file in place.
 [[nodiscard]] Status WritePng(const std::filesystem::path& path, const Image& image);
