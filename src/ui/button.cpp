@@ -1,0 +1,86 @@
+#include "ui/button.h"
+
+#include "audio/audio_manager.h"
+#include "ui/ui_manager.h"
+
+namespace qm {
+
+Button::Button() { BindMethod("ActivateButtons", [this] { ActivateButtons(); }); }
+
+void Button::onCreate() {
+  currentButtonColor = normalColor;
+  sr = gameObject().GetComponent<SpriteRenderer>();
+}
+
+void Button::onEnable() {
+  interactable = false;
+  buttonsActiveTime = engine().time() + buttonActiveDelay;
+  currentButtonColor = disabledColor;
+  SetButtonColor();
+  Invoke("ActivateButtons", buttonActiveDelay);
+  ListenToWindows();
+}
+
+void Button::ListenToWindows() {
+  if (UIManager::instance && !windowOpenListener_.active()) {
+    windowOpenListener_ =
+        UIManager::instance->OnWindowOpen.Subscribe([this](bool b) { ToggleInteractable(b); });
+  }
+}
+
+void Button::onStart() {
+  if (!text) {
+    GameObject* parent = gameObject().parent();
+    text = parent ? parent->GetComponentInParent<SpriteRenderer>() : nullptr;
+  }
+  if (sr) {
+    if (text && text->sprite()) {
+      const float width = static_cast<float>(text->sprite()->width) / 100.0f + padding;
+      sr->SetSize({width, sr->size().y});
+    } else {
+      Log::Write(LogLevel::Warning, "ui",
+                 "Button '" + gameObject().name() + "' has no label sprite to size to");
+    }
+    buttonSprite = sr->sprite();
+  }
+  ToggleInteractable(interactable);
+  // A scene built with its buttons before its UI manager: they listen from their first frame.
+  ListenToWindows();
+}
+
+void Button::onDisable() { windowOpenListener_.Reset(); }
+
+void Button::ActivateButtons() {
+  interactable = true;
+  currentButtonColor = normalColor;
+  SetButtonColor();
+}
+
+void Button::ToggleInteractable(bool b) {
+  interactable = b;
+  currentButtonColor = b ? normalColor : disabledColor;
+  SetButtonColor();
+}
+
+void Button::onPointerDown(const PointerEvent&) {
+  if (interactable && pressedSprite && sr) sr->SetSprite(pressedSprite);
+}
+
+void Button::onPointerUp(const PointerEvent&) {
+  if (interactable && sr) sr->SetSprite(buttonSprite);
+}
+
+void Button::onPointerClick(const PointerEvent&) {
+  if (!interactable || ButtonsInactive()) return;
+  if (AudioManager::instance) AudioManager::instance->Play("MenuClick");
+  onClick.Raise();
+}
+
+void Button::SetButtonColor() {
+  if (sr) sr->SetColor(currentButtonColor);
+  if (text) text->SetColor(currentButtonColor);
+}
+
+bool Button::ButtonsInactive() const { return engine().time() < buttonsActiveTime; }
+
+}  // namespace qm

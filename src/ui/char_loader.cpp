@@ -1,0 +1,110 @@
+#include "ui/char_loader.h"
+
+#include <string_view>
+
+#include "ui/character.h"
+
+namespace qm {
+namespace {
+
+constexpr std::string_view kGlyphPrefix = "Char_";
+
+// UTF-8 of one 16-bit character into buf; returns the byte count.
+size_t EncodeUtf8(char16_t c, char (&buf)[3]) {
+  if (c < 0x80) {
+    buf[0] = static_cast<char>(c);
+    return 1;
+  }
+  if (c < 0x800) {
+    buf[0] = static_cast<char>(0xC0 | (c >> 6));
+    buf[1] = static_cast<char>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  buf[0] = static_cast<char>(0xE0 | (c >> 12));
+  buf[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  buf[2] = static_cast<char>(0x80 | (c & 0x3F));
+  return 3;
+}
+
+}  // namespace
+
+void CharLoader::onCreate() {
+  if (instance && instance.get() != this) {
+    engine().Destroy(gameObject());
+    return;
+  }
+  instance = this;
+  engine().MarkSurvivesSceneLoad(gameObject());
+  characters.clear();
+  if (const Renderer* renderer = engine().GetService<Renderer>()) {
+    renderer->FindSpritesInFolder("Char", characters);
+  } else {
+    Log::Write(LogLevel::Warning, "ui", "CharLoader: no renderer, the font has no glyphs");
+  }
+}
+
+const Sprite* CharLoader::GetChar(char16_t character) const {
+  char utf8[3];
+  const std::string_view glyph(utf8, EncodeUtf8(character, utf8));
+  for (const Sprite* s : characters) {
+    const std::string_view name = s->name;
+    if (name.size() == kGlyphPrefix.size() + glyph.size() && name.starts_with(kGlyphPrefix) &&
+        name.substr(kGlyphPrefix.size()) == glyph) {
+      return s;
+    }
+  }
+  return space;
+}
+
+int CharLoader::GetPixelWidth(char16_t character) const {
+  char utf8[3];
+  const std::string_view wanted(utf8, EncodeUtf8(character, utf8));
+  for (const CharSpacing& row : charSpacings) {
+    if (row.character == wanted) return row.pixelWidth + 1;
+  }
+  return 5;
+}
+
+GameObject* CharLoader::TakeFreeCharacter() {
+  ObjectPool& pool = *characterPool;
+  // Objects the pool made on its own (its start size) join the token list here; they are
+  // children of the loader until handed out, so none can have died in between.
+  for (size_t i = poolTokens_.size(); i < pool.pooledObjs.size(); ++i) {
+    poolTokens_.push_back(pool.pooledObjs[i]->lifeToken());
+  }
+  // Free means given back (inactive itself). A character under a hidden menu is inactive in
+  // the hierarchy but still shown by its text when the menu opens again.
+  for (size_t i = 0; i < pool.pooledObjs.size(); ++i) {
+    if (poolTokens_[i].expired()) continue;
+    GameObject* o = pool.pooledObjs[i];
+    if (!o->activeSelf()) {
+      o->SetActive(true);
+      return o;
+    }
+  }
+  GameObject& made = pool.CreateNewObject();
+  poolTokens_.push_back(made.lifeToken());
+  made.SetActive(true);
+  return &made;
+}
+
+Character* CharLoader::GetChar(char16_t chr, GameObject* targetParent, Vec3 targetLocalPosition) {
+  if (!characterPool) {
+    Log::Write(LogLevel::Error, "ui", "CharLoader has no character pool");
+    return nullptr;
+  }
+  GameObject* o = TakeFreeCharacter();
+  Character* c = o->GetComponent<Character>();
+  if (!c) {
+    Log::Write(LogLevel::Error, "ui",
+               "CharLoader: the character template has no Character component");
+    o->SetActive(false);
+    return nullptr;
+  }
+  c->SetChar(GetChar(chr), GetPixelWidth(chr), defaultColor);
+  o->SetParent(targetParent, /*worldPositionStays=*/false);
+  o->transform().SetLocalPosition(targetLocalPosition);
+  return c;
+}
+
+}  // namespace qm

@@ -1,0 +1,74 @@
+#include "ui/close_button.h"
+
+#include "audio/audio_manager.h"
+#include "ui/menu_ui.h"
+
+namespace qm {
+
+CloseButton::CloseButton() { BindMethod("OnCloseButton", [this] { OnCloseButton(); }); }
+
+void CloseButton::onCreate() {
+  FindCamera();
+  sr = gameObject().GetComponent<SpriteRenderer>();
+}
+
+void CloseButton::FindCamera() {
+  if (Camera* main = Camera::main(engine())) {
+    cam = main->gameObject().GetComponent<PixelPerfectCamera>();
+  }
+}
+
+void CloseButton::SetupCloseButton(MenuUI* currentOpenMenu, MenuUI* previousMenu) {
+  currentMenu = currentOpenMenu;
+  menuToGoBackTo = previousMenu;
+}
+
+void CloseButton::ShowCloseButton() {
+  gameObject().SetActive(true);
+  CalcScreenPos();
+}
+
+void CloseButton::HideCloseButton() { gameObject().SetActive(false); }
+
+void CloseButton::CalcScreenPos() {
+  if (!cam) FindCamera();  // a camera made after this button
+  if (!cam || !sr || !sr->sprite()) {
+    Log::Write(LogLevel::Warning, "ui",
+               "CloseButton '" + gameObject().name() +
+                   "' cannot find its corner: no pixel-perfect main camera or no sprite");
+    return;
+  }
+  const Sprite& s = *sr->sprite();
+  const Vec3 p = transform().localPosition();
+  transform().SetLocalPosition(
+      {padding.horizontal + static_cast<float>(cam->refResolutionX() - s.width) * 0.01f * 0.5f,
+       padding.vertical + static_cast<float>(cam->refResolutionY() - s.height) * 0.01f * 0.5f,
+       p.z});
+}
+
+// An unset sprite leaves the current one: the button never turns invisible.
+void CloseButton::onPointerDown(const PointerEvent&) {
+  if (sr && pressedSprite) sr->SetSprite(pressedSprite);
+}
+
+void CloseButton::onPointerUp(const PointerEvent&) {
+  if (sr && buttonSprite) sr->SetSprite(buttonSprite);
+}
+
+void CloseButton::onPointerClick(const PointerEvent&) { onClick.Raise(); }
+
+void CloseButton::OnCloseButton() {
+  if (AudioManager::instance) AudioManager::instance->Play("MenuClick");
+  if (!currentMenu) {
+    Log::Error("currentMenu cannot be null");
+  } else {
+    currentMenu->CloseMenu();
+  }
+  if (!menuToGoBackTo) {
+    Log::Error("menuToGoBackTo cannot be null");
+    return;
+  }
+  menuToGoBackTo->OpenMenu(true);
+}
+
+}  // namespace qm

@@ -1,0 +1,26 @@
+#include "ui/menu_ui.h"
+
+#include "ui/close_button.h"
+
+namespace qm {
+
+void MenuUI::OpenMenu(bool showCloseButton) {
+  gameObject().SetActive(true);
+  invokeUponOpen.Raise();
+  if (closeButton && showCloseButton) {
+    closeButton->SetupCloseButton(this, previousMenu.get());
+    closeButton->ShowCloseButton();
+  }
+}
+
+void MenuUI::OpenMenu(MenuUI* previous, bool showCloseButton) {
+  previousMenu = previous;
+  OpenMenu(showCloseButton);
+}
+
+void MenuUI::CloseMenu() {
+  gameObject().SetActive(false);
+  invokeUponClose.Raise();
+}
+
+}  // namespace qm

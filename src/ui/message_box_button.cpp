@@ -1,0 +1,61 @@
+#include "ui/message_box_button.h"
+
+#include "audio/audio_manager.h"
+
+namespace qm {
+
+void MessageBoxButton::onCreate() {
+  sr = gameObject().GetComponent<SpriteRenderer>();
+  col2D = gameObject().GetComponent<BoxCollider2D>();
+  TakeBackgroundSizeIfUnset();
+}
+
+void MessageBoxButton::TakeBackgroundSizeIfUnset() {
+  if (buttonBackgroundSize.SqrLength() < 1e-10f && buttonBackground) {
+    buttonBackgroundSize = buttonBackground->size();
+  }
+}
+
+float MessageBoxButton::GetButtonSize() {
+  TakeBackgroundSizeIfUnset();
+  SetButtonSize();
+  return buttonBackground ? buttonBackground->size().x : 0.0f;
+}
+
+void MessageBoxButton::SetButtonSize() {
+  ChangeText();
+  if (!buttonBackground || !sr) {
+    Log::Write(LogLevel::Warning, "ui",
+               "MessageBoxButton '" + gameObject().name() + "' has no background or renderer");
+    return;
+  }
+  const Vec2 drawn = buttonBackground->size();
+  buttonBackground->SetSize({sr->size().x + buttonBackgroundSize.x, drawn.y});
+  const Vec2 background = buttonBackground->size();
+  if (spriteMask) {
+    Transform& mask = spriteMask->transform();
+    mask.SetLocalScale({background.x * 100.0f, background.y * 100.0f, 0});
+    const Vec3 p = mask.localPosition();
+    mask.SetLocalPosition({-0.5f * background.x, p.y, p.z});
+  }
+}
+
+// The pressable area is the label plus one font pixel on every side.
+void MessageBoxButton::ChangeText() {
+  if (sr) sr->SetSprite(buttonText);
+  if (col2D && buttonText) {
+    col2D->SetSize({static_cast<float>(buttonText->width) / 100.0f + 0.02f,
+                    static_cast<float>(buttonText->height) / 100.0f + 0.02f});
+  }
+}
+
+void MessageBoxButton::SetButtonPos(Vec3 pos) {
+  transform().SetLocalPosition({xPosOffset, pos.y, pos.z});
+}
+
+void MessageBoxButton::onPointerClick(const PointerEvent&) {
+  if (AudioManager::instance) AudioManager::instance->Play("MenuClick");
+  UponButtonClick.Raise();
+}
+
+}  // namespace qm
