@@ -463,8 +463,11 @@ void PhysicsImpl::Deliver(const Event2D& e) {
     col.rigidbody = other.attachedRigidbody();
     col.gameObject = &other.gameObject();
     Rigidbody2D* mine = self.attachedRigidbody();
-    const Vec2 vo = col.rigidbody ? col.rigidbody->velocity() : Vec2{};
-    const Vec2 vm = mine ? mine->velocity() : Vec2{};
+    auto speed = [](const Rigidbody2D* rb) {
+      return rb && rb->state_ ? rb->state_->stepStartVelocity : Vec2{};
+    };
+    const Vec2 vo = speed(col.rigidbody);
+    const Vec2 vm = speed(mine);
     col.relativeVelocity = vo - vm;
     if (e.enter) {
       col.contactCount = std::min(p.pointCount, 2);
@@ -516,6 +519,7 @@ void PhysicsImpl::SyncToBodies(float dt) {
     }
     if (!bs->rigidbody) continue;
     const BodyDef& d = bs->rigidbody->def_;
+    bs->stepStartVelocity = FromB2(b.GetLinearVelocity());
     if (bs->hasMoveTarget) {
       bs->velocityBeforeMove = FromB2(b.GetLinearVelocity());
       b.SetLinearVelocity(ToB2((bs->moveTarget - FromB2(b.GetPosition())) / dt));

@@ -27,6 +27,7 @@ struct BodyState {
   Vec2 moveTarget;
   Vec2 velocityBeforeMove;
   float frozenY = 0;
+  Vec2 stepStartVelocity;  // before the solver ran: the speed of an impact
   bool inUse = false;
 };
 

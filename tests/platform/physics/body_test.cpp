@@ -1,0 +1,192 @@
+// Bodies: gravity, impulses and mass, constraints, kinematic moves, solid contacts.
+#include <gtest/gtest.h>
+
+#include "tests/platform/physics/physics_test_util.h"
+
+namespace qm {
+namespace {
+
+using test::MakeObject;
+using test::PhysicsLog;
+using test::Step;
+
+GameObject& MakeFloor(Engine& e, float y = 0) {
+  GameObject& floor = MakeObject(e, "floor", {0, y});
+  floor.AddComponent<BoxCollider2D>(Vec2{10, 0.2f});
+  return floor;
+}
+
+TEST(Rigidbody2D, FallsUnderTheWorldsGravityAndItsScale) {
+  struct Case {
+    Vec2 gravity;
+    float scale;
+  };
+  for (const Case c : {Case{{0, -9.81f}, 1}, Case{{0, -9.81f}, 0.5f}, Case{{0, -2}, 1}}) {
+    Engine engine;
+    GameObject& o = MakeObject(engine, "ball", {0, 0});
+    BodyDef def;
+    def.gravityScale = c.scale;
+    Rigidbody2D& rb = o.AddComponent<Rigidbody2D>(def);
+    o.AddComponent<CircleCollider2D>(0.1f);
+    engine.SceneService<PhysicsWorld>().SetGravity(c.gravity);
+    Step(engine, 50);  // one second
+    EXPECT_NEAR(rb.velocity().y, c.gravity.y * c.scale, 1e-3f);
+    // Semi-implicit Euler: the fall is a little more than g t² / 2.
+    EXPECT_NEAR(o.transform().position().y, 0.5f * c.gravity.y * c.scale, 0.03f * std::fabs(c.gravity.y));
+  }
+}
+
+TEST(Rigidbody2D, ImpulseChangesVelocityByImpulseOverMass) {
+  for (float mass : {0.5f, 1.0f, 2.0f}) {
+    Engine engine;
+    GameObject& o = MakeObject(engine, "glimmet", {0, 0});
+    BodyDef def;
+    def.gravityScale = 0;
+    def.mass = mass;
+    Rigidbody2D& rb = o.AddComponent<Rigidbody2D>(def);
+    o.AddComponent<CircleCollider2D>(0.08f);
+    rb.AddImpulse({0, 0.3f});
+    EXPECT_NEAR(rb.velocity().y, 0.3f / mass, 1e-5f);
+    EXPECT_FLOAT_EQ(rb.mass(), mass);
+  }
+}
+
+TEST(Rigidbody2D, FrozenYHoldsHeightAndFrozenRotationHoldsAngle) {
+  Engine engine;
+  GameObject& o = MakeObject(engine, "hidden", {0, 1});
+  Rigidbody2D& rb = o.AddComponent<Rigidbody2D>();
+  o.AddComponent<BoxCollider2D>(Vec2{0.1f, 0.1f});
+  rb.SetFreezePositionY(true);
+  rb.SetFreezeRotation(true);
+  rb.SetVelocity({1, 0});
+  rb.SetAngularVelocity(90);
+  Step(engine, 25);
+  EXPECT_FLOAT_EQ(o.transform().position().y, 1.0f);
+  EXPECT_NEAR(o.transform().position().x, 0.5f, 1e-3f);
+  EXPECT_NEAR(o.transform().rotation().z, 0.0f, 1e-6f);
+  rb.SetFreezePositionY(false);
+  Step(engine, 10);
+  EXPECT_LT(o.transform().position().y, 0.95f) << "free again, it falls";
+}
+
+TEST(Rigidbody2D, KinematicMovePositionArrivesAfterOneStepAndPushes) {
+  Engine engine;
+  GameObject& pusher = MakeObject(engine, "pusher", {0, 0});
+  BodyDef def;
+  def.type = BodyType::Kinematic;
+  Rigidbody2D& rb = pusher.AddComponent<Rigidbody2D>(def);
+  pusher.AddComponent<BoxCollider2D>(Vec2{0.2f, 0.2f});
+  GameObject& ball = MakeObject(engine, "ball", {0.3f, 0});
+  ball.AddComponent<Rigidbody2D>(test::FloatingBody());
+  ball.AddComponent<CircleCollider2D>(0.05f);
+  for (int i = 1; i <= 10; ++i) {
+    rb.MovePosition({0.03f * i, 0});
+    Step(engine);
+    EXPECT_NEAR(pusher.transform().position().x, 0.03f * i, 1e-5f);
+    EXPECT_NEAR(rb.velocity().x, 0.0f, 1e-5f) << "a move leaves no velocity behind";
+  }
+  EXPECT_GT(ball.transform().position().x, 0.3f) << "the kinematic body pushed the ball";
+}
+
+TEST(Rigidbody2D, MovedTransformsCarryTheirBodies) {
+  Engine engine;
+  GameObject& stage = MakeObject(engine, "stage", {0, 0});
+  GameObject& marker = MakeObject(engine, "marker", {0.5f, 0}, &stage);
+  marker.AddComponent<BoxCollider2D>(Vec2{0.1f, 0.1f}, test::TriggerDef());
+  GameObject& probe = MakeObject(engine, "probe", {3.5f, 0});
+  probe.AddComponent<Rigidbody2D>(test::FloatingBody());
+  probe.AddComponent<CircleCollider2D>(0.05f, test::TriggerDef());
+  std::vector<std::string> log;
+  probe.AddComponent<PhysicsLog>(log);
+  Step(engine);
+  EXPECT_TRUE(log.empty());
+  stage.transform().SetPosition({3, 0, 0});  // the parent moves; the static marker follows
+  Step(engine);
+  EXPECT_EQ(log, (std::vector<std::string>{"probe enter marker"}));
+  std::vector<Collider2D*> hits;
+  EXPECT_EQ(engine.SceneService<PhysicsWorld>().OverlapPoint({3.5f, 0}, hits), 2u);
+}
+
+TEST(Collision2D, LandingReportsContactsWithTheNormalTowardsTheReceiver) {
+  Engine engine;
+  std::vector<std::string> log;
+  GameObject& floor = MakeFloor(engine);
+  floor.AddComponent<PhysicsLog>(log);
+  GameObject& box = MakeObject(engine, "box", {0, 0.5f});
+  Rigidbody2D& rb = box.AddComponent<Rigidbody2D>();
+  box.AddComponent<BoxCollider2D>(Vec2{0.2f, 0.2f});
+  PhysicsLog& boxLog = box.AddComponent<PhysicsLog>(log);
+  Step(engine, 50);
+  ASSERT_EQ(log, (std::vector<std::string>{"floor hit box", "box hit floor"}));
+  const Collision2D& hit = boxLog.lastHit;
+  EXPECT_EQ(hit.gameObject, &floor);
+  EXPECT_EQ(hit.collider, floor.GetComponent<Collider2D>());
+  EXPECT_EQ(hit.otherCollider, box.GetComponent<Collider2D>());
+  ASSERT_GE(hit.contactCount, 1);
+  EXPECT_NEAR(hit.contacts[0].normal.y, 1.0f, 1e-4f) << "from the floor up into the box";
+  EXPECT_NEAR(hit.contacts[0].point.y, 0.1f, 0.02f);
+  EXPECT_GT(hit.relativeVelocity.y, 1.0f) << "the floor approached the falling box";
+  EXPECT_NEAR(box.transform().position().y, 0.2f, 0.02f) << "resting on the floor";
+
+  log.clear();
+  rb.AddImpulse({0, 2});
+  Step(engine, 3);
+  EXPECT_EQ(log, (std::vector<std::string>{"floor unhit box", "box unhit floor"}));
+}
+
+TEST(Collider2D, TriggersFallThroughAndSolidsStandAgain) {
+  Engine engine;
+  MakeFloor(engine);
+  GameObject& glimmet = MakeObject(engine, "glimmet", {0, 0.3f});
+  glimmet.AddComponent<Rigidbody2D>();
+  CircleCollider2D& a = glimmet.AddComponent<CircleCollider2D>(0.08f);
+  BoxCollider2D& b = glimmet.AddComponent<BoxCollider2D>(Vec2{0.1f, 0.1f});
+  Step(engine, 50);
+  const float standing = glimmet.transform().position().y;
+  EXPECT_NEAR(standing, 0.18f, 0.02f);
+
+  a.SetTrigger(true);
+  b.SetTrigger(true);
+  Step(engine, 10);
+  EXPECT_LT(glimmet.transform().position().y, standing - 0.1f) << "hidden, it falls through";
+
+  // Lifted above the floor and solid again, it lands and stays.
+  glimmet.transform().SetPosition({0, 0.4f, 0});
+  glimmet.GetComponent<Rigidbody2D>()->SetVelocity({});
+  a.SetTrigger(false);
+  b.SetTrigger(false);
+  Step(engine, 60);
+  EXPECT_NEAR(glimmet.transform().position().y, standing, 0.01f);
+}
+
+TEST(PhysicsWorld, CollisionMatrixSeparatesLayers) {
+  Engine engine;
+  PhysicsWorld& world = engine.SceneService<PhysicsWorld>();
+  GameObject& floor = MakeFloor(engine);
+  floor.SetLayer(8);
+  GameObject& ghost = MakeObject(engine, "ghost", {0, 0.3f});
+  ghost.SetLayer(9);
+  ghost.AddComponent<Rigidbody2D>();
+  ghost.AddComponent<CircleCollider2D>(0.05f);
+  std::vector<std::string> log;
+  ghost.AddComponent<PhysicsLog>(log);
+  world.SetLayerCollision(8, 9, false);
+  EXPECT_FALSE(world.GetLayerCollision(9, 8));
+  EXPECT_TRUE(world.GetLayerCollision(8, 8));
+  Step(engine, 30);
+  EXPECT_LT(ghost.transform().position().y, -0.5f);
+  EXPECT_TRUE(log.empty());
+  // Back on; a layer change takes effect too.
+  world.SetLayerCollision(8, 9, true);
+  ghost.transform().SetPosition({0, 0.3f, 0});
+  ghost.GetComponent<Rigidbody2D>()->SetVelocity({});
+  Step(engine, 40);
+  EXPECT_NEAR(ghost.transform().position().y, 0.15f, 0.02f);
+  world.SetLayerCollision(8, 10, false);
+  ghost.SetLayer(10);
+  Step(engine, 30);
+  EXPECT_LT(ghost.transform().position().y, -0.3f);
+}
+
+}  // namespace
+}  // namespace qm
