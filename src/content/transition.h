@@ -1,0 +1,23 @@
+// The scene loader and the panel transition of a scene that changes scenes. Every such scene
+// builder calls BuildTransition once, after making its main camera: the panels hang under the
+// camera so they cover the view wherever the camera moves.
+#pragma once
+
+namespace qm {
+class Engine;
+class GameObject;
+class LevelLoader;
+class TransitionManager;
+}  // namespace qm
+
+namespace qm::content {
+
+struct TransitionObjects {
+  TransitionManager* manager = nullptr;
+  LevelLoader* loader = nullptr;
+  GameObject* root = nullptr;  // the manager's object, a child of the camera
+};
+
+TransitionObjects BuildTransition(Engine& engine, GameObject& mainCamera);
+
+}  // namespace qm::content
