@@ -49,6 +49,7 @@ struct BackendServer::Impl {
   httplib::Server http;
   std::thread thread;
   std::atomic<bool> running{false};
+  std::atomic<bool> listenEnded{false};
   int port = 0;
 };
 
@@ -123,7 +124,17 @@ Status BackendServer::Start() {
     return Status::Error("cannot listen on " + host + ":" + std::to_string(impl.config.port));
   }
   impl.running = true;
-  impl.thread = std::thread([&impl] { impl.http.listen_after_bind(); });
+  impl.listenEnded = false;
+  impl.thread = std::thread([&impl] {
+    (void)impl.http.listen_after_bind();
+    impl.listenEnded = true;
+  });
+  // httplib ignores a stop() that comes before its accept loop runs, so Start returns only once
+  // the loop is up (or has ended at once).
+  while (!impl.http.is_running()) {
+    if (impl.thread.joinable() && impl.listenEnded) break;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
   return {};
 }
 

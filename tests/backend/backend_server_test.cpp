@@ -506,3 +506,22 @@ TEST(BackendServerStart, RefusesFilesItCannotUse) {
 
 }  // namespace
 }  // namespace qm::backend::testing
+
+namespace qm::backend::testing {
+namespace {
+
+TEST(BackendServerStart, StopRightAfterStartEndsPromptly) {
+  TempDir dir;
+  for (int i = 0; i < 20; ++i) {
+    BackendConfig config;
+    config.databasePath = dir.File("quick.db");
+    qm::backend::BackendServer server(config);
+    ASSERT_TRUE(server.Start().ok);
+    EXPECT_GT(server.Port(), 0);
+    server.Stop();
+    EXPECT_FALSE(server.Running());
+  }
+}
+
+}  // namespace
+}  // namespace qm::backend::testing
