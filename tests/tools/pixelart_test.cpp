@@ -86,6 +86,11 @@ TEST(SourceParser, ReportsFileLineAndReasonOfBadSources) {
       {"bad swap pair", head + "sprite A\nK\n\nderive B from A swap Kq\n", 5, "swap pair 'Kq'"},
       {"rows outside a sprite", head + "KK\n", 2, "pixel rows outside a sprite"},
       {"comment among rows", head + "sprite A\nK\n# note\nK\n", 5, "comment lines inside"},
+      {"marker outside a recoloured folder", head + "folder Crown\nsprite A\nK2\n", 3,
+       "uses the marker colour 'shell' outside a recoloured folder"},
+      {"marker swapped in", head + "folder UI\nsprite A\nK\n\nderive B from A swap K5\n", 6,
+       "uses the marker colour 'body'"},
+      {"bad folder option", head + "folder Glimmet shiny\n", 2, "folder <Name> [recolour]"},
   };
   for (const auto& c : cases) {
     ArtSet set;
@@ -511,7 +516,7 @@ TEST_F(PixelartTool, BuildsAtlasAndTableThenFailsOnABadSourceWithoutTouchingThem
 }
 
 TEST_F(PixelartTool, SheetRecoloursMarkersWithTheShadeRule) {
-  Write("art/a.px", "palette palette.txt\nsprite G\n123\n456\n");
+  Write("art/a.px", "palette palette.txt\nfolder Glimmet recolour\nsprite G\n123\n456\n");
   std::string errors;
   const std::string sheet = "sheet --art " + (dir / "art").string() + " --png " +
                             (dir / "s.png").string() +

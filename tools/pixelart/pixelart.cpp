@@ -259,6 +259,7 @@ struct Parser {
   std::string file;
   bool havePalette = false;
   std::string folder;
+  bool recolour = false;  // the current folder's sprites may use the marker colours
   SpriteOptions defaults;
   std::map<std::string, std::pair<std::string, int>> known;  // sprite name -> where
 
@@ -345,9 +346,20 @@ struct Parser {
     return Status::Ok();
   }
 
-  void Add(Sprite s, int lineNo) {
+  // The markers are reserved for the recoloured art: anywhere else the recolour material would
+  // repaint a pixel the artist meant to keep.
+  Status Add(Sprite s, int lineNo) {
+    if (!recolour) {
+      for (const Rgba& px : s.pixels) {
+        const auto* e = px.a ? palette.FindColour(px) : nullptr;
+        if (e && e->marker != MarkerPart::kNone)
+          return Fail(lineNo, "sprite '" + s.name + "' uses the marker colour '" + e->name +
+                                  "' outside a recoloured folder (folder <Name> recolour)");
+      }
+    }
     known[s.name] = {file, lineNo};
     set.sprites.push_back(std::move(s));
+    return Status::Ok();
   }
 
   Status CloseSprite() {
@@ -375,9 +387,8 @@ struct Parser {
     }
     if (Status st = Apply(pending, pendingOptions, pending.line, false); !st.ok) return st;
     const int line = pending.line;
-    Add(std::move(pending), line);
     rows.clear();
-    return Status::Ok();
+    return Add(std::move(pending), line);
   }
 
   Status Derive(const std::string& line, const std::vector<Token>& t, int lineNo, bool outline) {
@@ -471,8 +482,7 @@ struct Parser {
     }
     if (outline) return Fail(lineNo, "expected: outline <Name> from <Source> colour <symbol>");
     if (Status st = Apply(s, o, lineNo, true); !st.ok) return st;
-    Add(std::move(s), lineNo);
-    return Status::Ok();
+    return Add(std::move(s), lineNo);
   }
 
   Status Animation(const std::vector<Token>& t, int lineNo) {
@@ -525,8 +535,10 @@ struct Parser {
     if (!havePalette)
       return Fail(lineNo, "the first line must name the palette: palette palette.txt");
     if (k == "folder") {
-      if (t.size() != 2) return Fail(lineNo, "expected: folder <Name>");
+      if (t.size() < 2 || t.size() > 3 || (t.size() == 3 && t[2].text != "recolour"))
+        return Fail(lineNo, "expected: folder <Name> [recolour]");
       folder = t[1].text;
+      recolour = t.size() == 3;
       return Status::Ok();
     }
     if (k == "defaults") {
