@@ -11,7 +11,7 @@ struct ErrorInfo {
 };
 
 // Indexed by ApiError; the numbers are the service's own.
-constexpr std::array<ErrorInfo, 21> kErrors = {{
+constexpr std::array<ErrorInfo, 22> kErrors = {{
     {"InvalidParams", 1000},
     {"AccountNotFound", 1001},
     {"AccountBanned", 1002},
@@ -32,6 +32,7 @@ constexpr std::array<ErrorInfo, 21> kErrors = {{
     {"APIClientRequestRateLimitExceeded", 1199},
     {"DuplicateStatisticName", 1253},
     {"LeaderboardVersionNotAvailable", 1277},
+    {"RequestViewConstraintParamsNotAllowed", 1303},
     {"StatisticValueAggregationOverflow", 1308},
 }};
 static_assert(static_cast<std::size_t>(ApiError::StatisticValueAggregationOverflow) + 1 ==

@@ -30,6 +30,7 @@ enum class ApiError {
   APIClientRequestRateLimitExceeded, // 1199
   DuplicateStatisticName,            // 1253
   LeaderboardVersionNotAvailable,    // 1277
+  RequestViewConstraintParamsNotAllowed,  // 1303
   StatisticValueAggregationOverflow, // 1308
 };
 

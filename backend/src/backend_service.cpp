@@ -32,6 +32,16 @@ Reply InvalidParams(ErrorDetails problems) {
   return ErrorReply(ApiError::InvalidParams, std::move(message), std::move(problems));
 }
 
+// Only the display name and avatar URL are open to clients.
+bool AsksForMore(const std::optional<ProfileConstraints>& constraints) {
+  return constraints && constraints->asksForMore;
+}
+
+Reply ProfileRefusal() {
+  return ErrorReply(ApiError::RequestViewConstraintParamsNotAllowed,
+                    "Invalid view constraints: clients may read ShowDisplayName and ShowAvatarUrl only");
+}
+
 Reply Unknown(std::string_view statistic) {
   return ErrorReply(ApiError::StatisticNotFound,
                     "Statistic not found: " + std::string(statistic));
@@ -184,6 +194,7 @@ Status BackendService::Open() {
   std::vector<StatisticState> stored;
   if (!store_.LoadStatistics(stored)) return Status::Error(store_.LastError());
   boards_.clear();
+  if (!store_.Begin()) return Status::Error(store_.LastError());
   for (const StatisticDef& def : config_.statistics) {
     auto board = std::make_unique<Board>();
     board->def = def;
@@ -200,9 +211,13 @@ Status BackendService::Open() {
         board->state.nextResetMs = NextResetAfter(def.reset, now);
       }
     }
-    if (!store_.SaveStatistic(board->state)) return Status::Error(store_.LastError());
+    if (!store_.SaveStatistic(board->state)) {
+      store_.Rollback();
+      return Status::Error(store_.LastError());
+    }
     boards_.emplace(def.name, std::move(board));
   }
+  if (!store_.Commit()) return Status::Error(store_.LastError());
   if (!RollBoards(now)) return Status::Error(store_.LastError());
   for (auto& [name, board] : boards_) {
     if (!LoadBoard(*board)) return Status::Error(store_.LastError());
@@ -247,6 +262,12 @@ void BackendService::ShiftVersion(Board& board, std::int64_t versionsAdvanced) {
 }
 
 bool BackendService::RollBoards(std::int64_t now) {
+  struct Due {
+    Board* board;
+    StatisticState next;
+    std::int64_t advanced;
+  };
+  std::vector<Due> due;
   for (auto& [name, board] : boards_) {
     StatisticState next = board->state;
     std::int64_t advanced = 0;
@@ -256,10 +277,24 @@ bool BackendService::RollBoards(std::int64_t now) {
       next.versionStartedMs = *next.nextResetMs;
       next.nextResetMs = NextResetAfter(board->def.reset, *next.nextResetMs);
     }
-    if (advanced == 0) continue;
-    if (!store_.SaveStatistic(next)) return false;
-    board->state = next;
-    ShiftVersion(*board, advanced);
+    if (advanced > 0) due.push_back({board.get(), next, advanced});
+  }
+  if (due.empty()) return true;
+  // All resets that fell due are one write; memory follows only once it is committed.
+  if (!store_.Begin()) return false;
+  for (const Due& d : due) {
+    if (!store_.SaveStatistic(d.next)) {
+      store_.Rollback();
+      return false;
+    }
+  }
+  if (!store_.Commit()) {
+    store_.Rollback();
+    return false;
+  }
+  for (const Due& d : due) {
+    d.board->state = d.next;
+    ShiftVersion(*d.board, d.advanced);
   }
   return true;
 }
@@ -354,9 +389,13 @@ Reply BackendService::Handle(const CallRequest& request) {
     // Parsed outside the lock; its problems are answered after the access check.
     json body = json::parse(request.body, nullptr, false);
     std::lock_guard lock(mutex_);
-    return HandleLocked(*route, request, body);
+    try {
+      return HandleLocked(*route, request, body);
+    } catch (...) {
+      store_.Rollback();
+      throw;
+    }
   } catch (const std::exception& e) {
-    store_.Rollback();
     if (config_.log) config_.log(LogLevel::Error, std::string("request failed: ") + e.what());
     return ErrorReply(ApiError::InternalServerError, "The server failed to answer the request");
   }
@@ -427,6 +466,7 @@ Reply BackendService::LoginWithCustomId(const Caller&, const json& body, std::in
   }
   if (customId && customId->empty()) fields.Problem("CustomId", "must not be empty");
   if (!problems.empty()) return InvalidParams(std::move(problems));
+  if (AsksForMore(constraints)) return ProfileRefusal();
   if (!config_.titleId.empty() && *titleId != config_.titleId) {
     return ErrorReply(ApiError::InvalidTitleId, "Invalid title id");
   }
@@ -471,7 +511,7 @@ Reply BackendService::LoginWithCustomId(const Caller&, const json& body, std::in
 
   json payload = {{"UserDataVersion", 0}, {"UserReadOnlyDataVersion", 0}};
   // A brand-new player has no profile yet; the game relies on that to name the player.
-  if (wantProfile && !newlyCreated) payload["PlayerProfile"] = ProfileJson(*player, constraints, now);
+  if (wantProfile && !newlyCreated) payload["PlayerProfile"] = ProfileJson(*player, constraints);
   json data = {{"SessionTicket", ticket},
                {"PlayFabId", playerId},
                {"NewlyCreated", newlyCreated},
@@ -594,39 +634,20 @@ Reply BackendService::UpdatePlayerStatistics(const Caller& caller, const json& b
 // Boards
 
 json BackendService::ProfileJson(const PlayerRecord& player,
-                                 const std::optional<ProfileConstraints>& c,
-                                 std::int64_t now) const {
+                                 const std::optional<ProfileConstraints>& c) const {
   const std::string playerId = FormatPlayerId(player.id);
   json profile = {{"PlayerId", playerId}};
   if (!config_.titleId.empty()) profile["TitleId"] = config_.titleId;
   // Without constraints a profile carries the display name only.
   const bool showName = !c || c->showDisplayName;
   if (showName && player.displayName) profile["DisplayName"] = *player.displayName;
-  if (!c) return profile;
-  if (c->showAvatarUrl && player.avatarUrl) profile["AvatarUrl"] = *player.avatarUrl;
-  if (c->showCreated) profile["Created"] = FormatTimestamp(player.createdMs);
-  if (c->showLastLogin && player.lastLoginMs) profile["LastLogin"] = FormatTimestamp(*player.lastLoginMs);
-  if (c->showOrigination) profile["Origination"] = "Custom";
-  if (c->showBannedUntil) {
-    auto it = activeBans_.find(playerId);
-    if (it != activeBans_.end()) {
-      std::optional<std::int64_t> until;
-      bool permanent = false;
-      for (const BanRecord& ban : it->second) {
-        if (!BanInForce(ban, now)) continue;
-        if (!ban.expiresMs) permanent = true;
-        else until = std::max(until.value_or(0), *ban.expiresMs);
-      }
-      if (permanent) profile["BannedUntil"] = "9999-12-31T23:59:59.999Z";
-      else if (until) profile["BannedUntil"] = FormatTimestamp(*until);
-    }
-  }
+  if (c && c->showAvatarUrl && player.avatarUrl) profile["AvatarUrl"] = *player.avatarUrl;
   return profile;
 }
 
 std::optional<json> BackendService::EntryJson(const BoardEntry& entry, std::size_t position,
                                               const std::optional<ProfileConstraints>& c,
-                                              std::int64_t now) {
+                                              std::int64_t) {
   bool ok = true;
   const auto player = store_.FindPlayer(entry.player, ok);
   if (!ok) return std::nullopt;
@@ -635,7 +656,7 @@ std::optional<json> BackendService::EntryJson(const BoardEntry& entry, std::size
               {"Position", position}};
   if (player && player->displayName) out["DisplayName"] = *player->displayName;
   if (c) {
-    out["Profile"] = player ? ProfileJson(*player, c, now)
+    out["Profile"] = player ? ProfileJson(*player, c)
                             : json{{"PlayerId", FormatPlayerId(entry.player)}};
   }
   return out;
@@ -691,6 +712,7 @@ Reply BackendService::GetLeaderboard(const Caller&, const json& body, std::int64
   std::optional<Reply> error;
   const LeaderboardIndex* index = ReadTarget(fields, board, version, error);
   if (!problems.empty()) return InvalidParams(std::move(problems));
+  if (AsksForMore(constraints)) return ProfileRefusal();
   if (error) return *error;
   std::vector<BoardEntry> entries;
   index->Page(static_cast<std::size_t>(*start), static_cast<std::size_t>(count), entries);
@@ -715,6 +737,7 @@ Reply BackendService::GetLeaderboardAroundPlayer(const Caller& caller, const jso
     else player = *parsed;
   }
   if (!problems.empty()) return InvalidParams(std::move(problems));
+  if (AsksForMore(constraints)) return ProfileRefusal();
   if (error) return *error;
   if (player != caller.player) {
     bool ok = true;
@@ -776,7 +799,7 @@ Reply BackendService::UpdateAvatarUrl(const Caller& caller, const json& body, st
   return SuccessReply(json::object());
 }
 
-Reply BackendService::GetPlayerProfile(const Caller& caller, const json& body, std::int64_t now) {
+Reply BackendService::GetPlayerProfile(const Caller& caller, const json& body, std::int64_t) {
   ErrorDetails problems;
   RequestFields fields(body, problems);
   const auto target = fields.String("PlayFabId", false);
@@ -788,11 +811,12 @@ Reply BackendService::GetPlayerProfile(const Caller& caller, const json& body, s
     else player = *parsed;
   }
   if (!problems.empty()) return InvalidParams(std::move(problems));
+  if (AsksForMore(constraints)) return ProfileRefusal();
   bool ok = true;
   const auto record = store_.FindPlayer(player, ok);
   if (!ok) return StoreFailure("profile");
   if (!record) return ErrorReply(ApiError::PlayerNotInGame, "The player has not played this title");
-  return SuccessReply({{"PlayerProfile", ProfileJson(*record, constraints, now)}});
+  return SuccessReply({{"PlayerProfile", ProfileJson(*record, constraints)}});
 }
 
 Reply BackendService::GetTime(const Caller&, const json&, std::int64_t now) {

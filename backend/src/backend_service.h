@@ -82,8 +82,8 @@ class BackendService {
   std::string NewTicket(std::string_view playerId);
   void PruneSessions(std::int64_t now);
 
-  nlohmann::json ProfileJson(const PlayerRecord& player, const std::optional<ProfileConstraints>& c,
-                             std::int64_t now) const;
+  nlohmann::json ProfileJson(const PlayerRecord& player,
+                             const std::optional<ProfileConstraints>& c) const;
   std::optional<nlohmann::json> EntryJson(const BoardEntry& entry, std::size_t position,
                                           const std::optional<ProfileConstraints>& c,
                                           std::int64_t now);

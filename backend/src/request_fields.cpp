@@ -97,15 +97,13 @@ std::optional<ProfileConstraints> ReadProfileConstraints(RequestFields& fields,
   ErrorDetails unused;
   RequestFields flags(*object, unused);
   ProfileConstraints constraints;
-  const auto flag = [&](const char* key, bool& into) {
-    if (auto value = flags.Bool(key, false)) into = *value;
-  };
-  flag("ShowDisplayName", constraints.showDisplayName);
-  flag("ShowAvatarUrl", constraints.showAvatarUrl);
-  flag("ShowCreated", constraints.showCreated);
-  flag("ShowLastLogin", constraints.showLastLogin);
-  flag("ShowBannedUntil", constraints.showBannedUntil);
-  flag("ShowOrigination", constraints.showOrigination);
+  for (auto& [key, value] : object->items()) {
+    const auto flag = flags.Bool(key, false);
+    if (!flag || !*flag) continue;
+    if (key == "ShowDisplayName") constraints.showDisplayName = true;
+    else if (key == "ShowAvatarUrl") constraints.showAvatarUrl = true;
+    else if (key.rfind("Show", 0) == 0) constraints.asksForMore = true;
+  }
   for (auto& [key, texts] : unused) {
     for (auto& text : texts) fields.Problem(std::string(name) + "." + key, text);
   }

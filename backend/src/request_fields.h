@@ -41,14 +41,12 @@ class RequestFields {
 // Where a text stops being JSON, e.g. "byte 17: syntax error ..."; empty when it parses.
 [[nodiscard]] std::string JsonProblem(std::string_view text);
 
-// The flags of a PlayerProfileViewConstraints object that this server can answer.
+// A PlayerProfileViewConstraints object. Clients may see a player's display name and avatar URL
+// (the title's client profile options); asking for any other field is refused.
 struct ProfileConstraints {
   bool showDisplayName = false;
   bool showAvatarUrl = false;
-  bool showCreated = false;
-  bool showLastLogin = false;
-  bool showBannedUntil = false;
-  bool showOrigination = false;
+  bool asksForMore = false;  // a flag beyond the two above is true
 };
 
 // nullopt when the field is absent; problems are collected in `fields`.

@@ -342,6 +342,7 @@ TEST_F(BackendServer, MalformedRequestsAnswerTheErrorEnvelope) {
       {"duplicate", "/Client/UpdatePlayerStatistics", R"({"Statistics":[{"StatisticName":"DailyLeaderboard","Value":1},{"StatisticName":"DailyLeaderboard","Value":2}]})", 1253, nullptr},
       {"bad around id", "/Client/GetLeaderboardAroundPlayer", R"({"StatisticName":"DailyLeaderboard","PlayFabId":"x'; DROP TABLE players;--"})", 1000, "PlayFabId"},
       {"unknown around id", "/Client/GetLeaderboardAroundPlayer", R"({"StatisticName":"DailyLeaderboard","PlayFabId":"0000000000000001"})", 1001, nullptr},
+      {"private profile field", "/Client/GetPlayerProfile", R"({"ProfileConstraints":{"ShowDisplayName":true,"ShowLastLogin":true}})", 1303, nullptr},
       {"oversized", "/Client/UpdateAvatarUrl", "{\"ImageUrl\":\"" + std::string(70000, 'a') + "\"}", 1071, nullptr},
   };
   for (const auto& c : cases) {
