@@ -1,0 +1,115 @@
+// The device: the window (SDL2) that shows the frame scaled up by the whole pixel ratio and
+// letterboxed, or the null window of headless runs; events fed to the input module; the
+// device services the game uses (vibration, opening a URL, quitting); screenshots.
+//
+// Wiring (the app):
+//   std::unique_ptr<Window> window = Window::Open({.width = 1920, .height = 1080}, &error);
+//   window->Connect(engine);             // screen size to Renderer and Input; quit to engine
+//   engine.AddService<Device>(engine, window.get());
+//   each frame: window->PumpEvents(); engine.RunFrame(dt); window->Present(renderer.frame());
+//   --screenshot: (void)SaveScreenshot(renderer.frame(), file, width, height, &error);
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/render/render.h"
+
+namespace qm {
+
+struct WindowDef {
+  int width = 1920;           // pixels (also the headless screen size)
+  int height = 1080;
+  bool fullscreen = false;
+  bool headless = false;      // the null window: no display needed, nothing shown
+  bool vsync = true;
+  std::string title = "Quillmoor";
+  std::string screenshotDir;  // where F12 saves pictures (the data folder); empty: no F12
+};
+
+class Window {
+ public:
+  // The SDL window, or the null window when def.headless. Null (with `error`) when SDL cannot
+  // open one; the caller may then fall back to a headless window.
+  [[nodiscard]] static std::unique_ptr<Window> Open(const WindowDef& def, std::string* error = nullptr);
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+  ~Window();
+
+  bool headless() const;
+  // Drawable size in screen pixels (what the renderer lays its frame out for).
+  int width() const { return width_; }
+  int height() const { return height_; }
+  bool fullscreen() const { return fullscreen_; }
+  void SetFullscreen(bool on);
+
+  // Screen size goes to the Renderer and Input services now and on every resize; input events
+  // go to Input; closing the window asks the engine to quit.
+  void Connect(Engine& engine);
+  // Handles what arrived since the last call: input, resizes, F11 / Alt+Enter (fullscreen),
+  // F12 (a screenshot of the last presented frame), gamepads, closing.
+  void PumpEvents();
+  // Shows the frame: one streaming texture scaled by the pixel ratio into the letterbox.
+  void Present(const Frame& frame);
+  // The window icon from a sprite (scaled up to a readable size).
+  void SetIcon(const Sprite& sprite);
+
+  // A connected gamepad rumbles for the given time; nothing without one (or headless).
+  void Rumble(float strength, int milliseconds);
+  bool hasGamepad() const;
+  // The system's browser; false when it could not be asked (always false headless).
+  [[nodiscard]] bool OpenURL(const std::string& url);
+
+  // The last F12 picture's path ("" before the first).
+  const std::string& lastScreenshot() const { return lastScreenshot_; }
+
+ private:
+  struct Impl;
+  explicit Window(const WindowDef& def);
+  void Resized(int width, int height);
+  void SaveF12();
+
+  std::unique_ptr<Impl> impl_;
+  WindowDef def_;
+  int width_ = 0;
+  int height_ = 0;
+  bool fullscreen_ = false;
+  Engine* engine_ = nullptr;
+  const Frame* lastFrame_ = nullptr;
+  std::string lastScreenshot_;
+};
+
+// The picture a player sees in a window of that size: the frame scaled up by the largest whole
+// ratio that fits and letterboxed (black), saved as a PNG. Works without any window.
+[[nodiscard]] bool SaveScreenshot(const Frame& frame, const std::string& path, int windowWidth,
+                                  int windowHeight, std::string* error = nullptr);
+// The same picture in memory.
+void ComposeWindowPicture(const Frame& frame, int windowWidth, int windowHeight, Image& out);
+
+// The device services of the game: vibration, opening URLs, quitting. Add it once:
+// engine.AddService<Device>(engine, window) (window may be null: nothing vibrates or opens).
+class Device : public Service {
+ public:
+  Device(Engine& engine, Window* window) : engine_(engine), window_(window) {}
+
+  // A brief rumble of a connected gamepad (the phone's vibration).
+  void Vibrate();
+  // False when the URL could not be handed to the system.
+  [[nodiscard]] bool OpenURL(const std::string& url);
+  void Quit() { engine_.Quit(); }
+
+  // What was asked for, for tests and the run summary.
+  int vibrations() const { return vibrations_; }
+  const std::vector<std::string>& openedUrls() const { return openedUrls_; }
+
+ private:
+  Engine& engine_;
+  Window* window_;
+  int vibrations_ = 0;
+  std::vector<std::string> openedUrls_;
+};
+
+}  // namespace qm
