@@ -8,6 +8,8 @@
 #include <sstream>
 #include <thread>
 
+#include <sqlite3.h>
+
 #include "backend_test_support.h"
 
 namespace qm::backend::testing {
@@ -102,6 +104,61 @@ TEST(BackendProgram, ServesOnAPrintedPortLogsRequestsAndStopsOnSignals) {
     EXPECT_EQ(text.find(ticket), std::string::npos);
     EXPECT_EQ(text.find("env-admin-key"), std::string::npos);
   }
+}
+
+TEST(BackendProgram, KilledMidWriteKeepsEveryAnsweredWriteAndAWholeFile) {
+  TempDir dir;
+  const std::string db = dir.File("backend.db");
+  const std::string log = dir.File("stderr.txt");
+  std::atomic<int> acknowledged{0};
+  {
+    Program program({"--db", db}, log);
+    const std::string address = program.FirstLine();
+    ASSERT_FALSE(address.empty());
+    ApiClient client(std::stoi(address.substr(address.rfind(':') + 1)));
+    const Answer login = client.Call("/Client/LoginWithCustomID", {{"CustomId", "crash"}, {"CreateAccount", true}});
+    ASSERT_EQ(login.status, 200);
+    const std::string ticket = login.Data()["SessionTicket"];
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+      ApiClient own(std::stoi(address.substr(address.rfind(':') + 1)));
+      for (int value = 1; !stop; ++value) {
+        const Answer answer = own.Call(
+            "/Client/UpdatePlayerStatistics",
+            {{"Statistics", {{{"StatisticName", "AllTimeLeaderboard"}, {"Value", value}}}}}, ticket);
+        if (answer.status != 200) break;  // the server is gone
+        acknowledged = value;
+      }
+    });
+    while (acknowledged < 50) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    program.Signal(SIGKILL);
+    EXPECT_EQ(program.Wait(), 128 + SIGKILL);
+    stop = true;
+    writer.join();
+  }
+  sqlite3* handle = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+  sqlite3_stmt* check = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(handle, "PRAGMA integrity_check", -1, &check, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
+  sqlite3_finalize(check);
+  sqlite3_close(handle);
+
+  Program again({"--db", db}, log);
+  const std::string address = again.FirstLine();
+  ApiClient client(std::stoi(address.substr(address.rfind(':') + 1)));
+  const Answer login = client.Call("/Client/LoginWithCustomID", {{"CustomId", "crash"}});
+  ASSERT_EQ(login.status, 200);
+  const Answer mine = client.Call("/Client/GetLeaderboardAroundPlayer",
+                                  {{"StatisticName", "AllTimeLeaderboard"}, {"MaxResultsCount", 1}},
+                                  login.Data()["SessionTicket"]);
+  const int kept = mine.Data()["Leaderboard"][0]["StatValue"];
+  // Every answered write is there; at most the one in flight went further.
+  EXPECT_GE(kept, acknowledged.load());
+  EXPECT_LE(kept, acknowledged.load() + 1);
+  again.Signal(SIGTERM);
+  EXPECT_EQ(again.Wait(), 0);
 }
 
 TEST(BackendProgram, BadArgumentsAndUnusableFilesEndWithAnError) {
