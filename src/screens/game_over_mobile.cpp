@@ -1,0 +1,153 @@
+#include "screens/game_over_mobile.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "audio/audio_manager.h"
+#include "run/game_manager.h"
+#include "scenes/level_loader.h"
+#include "screens/leaderboard_score.h"
+#include "ui/char_loader.h"
+#include "ui/menu_ui.h"
+#include "ui/message_box.h"
+#include "ui/pixel_text.h"
+
+namespace qm {
+namespace {
+
+void StopSound(std::string_view name) {
+  if (AudioManager* audio = AudioManager::instance.get()) audio->Stop(name);
+}
+
+Color DefaultTextColor() {
+  const CharLoader* font = CharLoader::instance.get();
+  return font ? font->defaultColor : Color::White();
+}
+
+}  // namespace
+
+std::string FormatScore(int score) {
+  char digits[16];
+  const long long magnitude = std::llabs(static_cast<long long>(score));
+  std::snprintf(digits, sizeof digits, "%s%05lld", score < 0 ? "-" : "", magnitude);
+  return digits;
+}
+
+Routine FadeTo(SpriteRenderer* backdrop, float aValue, float aTime) {
+  if (!backdrop) co_return;
+  Ref<SpriteRenderer> target(backdrop);
+  Engine& engine = backdrop->engine();
+  const float start = backdrop->color().a;
+  if (!(aTime > 0) || !std::isfinite(aTime)) {
+    // A fade of no time (or of a broken time) is a jump.
+    backdrop->SetColor({1, 1, 1, aValue});
+    co_return;
+  }
+  for (float t = 0; t < 1; t += engine.deltaTime() / aTime) {
+    if (!target) co_return;
+    target->SetColor({1, 1, 1, start + (aValue - start) * t});
+    co_await NextFrame{};
+  }
+}
+
+GameOverMobile::GameOverMobile() {
+  BindMethod("OnRestartButton", [this] { OnRestartButton(); });
+  BindMethod("OnMainMenuButton", [this] { OnMainMenuButton(); });
+  BindMethod("OnLeaderboardButton", [this] { OnLeaderboardButton(); });
+  BindMethod("OnSettingsButton", [this] { OnSettingsButton(); });
+}
+
+void GameOverMobile::onEnable() {
+  for (GameObject* button : buttons) {
+    if (button) button->SetActive(false);
+  }
+  StartRoutine(ShowButtons());
+}
+
+Routine GameOverMobile::ShowButtons() {
+  for (GameObject* button : buttons) {
+    if (button) button->SetActive(true);
+    co_await WaitForSeconds{hideButtonTimer};
+  }
+}
+
+Routine GameOverMobile::HideButtons() {
+  for (GameObject* button : buttons) {
+    if (button) button->SetActive(false);
+    co_await WaitForSeconds{hideButtonTimer};
+  }
+}
+
+void GameOverMobile::ShowGameOverScreen(bool playSound) {
+  StopSound("Roll");
+  gameObject().SetActive(true);
+  // The hyper-speed button leaves here once it exists in the scene.
+  GameManager* game = GameManager::instance.get();
+  if (game) game->HighscoreCheck(playSound);
+  if (scoreText) scoreText->SetText(FormatScore(game ? game->score : 0), DefaultTextColor());
+  StartRoutine(FadeTo(gameObject().GetComponent<SpriteRenderer>(), 1, fadeInTime));
+}
+
+void GameOverMobile::UpdateHighscore(int highscoreType, int score, bool newHighscore) {
+  if (highscoreType < 0 || highscoreType >= static_cast<int>(highscoreTexts.size())) {
+    Log::Error("GameOverMobile: no highscore text for leaderboard " +
+               std::to_string(highscoreType));
+    return;
+  }
+  PixelText* text = highscoreTexts[static_cast<size_t>(highscoreType)].get();
+  if (!text) return;
+  LeaderboardScore* beaten = text->gameObject().GetComponent<LeaderboardScore>();
+  if (newHighscore || (beaten && beaten->highscoreBeaten)) {
+    if (beaten) beaten->highscoreBeaten = true;
+    text->SetText(FormatScore(score), newHighscoreColor);
+  } else {
+    text->SetText(FormatScore(score), DefaultTextColor());
+  }
+}
+
+void GameOverMobile::ReturnTexts() {
+  for (const Ref<PixelText>& text : highscoreTexts) {
+    if (text) text->ReturnCharactersToPool();
+  }
+  if (scoreText) scoreText->ReturnCharactersToPool();
+}
+
+void GameOverMobile::DoRestart() {
+  ReturnTexts();
+  StartRoutine(HideButtons());
+  // The game manager owns the delayed call, so it fires whatever becomes of this screen.
+  if (GameManager* game = GameManager::instance.get()) game->Invoke("Restart", HideTime());
+}
+
+void GameOverMobile::OnMainMenuButton() {
+  ReturnTexts();
+  if (gameObject().activeInHierarchy()) StartRoutine(HideButtons());
+  StopSound("Roll");
+  if (LevelLoader* loader = LevelLoader::instance.get()) loader->LoadLevel("MainMenu", HideTime());
+}
+
+void GameOverMobile::OnLeaderboardButton() {
+  // Without a back-end login there is no leaderboard to show: only the notice opens.
+  if (MessageBoxNoConnection) MessageBoxNoConnection->ShowWindow();
+}
+
+void GameOverMobile::OnSettingsButton() {
+  if (!settingsMenu || !settingsMenu->GetComponent<MenuUI>()) {
+    Log::Warning("GameOverMobile: no settings menu in the scene");
+    return;
+  }
+  StartRoutine(HideButtons());
+  StartRoutine(OpenSettingsMenu());
+}
+
+Routine GameOverMobile::OpenSettingsMenu() {
+  co_await WaitForSeconds{HideTime()};
+  // Closing the menu deactivates this object; the rest of this step still runs.
+  if (menuUI) menuUI->CloseMenu();
+  if (settingsMenu) {
+    if (MenuUI* settings = settingsMenu->GetComponent<MenuUI>()) settings->OpenMenu(menuUI.get(), true);
+  }
+}
+
+}  // namespace qm

@@ -1,0 +1,61 @@
+// The touch game-over screen of the "Game" scene: a backdrop that fades in, the run's score,
+// the four highscores, and buttons that appear one after another. Every button first hides
+// the buttons one by one and only then acts.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/core/core.h"
+#include "platform/render/render.h"
+
+namespace qm {
+
+class MenuUI;
+class MessageBox;
+class PixelText;
+
+// Scores as the screens show them: at least five digits, with leading zeros.
+std::string FormatScore(int score);
+
+// The backdrop fade both game-over screens use: white, alpha from its current value towards
+// aValue over aTime seconds; it stops short of the last step, as the screens always have.
+Routine FadeTo(SpriteRenderer* backdrop, float aValue, float aTime);
+
+class GameOverMobile : public Component {
+ public:
+  GameObject* leaderboards = nullptr;      // the leaderboard menu
+  GameObject* settingsMenu = nullptr;      // the settings menu (carries a MenuUI)
+  Ref<MessageBox> MessageBoxNoConnection;  // shown for leaderboards while offline
+  float fadeInTime = 0;                    // seconds
+  Ref<PixelText> scoreText;
+  std::vector<Ref<PixelText>> highscoreTexts;  // indexed by leaderboard type
+  Color newHighscoreColor;
+  Ref<MenuUI> menuUI;
+  std::vector<GameObject*> buttons;        // in the order they appear and leave
+  float hideButtonTimer = 0;               // seconds between two buttons
+
+  GameOverMobile();
+
+  void onEnable() override;
+
+  void ShowGameOverScreen(bool playSound);
+  void UpdateHighscore(int highscoreType, int score, bool newHighscore);
+
+  void OnRestartButton() { DoRestart(); }
+  void OnMainMenuButton();
+  void OnLeaderboardButton();
+  void OnSettingsButton();
+
+  // The hide time H: every leaving action waits this long.
+  float HideTime() const { return hideButtonTimer * static_cast<float>(buttons.size()); }
+
+ private:
+  void DoRestart();
+  void ReturnTexts();
+  Routine ShowButtons();
+  Routine HideButtons();
+  Routine OpenSettingsMenu();
+};
+
+}  // namespace qm
