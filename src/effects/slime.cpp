@@ -1,0 +1,31 @@
+#include "effects/slime.h"
+
+#include <cmath>
+
+#include "effects/custom_colors.h"
+#include "effects/trail_pixel.h"
+#include "run/object_pool.h"
+
+namespace qm::slime {
+
+void ApplyBodyColor(ParticleSystem& ps) {
+  const PlayerProperties* colors = CustomColors();
+  if (!colors) return;
+  const Color body = colors->bodyColor;
+  ps.SetColorOverLifetime(Gradient({{body, 0}, {body, 0}}, {{1, 0}, {1, 0.75f}, {0, 1}}));
+}
+
+void LeaveTrailPixels(const ParticleSystem& ps, const GameObject& other,
+                      std::vector<ParticleCollisionEvent>& events, ObjectPool* trailParticles) {
+  ps.GetCollisionEvents(&other, events);
+  if (!trailParticles) return;
+  for (const ParticleCollisionEvent& e : events) {
+    const Vec3 hit = e.intersection;
+    const Vec3 snapped{std::floor(hit.x * 100) / 100, std::floor(hit.y * 100) / 100, hit.z};
+    if (TrailPixel* pixel = trailParticles->GetObject().GetComponent<TrailPixel>()) {
+      pixel->StartTrail(snapped);
+    }
+  }
+}
+
+}  // namespace qm::slime

@@ -1,0 +1,15 @@
+#include "effects/teleportation_colors.h"
+
+#include "effects/custom_colors.h"
+#include "effects/teleport_gradient.h"
+
+namespace qm {
+
+void TeleportationColors::onStart() {
+  const PlayerProperties* colors = CustomColors();
+  ParticleSystem* ps = gameObject().GetComponent<ParticleSystem>();
+  if (!colors || !ps) return;
+  ps->SetColorOverLifetime(TeleportGradient(*colors, {{1, 0}, {0, 1}}));
+}
+
+}  // namespace qm
