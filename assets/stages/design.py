@@ -85,7 +85,9 @@ def write_stage(name, difficulty, family, segments, platforms=(), drops=(), deco
     for x, r, kind in decor:
         decor_data[(ROWS - 1 - r) * width + x] = GID[f"Tiles_{family}_{kind}"]
 
-    objects = [{"id": 1, "name": "load", "type": "StageTrigger", "x": 0, "y": 0, "width": 16,
+    # One trigger in the last column: it enters the zone (and brings the next stage) just before
+    # the stage's end comes into view, and leaves it once the whole stage is behind the view.
+    objects = [{"id": 1, "name": "load", "type": "StageTrigger", "x": (width - 1) * 16, "y": 0, "width": 16,
                 "height": ROWS * 16, "rotation": 0, "visible": True}]
     for i, (x, r, points, power) in enumerate(drops):
         objects.append({

@@ -8,12 +8,10 @@
 #include "run/level_manager.h"
 #include "run/object_pool.h"
 #include "run/sounds.h"
-#include "ui/pixel_text.h"
-#if __has_include("screens/level_ui.h")
 #include "screens/level_ui.h"
 #include "screens/points_gained_on_screen_text.h"
-#define QM_RUN_HAS_HUD 1
-#endif
+#include "ui/char_loader.h"
+#include "ui/pixel_text.h"
 
 namespace qm {
 
@@ -133,22 +131,21 @@ void GameManager::AddPoints(int points) {
   CheckScoreSoundPlay(score, score + points);
   score += points;
   if (score <= kMaxDisplayedScore) {
-#ifdef QM_RUN_HAS_HUD
     if (LevelUI* ui = LevelUI::instance.get()) ui->UpdateScore(score);
-#endif
   }
 }
 
 void GameManager::PointsGainedOnScreen(int points, Vec3 pos) {
+  ++dropsShown_;
   if (isTutorial || !pointsGainedTextPool) return;
+  if (!CharLoader::instance) {
+    // Without the font loader (a scene started without the survivors) there is nothing to draw.
+    if (!warnedNoFont_) Log::Write(LogLevel::Warning, "run", "GameManager: no font loader; points popups are off");
+    warnedNoFont_ = true;
+    return;
+  }
   GameObject& popup = pointsGainedTextPool->GetObject();
-#ifdef QM_RUN_HAS_HUD
   if (auto* text = popup.GetComponent<PointsGainedOnScreenText>()) text->ShowPoints(points, pos);
-#else
-  (void)popup;
-  (void)points;
-  (void)pos;
-#endif
 }
 
 void GameManager::ResetPointsGainedVisuals() {

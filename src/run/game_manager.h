@@ -56,8 +56,13 @@ class GameManager : public Component {
   void onStart() override;
   void onFrame() override;
 
+  // Drops collected in this run (every pickup asks for a popup), for the run summary.
+  int dropsCollected() const { return dropsShown_; }
+
  private:
   Player* FindPlayer();
+  int dropsShown_ = 0;
+  bool warnedNoFont_ = false;
   void SetUpscale(bool on);
 };
 

@@ -7,6 +7,7 @@
 #include "player/player.h"
 #include "run/game_manager.h"
 #include "run/view_point.h"
+#include "ui/pixel_camera.h"
 
 namespace qm {
 
@@ -53,7 +54,13 @@ void LevelManager::onCreate() {
       pool.free->push_back(&stage);
     }
   }
-  if (defaultStage.build) _defaultStage = &MakeStage(defaultStage);
+  if (defaultStage.build) {
+    _defaultStage = &MakeStage(defaultStage);
+    // Left active at the origin it would lie over the start stages, and its trigger would
+    // append a stage and then take out the one under the glimmet. It waits, inactive, until it
+    // is handed out; placing it activates it.
+    _defaultStage->SetActive(false);
+  }
   // Enough room that placing stages never grows the list during a run.
   m_ActiveStages.reserve(64);
 }
@@ -120,7 +127,8 @@ Routine LevelManager::LateStart() {
   co_await EndOfFrame{};
   Camera* main = Camera::main(engine());
   if (!main || !gameOverCollider) co_return;
-  const Vec2 c = CorrectScreenToWorldPoint(*main, {0, 0});
+  const PixelCamera* pixel = main->gameObject().GetComponent<PixelCamera>();
+  const Vec2 c = pixel ? pixel->CorrectScreenToWorldPoint({0, 0}) : CorrectScreenToWorldPoint(*main, {0, 0});
   gameOverCollider->SetSize(
       {std::fabs(c.x) + colliderPadding.horizontal, std::fabs(c.y) + colliderPadding.vertical});
 }

@@ -1,0 +1,90 @@
+#include "content/game_scene.h"
+
+#include <gtest/gtest.h>
+
+#include "content/assets.h"
+#include "content/layers.h"
+#include "platform/core/core.h"
+#include "platform/input/input.h"
+#include "platform/physics/physics.h"
+#include "platform/render/render.h"
+#include "platform/store/store.h"
+#include "player/player.h"
+#include "run/autoplay.h"
+#include "run/game_manager.h"
+#include "run/level_manager.h"
+
+namespace qm {
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+// The program's set-up in small: store, optional autoplay, input, renderer with the game's art.
+struct GameRun {
+  Engine engine;
+  Input* input = nullptr;
+  AutoplayController* autoplay = nullptr;
+
+  explicit GameRun(bool withAutoplay, uint64_t seed = 1) : engine(EngineDef{.seed = seed}) {
+    Log::Clear();
+    engine.AddService<SettingsStore>();
+    if (withAutoplay) autoplay = &engine.AddService<AutoplayController>(engine, content::GameAutoplayDef(seed));
+    input = &engine.AddService<Input>(engine);
+    auto& renderer = engine.AddService<Renderer>(engine);
+    std::string error;
+    EXPECT_TRUE(renderer.LoadAtlas(content::AssetDir().string(), &error)) << error;
+    renderer.SetSortingLayers({std::begin(content::kSortingLayers), std::end(content::kSortingLayers)});
+    engine.RegisterScene("Game", content::BuildGameScene);
+    engine.LoadSceneNow("Game");
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) engine.RunFrame(kFrame);
+  }
+  GameState state() const { return GameManager::instance->gameState(); }
+};
+
+TEST(GameScene, CountsDownThreeSecondsThenRuns) {
+  GameRun run(false);
+  run.Frames(2);
+  EXPECT_EQ(run.state(), GameState::Countdown);
+  EXPECT_FLOAT_EQ(LevelManager::instance->CurLevelSpeed(), 0);
+  run.Frames(170);
+  EXPECT_EQ(run.state(), GameState::Countdown);
+  run.Frames(12);
+  EXPECT_EQ(run.state(), GameState::Running);
+  EXPECT_FLOAT_EQ(LevelManager::instance->CurLevelSpeed(), 0.8f);
+  EXPECT_EQ(Log::Count(LogLevel::Error), 0u);
+}
+
+TEST(GameScene, WithoutInputTheRunEndsWithinItsFirstMinute) {
+  GameRun run(false);
+  int frames = 0;
+  while (run.state() != GameState::Finished && frames < 3600) {
+    run.Frames(1);
+    ++frames;
+  }
+  EXPECT_EQ(run.state(), GameState::Finished);
+  EXPECT_EQ(Log::Count(LogLevel::Error), 0u);
+  const auto summary = content::ReadGameSummary(run.engine);
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(summary->gameState, "Finished");
+}
+
+TEST(GameScene, AutoplayRunsPastTheStartStagesWithoutAllocatingPerFrame) {
+  GameRun run(true);
+  run.Frames(600);
+  const uint64_t before = AllocationCount();
+  run.Frames(600);
+  EXPECT_EQ(AllocationCount() - before, 0u);
+  run.Frames(2400);
+  const auto summary = content::ReadGameSummary(run.engine);
+  ASSERT_TRUE(summary);
+  EXPECT_GT(summary->distance, 3 * 6.4f);
+  EXPECT_GT(summary->stagesPlaced, 4);
+  EXPECT_GT(summary->dropsCollected, 0);
+  EXPECT_GT(summary->score, 120);
+  EXPECT_EQ(Log::Count(LogLevel::Error), 0u);
+}
+
+}  // namespace
+}  // namespace qm
