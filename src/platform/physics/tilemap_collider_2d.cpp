@@ -76,9 +76,10 @@ void TilemapCollider2D::RebuildOutlines() {
       auto [lo, hi] = edges.equal_range(cur);
       if (lo == hi) break;  // cannot happen for a closed boundary; stop rather than spin
       auto pick = lo;
-      // At a diagonal touch keep the loop on its own cell: take the right turn.
+      // At a diagonal touch keep the loop on its own cell: with solid on the left that is
+      // the left turn, so the two cells get separate loops.
       for (auto it = lo; it != hi; ++it) {
-        if (cross(prev, cur, it->second) < 0) pick = it;
+        if (cross(prev, cur, it->second) > 0) pick = it;
       }
       loop.push_back(cur);
       prev = cur;
