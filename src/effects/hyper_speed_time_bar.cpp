@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/render/render.h"
-#include "run/view_point.h"
+#include "ui/pixel_camera.h"
 
 namespace qm {
 
@@ -21,7 +21,7 @@ Routine HyperSpeedTimeBar::LateStart() {
   co_await EndOfFrame{};
   if (cam) {
     Vec3 p = transform().localPosition();
-    p.x = std::fabs(CorrectScreenToWorldPoint(*cam, {1, 1}).x) - kEdgeInset;
+    p.x = std::fabs(cam->CorrectScreenToWorldPoint({1, 1}).x) - kEdgeInset;
     transform().SetLocalPosition(p);
   }
   HideBar();

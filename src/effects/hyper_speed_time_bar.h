@@ -7,14 +7,14 @@
 
 namespace qm {
 
-class Camera;
+class PixelCamera;
 
 class HyperSpeedTimeBar : public Component {
  public:
   std::vector<GameObject*> bars;  // scene-configured, at least one
   float maxBarLength = 64;        // the bars' y scale at full time
   Vec3 defaultSize;               // the first bar's local scale on creation
-  Camera* cam = nullptr;          // the main camera; scene-configured
+  PixelCamera* cam = nullptr;     // the main camera's; scene-configured
 
   void ShowBar();
   void HideBar();

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "platform/render/render.h"
+#include "ui/pixel_camera.h"
 #include "run/game_manager.h"
-#include "run/view_point.h"
 
 namespace qm {
 
@@ -25,7 +25,7 @@ Routine HyperSpeedUI::LateStart() {
   co_await EndOfFrame{};
   if (!cam) co_return;
   // With the view centred on x 0: the distance to its side edge, less one screen pixel.
-  const float x = std::fabs(CorrectScreenToWorldPoint(*cam, {1, 1}).x);
+  const float x = std::fabs(cam->CorrectScreenToWorldPoint({1, 1}).x);
   positionInview.x = x - kInviewInset;
   positionOutview.x = x + kOutviewOffset;
   transform().SetLocalPosition(positionOutview);

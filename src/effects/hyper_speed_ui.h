@@ -8,7 +8,7 @@
 namespace qm {
 
 class SpriteRenderer;
-class Camera;
+class PixelCamera;
 
 class HyperSpeedUI : public Component {
  public:
@@ -16,7 +16,7 @@ class HyperSpeedUI : public Component {
 
   SpriteRenderer* sr = nullptr;    // the button's own
   SpriteRenderer* text = nullptr;  // the label; scene-configured
-  Camera* cam = nullptr;           // the main camera; scene-configured
+  PixelCamera* cam = nullptr;      // the main camera's; scene-configured
   ButtonState buttonState = ButtonState::Hidden;
   Vec3 positionInview;             // local position fully shown
   Vec3 positionOutview;            // local position fully hidden, beyond the right edge

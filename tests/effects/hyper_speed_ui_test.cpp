@@ -5,14 +5,16 @@
 #include "effects/hyper_speed_time_bar.h"
 #include "effects_test_util.h"
 #include "run/level_manager.h"
+#include "ui/pixel_camera.h"
 
 namespace qm {
 namespace {
 
 using ButtonState = HyperSpeedUI::ButtonState;
 
-// A view centred on world x 0, 3.2 units wide and 1.8 high on a 1600 x 900 screen: one screen
-// pixel is 0.002 world units, so the point one pixel inside the corner is at x -1.598.
+// A view centred on world x 0 on a 1600 x 900 screen: 180 game pixels high at a ratio of 5,
+// nine panels of 100 screen pixels high and 16 across, so 320 game pixels (3.2 units) wide. One
+// screen pixel is 0.002 world units: the point one pixel inside the corner is at x -1.598.
 class HyperSpeedUITest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -21,7 +23,9 @@ class HyperSpeedUITest : public ::testing::Test {
     Engine::Batch batch(engine);
     view = &engine.CreateObject("Main Camera");
     view->SetTag("MainCamera");
-    camera = &view->AddComponent<Camera>(CameraDef{.orthographicSize = 0.9f});
+    view->AddComponent<Camera>();
+    view->AddComponent<PixelPerfectCamera>(PixelPerfectCameraDef{.refResolutionX = 320});
+    camera = &view->AddComponent<PixelCamera>(9);
 
     GameObject& button = engine.CreateObject("HyperSpeedButton", view);
     button.transform().SetLocalPosition({0, 0.55f, 1});
@@ -58,7 +62,7 @@ class HyperSpeedUITest : public ::testing::Test {
 
   Engine engine;
   GameObject* view = nullptr;
-  Camera* camera = nullptr;
+  PixelCamera* camera = nullptr;
   SpriteRenderer* buttonRenderer = nullptr;
   SpriteRenderer* labelRenderer = nullptr;
   HyperSpeedUI* ui = nullptr;
