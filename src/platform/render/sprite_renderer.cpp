@@ -64,6 +64,13 @@ struct WorldBasis {
 };
 
 WorldBasis BasisOf(const Transform& t) {
+  if (!t.parent()) {
+    // Top-level objects (most sprites): no hierarchy to walk, and often no rotation.
+    const Vec3 s = t.localScale();
+    const Quat q = t.localRotation();
+    if (q == Quat::Identity()) return {t.localPosition(), {s.x, 0, 0}, {0, s.y, 0}};
+    return {t.localPosition(), q * Vec3{s.x, 0, 0}, q * Vec3{0, s.y, 0}};
+  }
   const Vec3 o = t.TransformPoint({0, 0, 0});
   return {o, t.TransformPoint({1, 0, 0}) - o, t.TransformPoint({0, 1, 0}) - o};
 }

@@ -27,14 +27,22 @@ void Rasteriser::HueShift(float degrees) {
     hueCacheAngle_ = degrees;
   }
   const float turns = degrees / 360.0f;
+  // Pixels come in runs of one colour; the last one answers most of them.
+  Pixel lastKey = 0, lastValue = 0;
   for (Pixel& p : frame_->pixels) {
     const Pixel key = p | 0xFF000000u;
+    if (key == lastKey) {
+      p = lastValue;
+      continue;
+    }
     const uint32_t slot = ((key * 2654435761u) >> 20) & 4095u;
     HueEntry& e = hueCache_[slot];
     if (e.key != key) {
       e.key = key;
       e.value = ShiftHue(key, turns);
     }
+    lastKey = key;
+    lastValue = e.value;
     p = e.value;
   }
 }
