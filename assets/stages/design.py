@@ -173,13 +173,12 @@ write_stage("medium_02", "Medium", "Ground", [(8, G), (6, G + 3), (4, 0), (6, G 
 write_stage("medium_03", "Medium", "Ground", [(8, G), (10, 0), (8, G), (4, 0), (12, G)],
             platforms=[(12, 3, G + 1)],
             drops=[drop(10, G + 3), drop(13, G + 3, B), drop(16, G + 3)] + arc(26, 4, G))
-write_stage("medium_04", "Medium", "Ground", [(6, G), (2, G + 2), (2, G + 4), (4, G + 2), (4, 0), (6, G + 1), (4, 0), (6, G), (8, G - 1)],
-            drops=[drop(7, G + 4), drop(9, G + 6), drop(11, G + 5)] + arc(14, 4, G + 2) + arc(24, 4, G + 1) + [drop(36, G + 1)])
+write_stage("medium_04", "Medium", "Ground", [(8, G), (3, 0), (8, G + 2), (4, 0), (8, G + 1), (4, 0), (9, G)],
+            drops=arc(8, 3, G + 1) + arc(19, 4, G + 2) + arc(31, 4, G + 1) + [drop(40, G + 1)])
 write_stage("medium_05", "Medium", "Ground", [(8, G), (4, 0), (3, G + 1), (4, 0), (3, G + 2), (4, 0), (14, G + 1)],
             drops=arc(8, 4, G) + arc(15, 4, G + 1) + arc(22, 4, G + 2) + [drop(34, G + 3)])
-write_stage("medium_06", "Medium", "Ground", [(10, G), (4, G + 3), (6, G), (4, G + 3), (4, 0), (12, G)],
-            platforms=[(24, 4, G + 5)],
-            drops=[drop(11, G + 5), drop(15, G + 5), drop(25, G + 6, B)] + arc(24, 4, G + 3))
+write_stage("medium_06", "Medium", "Ground", [(10, G), (5, G + 2), (6, G), (5, G + 2), (4, 0), (12, G)],
+            drops=[drop(11, G + 4), drop(14, G + 4), drop(22, G + 4, B)] + arc(26, 4, G + 2))
 
 # --- hard: walls higher than a jump and pits wider than one, each with a jumping route over
 # a step or an island and drops before it, so a teleport through or across saves the detour --
