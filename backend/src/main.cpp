@@ -27,16 +27,15 @@ constexpr const char* kUsage =
     "  --admin-key-file FILE file whose first line is the X-SecretKey of the admin calls\n"
     "The admin key may also come from the environment variable QM_BACKEND_ADMIN_KEY.\n";
 
-std::mutex gLogMutex;  // one writer at a time keeps lines whole
-
 void WriteLog(LogLevel level, std::string_view text) {
+  static std::mutex mutex;  // one writer at a time keeps lines whole
   const char* tag = level == LogLevel::Information ? "info" : level == LogLevel::Warning ? "warning" : "error";
   const std::time_t now = std::time(nullptr);
   std::tm utc{};
   gmtime_r(&now, &utc);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  std::lock_guard lock(gLogMutex);
+  std::lock_guard lock(mutex);
   std::fprintf(stderr, "%s [%s] backend: %.*s\n", stamp, tag, static_cast<int>(text.size()), text.data());
 }
 

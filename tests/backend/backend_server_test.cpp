@@ -1,4 +1,5 @@
 #include <fstream>
+#include <thread>
 
 #include <sqlite3.h>
 
@@ -172,6 +173,41 @@ TEST_F(BackendServer, EqualValuesRankByWhoReachedThemFirst) {
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0]["PlayFabId"], early.playFabId);
   EXPECT_EQ(rows[1]["PlayFabId"], late.playFabId);
+}
+
+TEST_F(BackendServer, ConcurrentClientsLeaveAConsistentBoard) {
+  constexpr int kClients = 8;
+  constexpr int kPosts = 40;
+  std::vector<std::thread> clients;
+  std::atomic<int> failures{0};
+  for (int c = 0; c < kClients; ++c) {
+    clients.emplace_back([&, c] {
+      ApiClient own(server_->Port());
+      const Answer login = own.Call("/Client/LoginWithCustomID",
+                                    {{"CustomId", "racer-" + std::to_string(c)}, {"CreateAccount", true}});
+      if (login.status != 200) {
+        ++failures;
+        return;
+      }
+      const std::string ticket = login.Data()["SessionTicket"];
+      for (int i = 1; i <= kPosts; ++i) {
+        const json post = {{"Statistics", {{{"StatisticName", "AllTimeLeaderboard"}, {"Value", c * 1000 + i}}}}};
+        if (own.Call("/Client/UpdatePlayerStatistics", post, ticket).status != 200) ++failures;
+        if (own.Call("/Client/GetLeaderboardAroundPlayer", {{"StatisticName", "AllTimeLeaderboard"}}, ticket)
+                .status != 200) {
+          ++failures;
+        }
+      }
+    });
+  }
+  for (std::thread& t : clients) t.join();
+  EXPECT_EQ(failures.load(), 0);
+  const json rows = Top(LoginAs("reader"), "AllTimeLeaderboard", 100).Data()["Leaderboard"];
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(kClients));
+  for (int i = 0; i < kClients; ++i) {
+    EXPECT_EQ(rows[i]["Position"], i);
+    EXPECT_EQ(rows[i]["StatValue"], (kClients - 1 - i) * 1000 + kPosts);
+  }
 }
 
 TEST_F(BackendServer, BannedAccountAnswersAccountBannedWithReasonAndExpiry) {
