@@ -9,19 +9,19 @@ namespace qm::content {
 namespace {
 
 // ---- Scene-configured values of the font loader.
-constexpr const char* space = "Char_Space";       // drawn for characters without a glyph
-constexpr Color defaultColor{1, 1, 1, 1};         // the glyphs are white: the colour tints them
-constexpr int characterPoolCreateOnStart = 96;    // glyphs of the busiest screen, made up front
+constexpr const char* space = "Char_Space";     // drawn for characters without a glyph
+constexpr Color defaultColor{1, 1, 1, 1};       // the glyphs are white: the colour tints them
+constexpr int characterPoolCreateOnStart = 96;  // glyphs of the busiest screen, made up front
 constexpr const char* characterSortingLayer = "UI";
 
 }  // namespace
 
 Template CharacterTemplate() {
-  return Template{"Character", [](GameObject& root) {
-                    root.AddComponent<SpriteRenderer>(
-                        SpriteRendererDef{.sortingLayer = characterSortingLayer});
-                    root.AddComponent<Character>();
-                  }};
+  return Template{
+      "Character", [](GameObject& root) {
+        root.AddComponent<SpriteRenderer>(SpriteRendererDef{.sortingLayer = characterSortingLayer});
+        root.AddComponent<Character>();
+      }};
 }
 
 CharLoader& BuildCharLoader(Engine& engine) {
@@ -37,9 +37,11 @@ CharLoader& BuildCharLoader(Engine& engine) {
   const Renderer* renderer = engine.GetService<Renderer>();
   if (renderer) {
     loader.space = renderer->FindSprite(space);
-    if (const std::vector<CharSpacing>* widths = renderer->charSpacings()) loader.charSpacings = *widths;
+    if (const std::vector<CharSpacing>* widths = renderer->charSpacings())
+      loader.charSpacings = *widths;
   }
-  if (!loader.space) Log::Write(LogLevel::Warning, "content", "Font: no sprite " + std::string(space));
+  if (!loader.space)
+    Log::Write(LogLevel::Warning, "content", "Font: no sprite " + std::string(space));
   if (loader.charSpacings.empty()) {
     Log::Write(LogLevel::Warning, "content", "Font: the atlas has no width table");
   }

@@ -21,18 +21,18 @@ namespace {
 // ---- Scene-configured values of the HUD.
 // Score digits: the ones place rightmost, pinned to the top-right corner of the safe area.
 constexpr ScreenCorner scoreCorner = ScreenCorner::TopRight;
-constexpr Vec2 scoreMargin{0.04f, 0.04f};       // world units in from the corner
-constexpr float digitSpacing = 0.01f;           // world units between two digits
+constexpr Vec2 scoreMargin{0.04f, 0.04f};  // world units in from the corner
+constexpr float digitSpacing = 0.01f;      // world units between two digits
 constexpr const char* hudSortingLayer = "UI";
 // PointsGainedOnScreenText (the defaults of the component, said here so they can be tuned)
-constexpr float moveSpeed = 1.5f;               // world units per second
-constexpr float moveUpDistance = 1.5f;          // world units
+constexpr float moveSpeed = 1.5f;       // world units per second
+constexpr float moveUpDistance = 1.5f;  // world units
 // The power-bar highlight: without a power bar, at the bottom-left corner of the safe area.
 constexpr Vec2 powerbarHighlightMargin{0.3f, 0.1f};
 // The tutorial's close button (CloseButton)
 constexpr CloseButton::ButtonPadding closePadding{-0.04f, -0.04f};  // world units
 // The tutorial's closing window (MessageBox, MessageBoxButton)
-constexpr MessageBox::WindowPadding windowPadding{0.12f, 0.1f};     // world units
+constexpr MessageBox::WindowPadding windowPadding{0.12f, 0.1f};  // world units
 constexpr Vec2 windowEmptySize{0.12f, 0.12f};   // world units: the background as configured
 constexpr Vec2 okBackgroundSize{0.12f, 0.14f};  // world units: label + 0.12 wide
 constexpr float okXPosOffset = 0;               // world units
@@ -46,17 +46,21 @@ const Sprite* Find(const Renderer* renderer, const std::string& name) {
 
 void BuildPowerbarHighlight(Engine& engine, GameObject& cameraObject, GameObject* powerBar,
                             LevelUI& ui, const Renderer* renderer) {
-  GameObject& highlight = engine.CreateObject("PowerbarHighlight", powerBar ? powerBar : &cameraObject);
+  GameObject& highlight =
+      engine.CreateObject("PowerbarHighlight", powerBar ? powerBar : &cameraObject);
   if (!powerBar) {
     auto& pin = highlight.AddComponent<ScreenCornerPin>();
     pin.corner = ScreenCorner::BottomLeft;
     pin.margin = powerbarHighlightMargin;
   }
-  highlight.AddComponent<SpriteRenderer>(SpriteRendererDef{.sortingLayer = hudSortingLayer, .sortingOrder = 1});
-  if (const SpriteSequence* seq = renderer ? renderer->FindSequence("PowerBarHighlight") : nullptr) {
+  highlight.AddComponent<SpriteRenderer>(
+      SpriteRendererDef{.sortingLayer = hudSortingLayer, .sortingOrder = 1});
+  if (const SpriteSequence* seq =
+          renderer ? renderer->FindSequence("PowerBarHighlight") : nullptr) {
     auto controller = std::make_shared<AnimatorController>();
     controller->states.push_back(
-        {.name = "Highlight", .clip = std::make_shared<AnimationClip>(AnimationClip::FromSequence(*seq))});
+        {.name = "Highlight",
+         .clip = std::make_shared<AnimationClip>(AnimationClip::FromSequence(*seq))});
     highlight.AddComponent<Animator>(std::move(controller));
   } else {
     Log::Write(LogLevel::Warning, "content", "HUD: no animation PowerBarHighlight");
@@ -70,7 +74,8 @@ void BuildTutorialCloseButton(Engine& engine, GameObject& cameraObject, LevelUI&
   GameObject& o = engine.CreateObject("TutorialCloseButton", &cameraObject);
   o.SetLayer(kUiLayer);
   const Sprite* sprite = Find(renderer, "CloseButton");
-  o.AddComponent<SpriteRenderer>(SpriteRendererDef{.sprite = sprite, .sortingLayer = hudSortingLayer});
+  o.AddComponent<SpriteRenderer>(
+      SpriteRendererDef{.sprite = sprite, .sortingLayer = hudSortingLayer});
   o.AddComponent<BoxCollider2D>(sprite ? sprite->size() : Vec2{0.13f, 0.13f});
   auto& close = o.AddComponent<CloseButton>();
   close.padding = closePadding;
@@ -97,7 +102,8 @@ void BuildTutorialEndWindow(Engine& engine, GameObject& cameraObject, LevelUI& u
 
   GameObject& ok = engine.CreateObject("OK", &o);
   ok.SetLayer(kUiLayer);
-  ok.AddComponent<SpriteRenderer>(SpriteRendererDef{.sortingLayer = windowSortingLayer, .sortingOrder = 3});
+  ok.AddComponent<SpriteRenderer>(
+      SpriteRendererDef{.sortingLayer = windowSortingLayer, .sortingOrder = 3});
   ok.AddComponent<BoxCollider2D>();
   GameObject& background = engine.CreateObject("Background", &ok);
   auto& backgroundRenderer = background.AddComponent<SpriteRenderer>(

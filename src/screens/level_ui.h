@@ -18,7 +18,7 @@ class LevelUI : public Component {
   std::vector<Ref<SpriteRenderer>> ScoreDigits;
   std::vector<const Sprite*> Digits;  // index = digit value 0..9; scene-configured
   static inline Instance<LevelUI> instance;
-  Ref<CloseButton> closeButton;                  // shown only in the tutorial
+  Ref<CloseButton> closeButton;  // shown only in the tutorial
   GameObject* powerbarHighlightAnimation = nullptr;
   Ref<MessageBox> tutorialMessageWindow;
 

@@ -5,7 +5,9 @@
 
 namespace qm {
 
-Button::Button() { BindMethod("ActivateButtons", [this] { ActivateButtons(); }); }
+Button::Button() {
+  BindMethod("ActivateButtons", [this] { ActivateButtons(); });
+}
 
 void Button::onCreate() {
   currentButtonColor = normalColor;

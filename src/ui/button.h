@@ -9,18 +9,18 @@ namespace qm {
 
 class Button : public Component {
  public:
-  Event<> onClick;                                  // raised by an accepted click
+  Event<> onClick;  // raised by an accepted click
   bool interactable = true;
   Color normalColor{1, 1, 1, 1};
   Color disabledColor{0.5f, 0.5f, 0.5f, 0.5f};
-  Color currentButtonColor;                         // the colour last applied
-  float padding = 0;                                // units added to the label's width
-  Ref<SpriteRenderer> text;                         // the label; found on the parent if unset
-  SpriteRenderer* sr = nullptr;                     // own background, sliced
-  const Sprite* buttonSprite = nullptr;             // taken from sr before the first frame
-  const Sprite* pressedSprite = nullptr;            // optional
-  float buttonActiveDelay = 0;                      // seconds of dead time after enabling
-  float buttonsActiveTime = 0;                      // game time from which clicks count
+  Color currentButtonColor;               // the colour last applied
+  float padding = 0;                      // units added to the label's width
+  Ref<SpriteRenderer> text;               // the label; found on the parent if unset
+  SpriteRenderer* sr = nullptr;           // own background, sliced
+  const Sprite* buttonSprite = nullptr;   // taken from sr before the first frame
+  const Sprite* pressedSprite = nullptr;  // optional
+  float buttonActiveDelay = 0;            // seconds of dead time after enabling
+  float buttonsActiveTime = 0;            // game time from which clicks count
 
   Button();
 

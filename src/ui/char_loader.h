@@ -19,9 +19,9 @@ class CharLoader : public Component {
   // Scene-configured. The rows are the art pipeline's own records: one character (as UTF-8)
   // and its glyph width in font pixels without the gap that follows it.
   std::vector<CharSpacing> charSpacings;
-  const Sprite* space = nullptr;          // scene-configured: any character without a glyph
-  Ref<ObjectPool> characterPool;          // scene-configured: objects with Character and renderer
-  Color defaultColor = Color::White();    // scene-configured
+  const Sprite* space = nullptr;        // scene-configured: any character without a glyph
+  Ref<ObjectPool> characterPool;        // scene-configured: objects with Character and renderer
+  Color defaultColor = Color::White();  // scene-configured
   static inline Instance<CharLoader> instance;
 
   void onCreate() override;

@@ -12,8 +12,8 @@ namespace qm {
 class Character : public Component {
  public:
   SpriteRenderer* sr = nullptr;
-  char16_t character = 0;      // only the three-argument SetChar records it (keyboard keys)
-  int pixelWidth = 0;          // font pixels: glyph width plus the one-pixel gap
+  char16_t character = 0;  // only the three-argument SetChar records it (keyboard keys)
+  int pixelWidth = 0;      // font pixels: glyph width plus the one-pixel gap
   int defaultSortingLayer = 0;
 
   void onCreate() override;

@@ -5,7 +5,9 @@
 
 namespace qm {
 
-CloseButton::CloseButton() { BindMethod("OnCloseButton", [this] { OnCloseButton(); }); }
+CloseButton::CloseButton() {
+  BindMethod("OnCloseButton", [this] { OnCloseButton(); });
+}
 
 void CloseButton::onCreate() {
   FindCamera();

@@ -18,11 +18,11 @@ class CloseButton : public Component {
 
   Ref<MenuUI> menuToGoBackTo;
   Ref<MenuUI> currentMenu;
-  ButtonPadding padding;                  // offset from the corner position
+  ButtonPadding padding;  // offset from the corner position
   const Sprite* buttonSprite = nullptr;
   const Sprite* pressedSprite = nullptr;
-  Event<> onClick;                        // normally bound to OnCloseButton
-  Ref<PixelPerfectCamera> cam;            // the main camera's, looked up on creation
+  Event<> onClick;              // normally bound to OnCloseButton
+  Ref<PixelPerfectCamera> cam;  // the main camera's, looked up on creation
   SpriteRenderer* sr = nullptr;
 
   CloseButton();

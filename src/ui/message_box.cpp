@@ -26,8 +26,8 @@ void MessageBox::ShowWindow() {
   gameObject().SetActive(true);
   if (!messageWindow) return;
   const float buttonRowHeight = buttons.empty() ? 0.0f : 0.06f;
-  const Vec2 message = text ? Vec2{static_cast<float>(text->width), static_cast<float>(text->height)}
-                            : Vec2{0, 0};
+  const Vec2 message =
+      text ? Vec2{static_cast<float>(text->width), static_cast<float>(text->height)} : Vec2{0, 0};
   float buttonsWidth = 0;
   for (Ref<MessageBoxButton>& b : buttons) {
     if (b) buttonsWidth += b->GetButtonSize();
@@ -37,7 +37,8 @@ void MessageBox::ShowWindow() {
   const float height = buttonRowHeight + message.y / 100.0f + emptyWindowSize.y;
   messageWindow->SetSize({width, height});
   // With buttons the message sits half a button row above the centre.
-  if (messageWindowText) messageWindowText->transform().SetLocalPosition({0, buttonRowHeight * 0.5f, 0});
+  if (messageWindowText)
+    messageWindowText->transform().SetLocalPosition({0, buttonRowHeight * 0.5f, 0});
   if (closeButton) {
     if (showCloseButton) {
       closeButton->ShowCloseButton(messageWindow->size());

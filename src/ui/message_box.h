@@ -21,14 +21,14 @@ class MessageBox : public Component {
     Vec2 size() const { return {horizontal, vertical}; }
   };
 
-  WindowPadding padding;                        // extra size around the contents
-  const Sprite* text = nullptr;                 // the message
-  Ref<SpriteRenderer> messageWindowText;        // a child of the window, shows `text`
-  std::vector<Ref<MessageBoxButton>> buttons;   // may be empty
+  WindowPadding padding;                       // extra size around the contents
+  const Sprite* text = nullptr;                // the message
+  Ref<SpriteRenderer> messageWindowText;       // a child of the window, shows `text`
+  std::vector<Ref<MessageBoxButton>> buttons;  // may be empty
   bool showCloseButton = false;
   Ref<MessageBoxCloseButton> closeButton;
-  SpriteRenderer* messageWindow = nullptr;      // own background renderer, resizable
-  Vec2 emptyWindowSize;                         // configured drawn size + padding
+  SpriteRenderer* messageWindow = nullptr;  // own background renderer, resizable
+  Vec2 emptyWindowSize;                     // configured drawn size + padding
 
   void onCreate() override;
   void onStart() override;

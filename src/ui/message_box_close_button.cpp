@@ -22,8 +22,7 @@ void MessageBoxCloseButton::ShowCloseButton(Vec2 windowSize) {
   if (buttonBackground && sr) {
     // A pixel count added to a width in units: visible only if the background is sliced,
     // which the scene data decides.
-    buttonBackground->SetSize(
-        {sr->size().x + buttonBackgroundSize.x, buttonBackground->size().y});
+    buttonBackground->SetSize({sr->size().x + buttonBackgroundSize.x, buttonBackground->size().y});
   }
   if (spriteMask) {
     Transform& mask = spriteMask->transform();

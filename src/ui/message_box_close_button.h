@@ -13,14 +13,14 @@ class MessageBoxCloseButton : public Component {
     float vertical = 0;    // units
   };
 
-  ButtonPadding padding;                  // offset from the window's top-right corner
+  ButtonPadding padding;  // offset from the window's top-right corner
   const Sprite* buttonSprite = nullptr;
   const Sprite* pressedSprite = nullptr;
   Event<> onClick;
-  SpriteRenderer* sr = nullptr;           // own renderer
-  Ref<SpriteRenderer> buttonBackground;   // scene-configured
-  GameObject* spriteMask = nullptr;       // scene-configured: sized to the background
-  Vec2 buttonBackgroundSize;              // pixels of the background's sprite
+  SpriteRenderer* sr = nullptr;          // own renderer
+  Ref<SpriteRenderer> buttonBackground;  // scene-configured
+  GameObject* spriteMask = nullptr;      // scene-configured: sized to the background
+  Vec2 buttonBackgroundSize;             // pixels of the background's sprite
 
   void onCreate() override;
   void onPointerDown(const PointerEvent& e) override;

@@ -7,9 +7,9 @@ namespace qm {
 
 class SpriteDetector : public Component {
  public:
-  Event<> invokeMethod;          // raised by an accepted click
-  float buttonActiveDelay = 0;   // seconds
-  float buttonsActiveTime = 0;   // game time from which clicks count
+  Event<> invokeMethod;         // raised by an accepted click
+  float buttonActiveDelay = 0;  // seconds
+  float buttonsActiveTime = 0;  // game time from which clicks count
 
   void onEnable() override;
   void onPointerClick(const PointerEvent& e) override;

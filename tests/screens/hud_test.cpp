@@ -37,7 +37,8 @@ struct HudRun {
     renderer = &engine.AddService<Renderer>(engine);
     std::string error;
     EXPECT_TRUE(renderer->LoadAtlas(content::AssetDir().string(), &error)) << error;
-    renderer->SetSortingLayers({std::begin(content::kSortingLayers), std::end(content::kSortingLayers)});
+    renderer->SetSortingLayers(
+        {std::begin(content::kSortingLayers), std::end(content::kSortingLayers)});
     renderer->SetScreenSize(2400, 1080);
     input->SetScreenSize(2400, 1080);
     input->SetSafeArea({80, 0, 2240, 1080});
@@ -46,7 +47,8 @@ struct HudRun {
     camera = &engine.CreateObject("Main Camera");
     camera->SetTag("MainCamera");
     camera->AddComponent<Camera>();
-    camera->AddComponent<PixelPerfectCamera>(PixelPerfectCameraDef{.refResolutionX = 400, .refResolutionY = 180});
+    camera->AddComponent<PixelPerfectCamera>(
+        PixelPerfectCameraDef{.refResolutionX = 400, .refResolutionY = 180});
     hud = &content::BuildHud(engine, *camera);
     popups = &engine.CreateObject("PointsGainedTextPool").AddComponent<ObjectPool>();
     popups->objTemplate = content::PointsGainedTextTemplate();
@@ -92,7 +94,8 @@ TEST(Hud, PointsPopupUsesTheGameFontAndRisesFromTheDrop) {
   EXPECT_EQ(popup.text->chars[1]->sr->sprite(), run.renderer->FindSprite("Char_5"));
   // The art's own width table: the second glyph starts one pixel after the first one ends.
   const int width2 = run.renderer->FindSprite("Char_2")->width;
-  EXPECT_FLOAT_EQ(popup.text->chars[1]->transform().localPosition().x, static_cast<float>(width2 + 1) / 100.0f);
+  EXPECT_FLOAT_EQ(popup.text->chars[1]->transform().localPosition().x,
+                  static_cast<float>(width2 + 1) / 100.0f);
   EXPECT_FLOAT_EQ(popup.transform().position().x, 3.2f);  // not moved by centring
   run.Frames(30);
   EXPECT_NEAR(popup.transform().position().y, 0.4f + 0.75f, 0.03f);
@@ -120,11 +123,13 @@ TEST(Hud, TutorialWindowOpensOverGreyedButtonsAndItsOkClosesIt) {
   {
     Engine::Batch batch(run.engine);
     GameObject& o = run.engine.CreateObject("Play", run.camera);
-    o.AddComponent<SpriteRenderer>(SpriteRendererDef{.sprite = run.renderer->FindSprite("Button_Background"),
-                                                     .drawMode = SpriteDrawMode::Sliced});
+    o.AddComponent<SpriteRenderer>(
+        SpriteRendererDef{.sprite = run.renderer->FindSprite("Button_Background"),
+                          .drawMode = SpriteDrawMode::Sliced});
     play = &o.AddComponent<Button>();
-    play->text = &run.engine.CreateObject("Label", &o).AddComponent<SpriteRenderer>(
-        SpriteRendererDef{.sprite = run.renderer->FindSprite("Label_Play")});
+    play->text = &run.engine.CreateObject("Label", &o)
+                      .AddComponent<SpriteRenderer>(
+                          SpriteRendererDef{.sprite = run.renderer->FindSprite("Label_Play")});
   }
   run.Frames(2);
   ASSERT_TRUE(play->interactable);

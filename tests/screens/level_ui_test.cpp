@@ -16,7 +16,8 @@ struct HudScene : UiScene {
   std::vector<const Sprite*> digits;
 
   HudScene() {
-    for (int d = 0; d < 10; ++d) digits.push_back(AddSprite("Digit_" + std::to_string(d), 9, 10, "HUD"));
+    for (int d = 0; d < 10; ++d)
+      digits.push_back(AddSprite("Digit_" + std::to_string(d), 9, 10, "HUD"));
     Engine::Batch batch(engine);
     GameObject& o = engine.CreateObject("LevelUI");
     hud = &o.AddComponent<LevelUI>();
@@ -44,8 +45,8 @@ TEST(LevelUI, UpdateScoreDrawsEveryPlaceWithLeadingZeros) {
     int score;
     const char* shown;
   };
-  const Case cases[] = {{0, "00000"}, {42, "00042"}, {100, "00100"}, {99999, "99999"},
-                        {10203, "10203"}, {7, "00007"}};
+  const Case cases[] = {{0, "00000"},     {42, "00042"},    {100, "00100"},
+                        {99999, "99999"}, {10203, "10203"}, {7, "00007"}};
   HudScene s;
   EXPECT_EQ(LevelUI::instance.get(), s.hud);
   for (const Case& c : cases) {
@@ -72,7 +73,8 @@ TEST(LevelUI, HighlightAndTutorialWindowFollowTheirCalls) {
   GameObject& box = s.engine.CreateObject("TutorialEnd");
   {
     Engine::Batch batch(s.engine);
-    box.AddComponent<SpriteRenderer>(SpriteRendererDef{.sprite = window, .drawMode = SpriteDrawMode::Sliced});
+    box.AddComponent<SpriteRenderer>(
+        SpriteRendererDef{.sprite = window, .drawMode = SpriteDrawMode::Sliced});
     s.hud->tutorialMessageWindow = &box.AddComponent<MessageBox>();
     box.SetActive(false);
   }
@@ -98,7 +100,8 @@ TEST(LevelUI, CloseButtonIsShownAfterTheFirstFrameOnlyInTheTutorial) {
       GameObject& cam = s.engine.CreateObject("Main Camera");
       cam.SetTag("MainCamera");
       cam.AddComponent<Camera>();
-      cam.AddComponent<PixelPerfectCamera>(PixelPerfectCameraDef{.refResolutionX = 400, .refResolutionY = 180});
+      cam.AddComponent<PixelPerfectCamera>(
+          PixelPerfectCameraDef{.refResolutionX = 400, .refResolutionY = 180});
       s.engine.CreateObject("GameManager").AddComponent<GameManager>().isTutorial = tutorial;
       GameObject& c = s.engine.CreateObject("CloseButton", &cam);
       c.AddComponent<SpriteRenderer>(SpriteRendererDef{.sprite = closeSprite});

@@ -31,7 +31,8 @@ struct ButtonScene : UiScene {
   Button& Add(float delay, int* clicks, bool withLabel = true, const char* name = "Play") {
     Engine::Batch batch(engine);
     GameObject& labelObject = engine.CreateObject(std::string(name) + "Label");
-    auto& labelRenderer = labelObject.AddComponent<SpriteRenderer>(SpriteRendererDef{.sprite = label});
+    auto& labelRenderer =
+        labelObject.AddComponent<SpriteRenderer>(SpriteRendererDef{.sprite = label});
     GameObject& o = engine.CreateObject(name, &labelObject);
     o.AddComponent<SpriteRenderer>(SpriteRendererDef{
         .sprite = background, .drawMode = SpriteDrawMode::Sliced, .size = {0.3f, 0.16f}});

@@ -78,7 +78,8 @@ struct BoxScene : UiScene {
     GameObject& c = engine.CreateObject("Close", &o);
     c.AddComponent<SpriteRenderer>(SpriteRendererDef{.sprite = closeSprite});
     GameObject& cbg = engine.CreateObject("CloseBackground", &c);
-    auto& cbgRenderer = cbg.AddComponent<SpriteRenderer>(SpriteRendererDef{.sprite = closeBackground});
+    auto& cbgRenderer =
+        cbg.AddComponent<SpriteRenderer>(SpriteRendererDef{.sprite = closeBackground});
     p.closeMask = &engine.CreateObject("CloseMask", &c);
     p.closeMask->transform().SetLocalPosition({0, 0, 3});
     p.close = &c.AddComponent<MessageBoxCloseButton>();
@@ -183,11 +184,11 @@ TEST(MessageBox, OpenBoxGreysEveryButtonAndTheFirstToCloseRestoresThem) {
   for (const char* name : {"Play", "Tutorial"}) {
     Engine::Batch batch(s.engine);
     GameObject& o = s.engine.CreateObject(name);
-    o.AddComponent<SpriteRenderer>(SpriteRendererDef{.sprite = s.buttonBackground,
-                                                     .drawMode = SpriteDrawMode::Sliced});
+    o.AddComponent<SpriteRenderer>(
+        SpriteRendererDef{.sprite = s.buttonBackground, .drawMode = SpriteDrawMode::Sliced});
     Button& b = o.AddComponent<Button>();
-    b.text = &s.engine.CreateObject("Label", &o).AddComponent<SpriteRenderer>(
-        SpriteRendererDef{.sprite = label});
+    b.text = &s.engine.CreateObject("Label", &o)
+                  .AddComponent<SpriteRenderer>(SpriteRendererDef{.sprite = label});
     buttons.push_back(&b);
   }
   auto first = s.Add("First", {30}, false);
@@ -227,14 +228,16 @@ TEST(MessageBox, ShownWithoutUiManagerWarnsAndStillOpens) {
   {
     Engine::Batch batch(s.engine);
     GameObject& o = s.engine.CreateObject("Lonely");
-    o.AddComponent<SpriteRenderer>(SpriteRendererDef{.sprite = window, .drawMode = SpriteDrawMode::Sliced});
+    o.AddComponent<SpriteRenderer>(
+        SpriteRendererDef{.sprite = window, .drawMode = SpriteDrawMode::Sliced});
     box = &o.AddComponent<MessageBox>();
     o.SetActive(false);
   }
   box->ShowWindow();
   EXPECT_TRUE(box->gameObject().activeSelf());
   EXPECT_FLOAT_EQ(box->messageWindow->size().x, 0.14f);  // no message, no buttons, no padding
-  EXPECT_TRUE(Log::Contains(LogLevel::Warning, "MessageBox 'Lonely' opened without a UIManager in the scene"));
+  EXPECT_TRUE(Log::Contains(LogLevel::Warning,
+                            "MessageBox 'Lonely' opened without a UIManager in the scene"));
   box->CloseWindow();
   EXPECT_FALSE(box->gameObject().activeSelf());
 }

@@ -24,7 +24,8 @@ struct TextScene : UiScene {
   // The pool's objects that are given back: inactive children of the loader.
   size_t FreeCharacters() const {
     size_t n = 0;
-    for (GameObject* o : pool->pooledObjs) n += !o->activeSelf() && o->parent() == &loader->gameObject();
+    for (GameObject* o : pool->pooledObjs)
+      n += !o->activeSelf() && o->parent() == &loader->gameObject();
     return n;
   }
 };
@@ -72,11 +73,10 @@ TEST(PixelText, CentredTextSitsOnTheNextLowerHundredthOfHalfItsWidth) {
     float x;
   };
   const Case cases[] = {
-      {"", 0.0f, 0.0f},       // no characters: x becomes 0
-      {"AB", 0.09f, -0.05f},  // -4.5 pixels goes down to -5
-      {"ABB", 0.13f, -0.07f}, // -6.5 pixels goes down to -7
-      {"AA", 0.10f, -0.05f},
-      {"BB", 0.08f, -0.04f},
+      {"", 0.0f, 0.0f},        // no characters: x becomes 0
+      {"AB", 0.09f, -0.05f},   // -4.5 pixels goes down to -5
+      {"ABB", 0.13f, -0.07f},  // -6.5 pixels goes down to -7
+      {"AA", 0.10f, -0.05f},  {"BB", 0.08f, -0.04f},
   };
   TextScene s(/*centre=*/true);
   s.Frame();
@@ -171,7 +171,8 @@ TEST(PixelText, InputFieldWithoutEndLocationWarnsBeforeItsFirstFrame) {
     t.inputField = true;
   }
   s.Frame();
-  EXPECT_TRUE(Log::Contains(LogLevel::Warning, "End Text Location can not be null for input field"));
+  EXPECT_TRUE(
+      Log::Contains(LogLevel::Warning, "End Text Location can not be null for input field"));
 }
 
 TEST(PixelText, SortingLayerByNameFallsBackToTheGlyphsOwnLayer) {
@@ -195,9 +196,13 @@ TEST(PixelText, SortingLayerByNameFallsBackToTheGlyphsOwnLayer) {
 TEST(PixelText, Utf8IsReadAsSixteenBitCharacters) {
   TextScene s;
   s.Frame();
-  s.text->SetText("A\xC3\xA9\xF0\x9F\x98\x80\xFF" "B");  // A, e-acute, an emoji, a stray byte, B
+  s.text->SetText(
+      "A\xC3\xA9\xF0\x9F\x98\x80\xFF"
+      "B");  // A, e-acute, an emoji, a stray byte, B
   EXPECT_EQ(s.text->text, (std::u16string{u'A', u'\u00E9', 0xFFFD, 0xFFFD, u'B'}));
-  EXPECT_EQ(s.text->Utf8Text(), "A\xC3\xA9\xEF\xBF\xBD\xEF\xBF\xBD" "B");
+  EXPECT_EQ(s.text->Utf8Text(),
+            "A\xC3\xA9\xEF\xBF\xBD\xEF\xBF\xBD"
+            "B");
 }
 
 TEST(CharLoader, SecondLoaderDestroysItselfAndTheFirstKeepsItsPool) {

@@ -46,10 +46,13 @@ TEST(ScreenCornerPin, PlacesItsObjectInsideTheSafePartOfTheView) {
       {"whole screen", 2400, 1080, {0, 0, 2400, 1080}, ScreenCorner::TopLeft, {-1.98f, 0.87f}},
       {"notch left", 2400, 1080, {80, 0, 2240, 1080}, ScreenCorner::TopLeft, {-1.84f, 0.87f}},
       {"notch right", 2400, 1080, {80, 0, 2240, 1080}, ScreenCorner::TopRight, {1.84f, 0.87f}},
-      {"letterbox eats part of it", 2500, 1080, {80, 0, 2340, 1080}, ScreenCorner::TopLeft,
+      {"letterbox eats part of it",
+       2500,
+       1080,
+       {80, 0, 2340, 1080},
+       ScreenCorner::TopLeft,
        {-1.93f, 0.87f}},
-      {"bottom edge", 2400, 1080, {0, 24, 2400, 1056}, ScreenCorner::BottomRight,
-       {1.98f, -0.83f}},
+      {"bottom edge", 2400, 1080, {0, 24, 2400, 1056}, ScreenCorner::BottomRight, {1.98f, -0.83f}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -68,7 +71,8 @@ TEST(ScreenCornerPin, FollowsAChangedSafeAreaAndReferenceWidth) {
   s.SetScreen(2400, 1080, {80, 0, 2240, 1080});
   s.Frame();
   EXPECT_FLOAT_EQ(s.pin->transform().localPosition().x, -1.84f);
-  Camera::main(s.engine)->gameObject().GetComponent<PixelPerfectCamera>()->SetRefResolutionX(360);  // the letterbox now covers the notch
+  Camera::main(s.engine)->gameObject().GetComponent<PixelPerfectCamera>()->SetRefResolutionX(
+      360);  // the letterbox now covers the notch
   s.Frame();
   EXPECT_FLOAT_EQ(s.pin->transform().localPosition().x, -1.78f);
   const uint64_t before = AllocationCount();

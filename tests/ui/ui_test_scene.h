@@ -38,16 +38,17 @@ class UiScene {
 
   // The glyphs A, B, C (3 px wide), the space sprite, and the width rows A = 4, B = 3.
   CharLoader& AddFont(int poolStartSize = 0) {
-    for (const char* g : {"Char_A", "Char_B", "Char_C", "Char_a"}) AddSprite(g, 3, 7, "Char", {0, 0});
+    for (const char* g : {"Char_A", "Char_B", "Char_C", "Char_a"})
+      AddSprite(g, 3, 7, "Char", {0, 0});
     space = AddSprite("Char_Space", 3, 7, "Other", {0, 0});
     Engine::Batch batch(engine);
     GameObject& o = engine.CreateObject("CharLoader");
     pool = &o.AddComponent<ObjectPool>();
-    pool->objTemplate = Template{"Character", [](GameObject& root) {
-                                   root.AddComponent<SpriteRenderer>(
-                                       SpriteRendererDef{.sortingLayer = "UI"});
-                                   root.AddComponent<Character>();
-                                 }};
+    pool->objTemplate =
+        Template{"Character", [](GameObject& root) {
+                   root.AddComponent<SpriteRenderer>(SpriteRendererDef{.sortingLayer = "UI"});
+                   root.AddComponent<Character>();
+                 }};
     pool->createOnStart = poolStartSize;
     pool->CreateInParent = true;
     loader = &o.AddComponent<CharLoader>();
@@ -65,12 +66,13 @@ class UiScene {
 
   // "MenuClick" and "Error" as short tones on a loopback device.
   AudioManager& AddAudio() {
-    audioDir = audio::test::TempDir(std::string("ui_") +
-                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    audioDir = audio::test::TempDir(
+        std::string("ui_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     audioService = &engine.AddService<audio::AudioService>(engine, audio::test::LoopbackDef());
     EXPECT_TRUE(audioService->Opened());
     Engine::Batch batch(engine);
     audioManager = &engine.CreateObject("AudioManager").AddComponent<AudioManager>();
+    audioManager->mixerGroups.push_back({MixerGroup::SFX, std::nullopt});  // unrouted
     for (const char* name : {"MenuClick", "Error"}) {
       std::string error;
       auto clip = audioService->Device().LoadClip(
