@@ -1,0 +1,243 @@
+#include "content/game_over.h"
+
+#include <string>
+
+#include "content/layers.h"
+#include "platform/core/core.h"
+#include "platform/physics/physics.h"
+#include "platform/render/render.h"
+#include "screens/game_over.h"
+#include "screens/game_over_mobile.h"
+#include "screens/leaderboard_score.h"
+#include "ui/button.h"
+#include "ui/menu_ui.h"
+#include "ui/message_box.h"
+#include "ui/message_box_button.h"
+#include "ui/message_box_close_button.h"
+#include "ui/pixel_text.h"
+
+namespace qm::content {
+namespace {
+
+// GameOverMobile
+constexpr float fadeInTime = 0.5f;       // seconds
+constexpr float hideButtonTimer = 0.1f;  // seconds between two buttons
+constexpr Color newHighscoreColor{0xFE / 255.0f, 0xE7 / 255.0f, 0x61 / 255.0f};  // yellow
+// GameOver (keyboard)
+constexpr float DelayBeforeScroll = 0.3f;  // seconds
+constexpr float FadeInTime = 0.5f;         // seconds
+constexpr float MoveSpeed = 0.25f;         // seconds of smoothing
+// Button
+constexpr float buttonActiveDelay = 0.3f;  // seconds of dead time after a button is shown
+constexpr float kButtonPadding = 0.12f;    // units added to the label's width
+constexpr float kButtonHeight = 0.17f;     // units
+// MessageBox
+constexpr Vec2 kWindowSize{0.2f, 0.2f};    // units, before the message
+constexpr float kWindowPadding = 0.1f;     // units
+constexpr float kBoxButtonWidthExtra = 0.12f;  // units wider than its label
+
+// Layout of the touch screen, units from the view's centre.
+constexpr Vec2 kBackdropSize{2.4f, 1.6f};
+constexpr Vec3 kTitle{0, 0.62f, 0};
+constexpr Vec3 kScore{0, 0.42f, 0};
+constexpr float kHighscoreTop = 0.2f;
+constexpr float kHighscoreStep = 0.13f;
+constexpr float kHighscoreTitleX = -0.45f;
+constexpr float kHighscoreTextX = 0.2f;
+constexpr float kButtonsY = -0.52f;
+constexpr float kButtonsSpread = 0.75f;
+
+constexpr const char* kLayer = "Popup";
+constexpr int kBackdropOrder = 0;
+constexpr int kContentOrder = 2;
+constexpr int kWindowOrder = 20;
+
+const Sprite* FindSprite(const Engine& engine, std::string_view name) {
+  const Renderer* renderer = engine.GetService<Renderer>();
+  const Sprite* sprite = renderer ? renderer->FindSprite(name) : nullptr;
+  if (renderer && !sprite) Log::Warning("Sprite " + std::string(name) + " not found");
+  return sprite;
+}
+
+SpriteRenderer& AddSprite(GameObject& o, const Sprite* sprite, int order,
+                          SpriteDrawMode mode = SpriteDrawMode::Simple, Vec2 size = {}) {
+  SpriteRendererDef def;
+  def.sprite = sprite;
+  def.sortingLayer = kLayer;
+  def.sortingOrder = order;
+  def.drawMode = mode;
+  def.size = size;
+  return o.AddComponent<SpriteRenderer>(def);
+}
+
+GameObject& Child(Engine& engine, GameObject& parent, const std::string& name, Vec3 position) {
+  GameObject& o = engine.CreateObject(name, &parent);
+  o.transform().SetLocalPosition(position);
+  return o;
+}
+
+PixelText& AddText(Engine& engine, GameObject& parent, const std::string& name, Vec3 position,
+                   bool centred) {
+  GameObject& o = Child(engine, parent, name, position);
+  PixelText& text = o.AddComponent<PixelText>();
+  text.centerText = centred;
+  return text;
+}
+
+GameOver& BuildKeyboardScreen(Engine& engine, GameObject& mainCamera) {
+  GameObject& o = Child(engine, mainCamera, "GameOverKeyboard", {0, -1.8f, 10});
+  SpriteRenderer& picture = AddSprite(o, FindSprite(engine, "GameOver_Backdrop"), kBackdropOrder,
+                                      SpriteDrawMode::Sliced, kBackdropSize);
+  picture.SetColor({1, 1, 1, 0});
+  GameOver& screen = o.AddComponent<GameOver>();
+  screen.DelayBeforeScroll = DelayBeforeScroll;
+  screen.FadeInTime = FadeInTime;
+  screen.MoveSpeed = MoveSpeed;
+  screen.GameOverScreen = &o;
+  // One picture per entry; the screen's own art for each highlighted entry is not drawn yet,
+  // so every entry shows the backdrop.
+  for (int i = 0; i < 3; ++i) screen.MenuSelect.push_back(picture.sprite());
+  for (int d = 0; d < 10; ++d) {
+    screen.Digits.push_back(FindSprite(engine, "Digit_" + std::to_string(d)));
+  }
+  const auto digits = [&](const char* name, float y, std::vector<Ref<SpriteRenderer>>& out) {
+    for (int i = 0; i < 5; ++i) {
+      GameObject& place = Child(engine, o, std::string(name) + std::to_string(i),
+                                {0.2f - 0.1f * static_cast<float>(i), y, 0});
+      out.push_back(&AddSprite(place, screen.Digits[0], kContentOrder));
+    }
+  };
+  digits("ScoreDigit", 0.3f, screen.ScoreDigits);
+  digits("HighScoreDigit", 0.1f, screen.HighScoreDigits);
+  const char* entries[] = {"Label_Restart", "Label_MainMenu", "Label_Quit"};
+  for (int i = 0; i < 3; ++i) {
+    GameObject& entry = Child(engine, o, entries[i], {0, -0.15f - 0.15f * static_cast<float>(i), 0});
+    AddSprite(entry, FindSprite(engine, entries[i]), kContentOrder);
+  }
+  return screen;
+}
+
+}  // namespace
+
+GameObject& BuildMenuButton(Engine& engine, GameObject& parent, const char* name,
+                            const char* labelSprite, Vec3 localPosition,
+                            std::function<void()> onClick) {
+  GameObject& label = Child(engine, parent, std::string(name) + "Button", localPosition);
+  label.SetLayer(kUiLayer);
+  const Sprite* labelPicture = FindSprite(engine, labelSprite);
+  AddSprite(label, labelPicture, kContentOrder + 1);
+  GameObject& o = Child(engine, label, "Button", {});
+  o.SetLayer(kUiLayer);
+  const float width =
+      (labelPicture ? static_cast<float>(labelPicture->width) / 100.0f : 0.3f) + kButtonPadding;
+  AddSprite(o, FindSprite(engine, "Button_Background"), kContentOrder, SpriteDrawMode::Sliced,
+            {width, kButtonHeight});
+  o.AddComponent<BoxCollider2D>(Vec2{width, kButtonHeight});
+  Button& button = o.AddComponent<Button>();
+  button.padding = kButtonPadding;
+  button.pressedSprite = FindSprite(engine, "Button_Background_Pressed");
+  button.buttonActiveDelay = buttonActiveDelay;
+  button.onClick.Add(std::move(onClick));
+  return label;
+}
+
+MessageBox& BuildNoConnectionBox(Engine& engine, GameObject& parent) {
+  GameObject& o = Child(engine, parent, "MessageBoxNoConnection", {0, 0, -1});
+  o.SetLayer(kUiLayer);
+  AddSprite(o, FindSprite(engine, "Window_Background"), kWindowOrder, SpriteDrawMode::Sliced,
+            kWindowSize);
+  MessageBox& box = o.AddComponent<MessageBox>();
+  box.padding = {kWindowPadding, kWindowPadding};
+  box.text = FindSprite(engine, "Message_NoConnection");
+  box.showCloseButton = true;
+  GameObject& message = Child(engine, o, "Text", {});
+  box.messageWindowText = &AddSprite(message, box.text, kWindowOrder + 1);
+
+  GameObject& ok = Child(engine, o, "OK", {});
+  ok.SetLayer(kUiLayer);
+  AddSprite(ok, nullptr, kWindowOrder + 3);
+  ok.AddComponent<BoxCollider2D>();
+  GameObject& okBackground = Child(engine, ok, "Background", {});
+  SpriteRenderer& okBack = AddSprite(okBackground, FindSprite(engine, "Button_Background"),
+                                     kWindowOrder + 2, SpriteDrawMode::Sliced, {0.25f, kButtonHeight});
+  GameObject& okMask = Child(engine, ok, "Mask", {0, 0.01f, 2});
+  MessageBoxButton& okButton = ok.AddComponent<MessageBoxButton>();
+  okButton.buttonText = FindSprite(engine, "Label_OK");
+  okButton.buttonBackground = &okBack;
+  okButton.spriteMask = &okMask;
+  okButton.buttonBackgroundSize = {kBoxButtonWidthExtra, 0};
+  box.buttons.push_back(&okButton);
+
+  GameObject& close = Child(engine, o, "Close", {});
+  close.SetLayer(kUiLayer);
+  const Sprite* closeSprite = FindSprite(engine, "CloseButton");
+  AddSprite(close, closeSprite, kWindowOrder + 3);
+  close.AddComponent<BoxCollider2D>(Vec2{0.13f, 0.13f});
+  GameObject& closeBackground = Child(engine, close, "Background", {});
+  SpriteRenderer& closeBack = AddSprite(closeBackground, nullptr, kWindowOrder + 2);
+  GameObject& closeMask = Child(engine, close, "Mask", {0, 0, 3});
+  MessageBoxCloseButton& closeButton = close.AddComponent<MessageBoxCloseButton>();
+  closeButton.padding = {-0.05f, -0.04f};
+  closeButton.buttonSprite = closeSprite;
+  closeButton.pressedSprite = FindSprite(engine, "CloseButton_Pressed");
+  closeButton.buttonBackground = &closeBack;
+  closeButton.spriteMask = &closeMask;
+  box.closeButton = &closeButton;
+
+  okButton.UponButtonClick.Add([&box] { box.CloseWindow(); });
+  closeButton.onClick.Add([&box] { box.CloseWindow(); });
+  close.SetActive(false);
+  o.SetActive(false);
+  return box;
+}
+
+GameOverObjects BuildGameOverScreens(Engine& engine, GameObject& mainCamera) {
+  Engine::Batch batch(engine);
+  GameOverObjects out;
+
+  GameObject& o = Child(engine, mainCamera, "GameOverScreen", {0, 0, 10});
+  o.SetLayer(kUiLayer);
+  SpriteRenderer& backdrop = AddSprite(o, FindSprite(engine, "GameOver_Backdrop"), kBackdropOrder,
+                                       SpriteDrawMode::Sliced, kBackdropSize);
+  backdrop.SetColor({1, 1, 1, 0});
+  MenuUI& menu = o.AddComponent<MenuUI>();
+  GameOverMobile& screen = o.AddComponent<GameOverMobile>();
+  out.touch = &screen;
+  screen.fadeInTime = fadeInTime;
+  screen.hideButtonTimer = hideButtonTimer;
+  screen.newHighscoreColor = newHighscoreColor;
+  screen.menuUI = &menu;
+
+  AddSprite(Child(engine, o, "Title", kTitle), FindSprite(engine, "Message_GameOver"),
+            kContentOrder);
+  screen.scoreText = &AddText(engine, o, "ScoreText", kScore, true);
+  const char* titles[] = {"LeaderboardTitle_Daily", "LeaderboardTitle_Weekly",
+                          "LeaderboardTitle_Monthly", "LeaderboardTitle_AllTime"};
+  for (int i = 0; i < 4; ++i) {
+    const float y = kHighscoreTop - kHighscoreStep * static_cast<float>(i);
+    AddSprite(Child(engine, o, titles[i], {kHighscoreTitleX, y, 0}), FindSprite(engine, titles[i]),
+              kContentOrder);
+    PixelText& text = AddText(engine, o, std::string("Highscore") + std::to_string(i),
+                              {kHighscoreTextX, y - 0.035f, 0}, false);
+    text.gameObject().AddComponent<LeaderboardScore>();
+    screen.highscoreTexts.push_back(&text);
+  }
+
+  GameOverMobile* s = &screen;
+  screen.buttons = {
+      &BuildMenuButton(engine, o, "Restart", "Label_Restart", {-kButtonsSpread, kButtonsY, 0},
+                       [s] { s->OnRestartButton(); }),
+      &BuildMenuButton(engine, o, "MainMenu", "Label_MainMenu", {0, kButtonsY, 0},
+                       [s] { s->OnMainMenuButton(); }),
+      &BuildMenuButton(engine, o, "Leaderboards", "Label_Leaderboards",
+                       {kButtonsSpread, kButtonsY, 0}, [s] { s->OnLeaderboardButton(); }),
+  };
+  out.noConnection = &BuildNoConnectionBox(engine, mainCamera);
+  screen.MessageBoxNoConnection = out.noConnection;
+  o.SetActive(false);
+
+  out.keyboard = &BuildKeyboardScreen(engine, mainCamera);
+  return out;
+}
+
+}  // namespace qm::content

@@ -1,0 +1,75 @@
+#include "content/main_menu_scene.h"
+
+#include "content/game_over.h"
+#include "content/layers.h"
+#include "content/survivors.h"
+#include "content/transition.h"
+#include "menus/main_menu_ui.h"
+#include "platform/core/core.h"
+#include "platform/render/render.h"
+#include "ui/menu_ui.h"
+#include "ui/message_box.h"
+#include "ui/pixel_camera.h"
+#include "ui/ui_manager.h"
+
+namespace qm::content {
+namespace {
+
+// MainMenuUI
+constexpr float hideButtonTimer = 0.1f;  // seconds between two buttons
+// PixelCamera: as many rows of panels as the transition has
+constexpr int verticalPanelCount = 8;
+// Layout, units from the view's centre.
+constexpr Vec3 kLogo{0, 0.45f, 0};
+constexpr Vec3 kPlay{0, 0.02f, 0};
+constexpr Vec3 kLeaderboards{0, -0.26f, 0};
+constexpr Color kBackground{0x19 / 255.0f, 0x3C / 255.0f, 0x3E / 255.0f};  // darkest-teal
+
+}  // namespace
+
+void BuildMainMenuScene(Engine& engine) {
+  EnsureSurvivors(engine);
+  Engine::Batch batch(engine);
+
+  GameObject& camera = engine.CreateObject("Main Camera");
+  camera.SetTag("MainCamera");
+  camera.transform().SetLocalPosition({0, 0, -10});
+  CameraDef cameraDef;
+  cameraDef.backgroundColor = kBackground;
+  camera.AddComponent<Camera>(cameraDef);
+  camera.AddComponent<PixelPerfectCamera>();
+  camera.AddComponent<PixelCamera>(verticalPanelCount);
+
+  engine.CreateObject("UIManager").AddComponent<UIManager>();
+
+  GameObject& logo = engine.CreateObject("Logo", &camera);
+  logo.transform().SetLocalPosition(Vec3(kLogo.xy(), 10));
+  SpriteRendererDef logoDef;
+  if (const Renderer* renderer = engine.GetService<Renderer>()) {
+    logoDef.sprite = renderer->FindSprite("Logo_Quillmoor");
+  }
+  logoDef.sortingLayer = "UI";
+  logo.AddComponent<SpriteRenderer>(logoDef);
+
+  GameObject& menuObject = engine.CreateObject("MainMenu", &camera);
+  menuObject.transform().SetLocalPosition({0, 0, 10});
+  MenuUI& menu = menuObject.AddComponent<MenuUI>();
+  MainMenuUI& mainMenu = menuObject.AddComponent<MainMenuUI>();
+  mainMenu.menuUI = &menu;
+  mainMenu.hideButtonTimer = hideButtonTimer;
+  MainMenuUI* m = &mainMenu;
+  // The tutorial button joins when the "Tutorial" scene exists; the settings button with the
+  // settings menu.
+  mainMenu.buttons = {
+      &BuildMenuButton(engine, menuObject, "Play", "Label_Play", kPlay, [m] { m->OnPlayButton(); }),
+      &BuildMenuButton(engine, menuObject, "Leaderboards", "Label_Leaderboards", kLeaderboards,
+                       [m] { m->OnLeaderboardButton(); }),
+  };
+  // Hidden until the menu shows them one by one.
+  for (GameObject* button : mainMenu.buttons) button->SetActive(false);
+  mainMenu.MessageBoxNoConnection = &BuildNoConnectionBox(engine, camera);
+
+  BuildTransition(engine, camera);
+}
+
+}  // namespace qm::content
