@@ -106,12 +106,11 @@ GameObject& LevelManager::GetRandomStage() {
     m_HardRange = std::max(m_HardRange - kHardStep, kRangeFloor);
     m_StageCounter = 0;
   }
-  const float v = engine().random().Value();
   std::vector<GameObject*>* list = &mediumStages;
-  if (v > m_HardRange) {
-    list = &hardStages;
-  } else if (v < m_EasyRange) {
-    list = &easyStages;
+  switch (DifficultyForDraw(engine().random().Value())) {
+    case DifficultyLevel::Hard: list = &hardStages; break;
+    case DifficultyLevel::Easy: list = &easyStages; break;
+    default: break;
   }
   if (list->empty()) {
     Log::Write(LogLevel::Warning, "run", "Failed to get a stage");
@@ -121,6 +120,14 @@ GameObject& LevelManager::GetRandomStage() {
   GameObject* stage = (*list)[static_cast<size_t>(i)];
   list->erase(list->begin() + i);
   return *stage;
+}
+
+DifficultyLevel LevelManager::DifficultyForDraw(float v) const {
+  // The hard test comes first: once the hard range has fallen below the easy one, a draw
+  // between them is hard.
+  if (v > m_HardRange) return DifficultyLevel::Hard;
+  if (v < m_EasyRange) return DifficultyLevel::Easy;
+  return DifficultyLevel::Medium;
 }
 
 Routine LevelManager::LateStart() {

@@ -65,6 +65,8 @@ class LevelManager : public Component {
   void AddStage(GameObject& stage);
   void RemoveStage(GameObject& stage);
   GameObject& GetRandomStage();
+  // The difficulty a draw v in [0, 1] picks with the current ranges.
+  DifficultyLevel DifficultyForDraw(float v) const;
   void TriggerGameOver();
   Routine LateStart();
 
