@@ -210,13 +210,39 @@ TEST(CharLoader, SecondLoaderDestroysItselfAndTheFirstKeepsItsPool) {
   CharLoader& first = s.AddFont(2);
   s.Frame();
   GameObject& copy = s.engine.CreateObject("CharLoader (2)");
+  const std::weak_ptr<const char> copyLife = copy.lifeToken();
   copy.AddComponent<CharLoader>();
+  EXPECT_TRUE(copy.destroyed());  // asked for at once, gone at the end of the frame
   s.Frame();
-  EXPECT_TRUE(copy.destroyed());
+  EXPECT_TRUE(copyLife.expired());
   EXPECT_EQ(CharLoader::instance.get(), &first);
   EXPECT_EQ(first.characters.size(), 4u);  // every sprite of the folder "Char"
   EXPECT_EQ(s.pool->pooledObjs.size(), 2u);
   EXPECT_TRUE(first.gameObject().survivesSceneLoad());
+}
+
+TEST(CharLoader, OutlivesSceneLoadsAndCarriesOnAfterTextsDiedWithTheirScene) {
+  UiScene s;
+  CharLoader& first = s.AddFont(2);
+  PixelText* text = nullptr;
+  s.engine.RegisterScene(
+      "Menu", [&text](Engine& e) { text = &e.CreateObject("Title").AddComponent<PixelText>(); });
+  s.engine.RegisterScene("Game", [&text](Engine& e) {
+    e.CreateObject("CharLoader").AddComponent<CharLoader>();  // the scene's own copy
+    text = &e.CreateObject("Score").AddComponent<PixelText>();
+  });
+  ASSERT_TRUE(s.engine.LoadSceneNow("Menu"));
+  s.Frame();
+  text->SetText("ABAB");  // two from the pool, two made: all four die with the menu
+  ASSERT_TRUE(s.engine.LoadSceneNow("Game"));
+  s.Frame();
+  EXPECT_EQ(CharLoader::instance.get(), &first);
+  EXPECT_EQ(s.engine.FindByName("CharLoader"), &first.gameObject());
+  text->SetText("BA");
+  ASSERT_EQ(text->chars.size(), 2u);
+  EXPECT_TRUE(text->chars[0]->gameObject().activeInHierarchy());
+  EXPECT_EQ(text->chars[1]->sr->sprite(), s.renderer->FindSprite("Char_A"));
+  EXPECT_EQ(Log::Count(LogLevel::Error), 0u);
 }
 
 TEST(CharLoader, WarmTextsAllocateNothing) {
