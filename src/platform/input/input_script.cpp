@@ -28,8 +28,13 @@ std::optional<InputScript> InputScript::Load(const std::string& path, std::strin
 
 std::optional<InputScript> InputScript::Parse(std::string_view json, const std::string& source,
                                               std::string* error) {
-  const nlohmann::json doc = nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded()) return Fail(error, source + ": not valid JSON");
+  nlohmann::json doc;
+  try {
+    doc = nlohmann::json::parse(json);
+  } catch (const nlohmann::json::parse_error& e) {
+    // The library reports where through its exception; it goes no further than here.
+    return Fail(error, source + ": not valid JSON at byte " + std::to_string(e.byte));
+  }
   if (!doc.is_array()) return Fail(error, source + ": expected a list of entries");
   InputScript script;
   script.entries_.reserve(doc.size());
