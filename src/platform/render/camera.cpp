@@ -72,8 +72,8 @@ void ScreenOf(const Component& c, int& w, int& h) {
 }
 
 int FallbackHeight(const Component& c) {
-  (void)c;
-  return RendererDef{}.fallbackFrameHeight;
+  const Renderer* r = FindRenderer(c.engine());
+  return r ? r->def().fallbackFrameHeight : RendererDef{}.fallbackFrameHeight;
 }
 
 }  // namespace
@@ -84,8 +84,6 @@ Camera::Camera(const CameraDef& def)
     : orthographicSize_(def.orthographicSize), rect_(def.rect), backgroundColor_(def.backgroundColor) {
   if (mathf::IsBad(orthographicSize_) || orthographicSize_ <= 0) orthographicSize_ = 0.9f;
 }
-
-void Camera::onCreate() {}
 
 Camera* Camera::main(const Engine& engine) {
   if (GameObject* tagged = engine.FindWithTag("MainCamera")) {

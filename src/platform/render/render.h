@@ -386,7 +386,6 @@ class Camera : public Component {
   // The centre of the view in world units as drawn this frame.
   Vec2 viewCenter() const;
 
-  void onCreate() override;
 
  private:
   float orthographicSize_ = 0.9f;
@@ -530,6 +529,7 @@ class Renderer : public Service {
   ~Renderer() override;
 
   Engine& engine() const { return engine_; }
+  const RendererDef& def() const;
 
   // ---- Sprites. Atlases are searched in the order they were added.
   [[nodiscard]] bool LoadAtlas(const std::string& folder, std::string* error = nullptr);

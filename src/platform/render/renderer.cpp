@@ -50,6 +50,8 @@ Renderer::~Renderer() {
   for (Drawable* d : impl_->drawables) d->registryIndex_ = SIZE_MAX;
 }
 
+const RendererDef& Renderer::def() const { return impl_->def; }
+
 // ------------------------------------------------------------------------------- sprites
 
 bool Renderer::LoadAtlas(const std::string& folder, std::string* error) {

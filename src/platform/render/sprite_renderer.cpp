@@ -131,7 +131,6 @@ void SpriteRenderer::SetColor(Color c) {
 
 Vec2 SpriteRenderer::size() const {
   if (drawMode_ == SpriteDrawMode::Sliced && (size_.x > 0 || size_.y > 0)) return size_;
-  if (drawMode_ == SpriteDrawMode::Sliced) return sprite_ ? sprite_->size() : Vec2{0, 0};
   return sprite_ ? sprite_->size() : Vec2{0, 0};
 }
 

@@ -124,8 +124,20 @@ TEST(ParticleSystem, NoAllocationOnceWarm) {
                            .colorOverLifetimeEnabled = true,
                            .colorOverLifetime = MinMaxGradient(Gradient::Constant(Color(1, 0, 0)),
                                                                Gradient::Constant(Color(0, 1, 0)))});
+  // A second system that rains on a collider: hits, events and the listener, every frame.
+  GameObject& ground = s.engine.CreateObject("ground");
+  ground.transform().SetPosition({0, -0.8f, 0});
+  ground.AddComponent<BoxCollider2D>(Vec2{4, 0.1f});
+  auto& rain = AddSystem(s, {.maxParticles = 200, .startLifetime = FloatRange(3.0f), .startSpeed = FloatRange(0.0f),
+                             .gravityModifier = 1, .rateOverTime = 120, .shape = ParticleShape::Line, .radius = 1.5f,
+                             .collision = {.enabled = true}},
+                         {0, 0.5f, 0});
+  rain.transform().SetRotation(Quat::Euler(0, 90, 0));  // the line's facing along +x
+  size_t hits = 0;
+  rain.SetCollisionListener([&hits](GameObject&) { ++hits; });
   s.engine.CreateObject("volume").AddComponent<PostProcessVolume>().colorAdjustments()->hueShift = -40;
   for (int i = 0; i < 120; ++i) s.Render();
+  ASSERT_GT(hits, 0u);
   const uint64_t before = AllocationCount();
   for (int i = 0; i < 120; ++i) s.Render();
   EXPECT_EQ(AllocationCount() - before, 0u);
