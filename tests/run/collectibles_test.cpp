@@ -1,0 +1,105 @@
+#include "run/collectibles.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/physics/physics.h"
+#include "player/player.h"
+#include "run/game_manager.h"
+
+namespace qm {
+namespace {
+
+constexpr float kStep = 0.02f;
+
+struct DropScene {
+  Engine engine;
+  GameManager* game = nullptr;
+  Player* player = nullptr;
+  Collectibles* drop = nullptr;
+  GameObject* glimmet = nullptr;
+  GameObject* line = nullptr;
+
+  DropScene() {
+    engine.SceneService<PhysicsWorld>().SetGravity({0, 0});
+    Engine::Batch batch(engine);
+    game = &engine.CreateObject("GameManager").AddComponent<GameManager>();
+    GameObject& bar = engine.CreateObject("PowerBar");
+    bar.transform().SetPosition({0.3f, 0, 0});
+    glimmet = &Toucher("Player", {5, 0});
+    player = &glimmet->AddComponent<Player>();
+    player->m_PowerBar = &bar;
+    line = &Toucher("CollectablesPickupLine", {5, 1});
+    GameObject& stage = engine.CreateObject("Stage");
+    GameObject& d = engine.CreateObject("WaterDrop", &stage);
+    d.transform().SetLocalPosition({0, 0, 0});
+    d.AddComponent<CircleCollider2D>(0.05f, ColliderDef{.isTrigger = true});
+    drop = &d.AddComponent<Collectibles>();
+    drop->points = 10;
+    drop->power = 3;
+    drop->DestroyDistance = 0.05f;
+  }
+  GameObject& Toucher(const char* tag, Vec2 at) {
+    GameObject& o = engine.CreateObject(tag);
+    o.SetTag(tag);
+    o.transform().SetPosition(Vec3(at));
+    o.AddComponent<Rigidbody2D>(BodyDef{.gravityScale = 0});
+    o.AddComponent<CircleCollider2D>(0.05f);
+    return o;
+  }
+  void Run(float seconds) {
+    for (float t = 0; t < seconds; t += kStep) engine.RunFrame(kStep);
+  }
+};
+
+TEST(Collectibles, PaysOnceWhenTouchedTwiceInAStepAndComesBackTwoSecondsAfterArriving) {
+  DropScene s;
+  s.Run(0.1f);
+  s.game->SetGameState(GameState::Running);
+  const Vec3 start = s.drop->StartPos;
+  s.glimmet->transform().SetPosition({0, 0, 0});
+  s.line->transform().SetPosition({0, 0.02f, 0});
+  s.engine.RunFrame(kStep);
+  EXPECT_TRUE(s.drop->Collected);
+  EXPECT_EQ(s.game->score, 10);
+  EXPECT_EQ(s.game->dropsCollected(), 1);
+
+  // 0.3 units at 1.5 a second: it arrives after about 0.2 s and goes away.
+  int frames = 0;
+  while (s.drop->gameObject().activeSelf() && frames < 100) {
+    s.engine.RunFrame(kStep);
+    ++frames;
+  }
+  EXPECT_NEAR(frames * kStep, 0.2f, 0.05f);
+  EXPECT_FALSE(s.drop->gameObject().activeSelf());
+  EXPECT_EQ(s.drop->transform().localPosition(), start);
+  s.glimmet->transform().SetPosition({5, 0, 0});
+  s.line->transform().SetPosition({5, 1, 0});
+  s.Run(1.9f);
+  EXPECT_FALSE(s.drop->gameObject().activeSelf());
+  s.Run(0.2f);
+  EXPECT_TRUE(s.drop->gameObject().activeSelf());
+  EXPECT_FALSE(s.drop->Collected);
+  EXPECT_EQ(s.drop->transform().localPosition(), start);
+  EXPECT_EQ(s.game->score, 10);
+}
+
+TEST(Collectibles, StaysDuringHyperSpeedAndPaysNothingAfterGameOver) {
+  DropScene s;
+  s.Run(0.1f);
+  s.game->SetGameState(GameState::Running);
+  s.player->hyperspeedActive = true;
+  s.glimmet->transform().SetPosition({0, 0, 0});
+  s.engine.RunFrame(kStep);
+  EXPECT_FALSE(s.drop->Collected);
+  s.player->hyperspeedActive = false;
+  s.game->FinishGame();
+  s.glimmet->transform().SetPosition({5, 0, 0});
+  s.engine.RunFrame(kStep);
+  s.glimmet->transform().SetPosition({0, 0, 0});
+  s.engine.RunFrame(kStep);
+  EXPECT_TRUE(s.drop->Collected);
+  EXPECT_EQ(s.game->score, 0);
+}
+
+}  // namespace
+}  // namespace qm
