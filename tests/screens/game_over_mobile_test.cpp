@@ -1,0 +1,165 @@
+#include "screens/game_over_mobile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "profile/player_properties.h"
+#include "screens/leaderboard_score.h"
+#include "tests/scenes/game_over_scene.h"
+#include "ui/character.h"
+#include "ui/menu_ui.h"
+#include "ui/message_box.h"
+#include "ui/pixel_text.h"
+
+namespace qm {
+namespace {
+
+using test::RunEndWorld;
+
+constexpr float kFrame = 1.0f / 60;
+
+bool AllCharsIn(const PixelText& text, Color color) {
+  if (text.chars.empty()) return false;
+  for (const Character* c : text.chars) {
+    if (!c->sr || c->sr->color() != color) return false;
+  }
+  return true;
+}
+
+TEST(GameOverMobile, ScoreHasAtLeastFiveDigitsWithLeadingZeros) {
+  struct Case {
+    int score;
+    const char* shown;
+  };
+  for (const Case& c :
+       {Case{0, "00000"}, Case{42, "00042"}, Case{99999, "99999"}, Case{123456, "123456"}}) {
+    SCOPED_TRACE(c.score);
+    RunEndWorld w;
+    w.game->score = c.score;
+    w.touch->ShowGameOverScreen(false);
+    EXPECT_TRUE(w.touch->gameObject().activeSelf());
+    EXPECT_EQ(w.touch->scoreText->Utf8Text(), c.shown);
+    EXPECT_EQ(w.touch->scoreText->chars.size(), std::string(c.shown).size());
+    EXPECT_TRUE(AllCharsIn(*w.touch->scoreText, CharLoader::instance->defaultColor));
+  }
+}
+
+TEST(GameOverMobile, BeatenWeeklyAndMonthlyAloneAreHighlightedAndStaySoWhenShownAgain) {
+  RunEndWorld w;
+  const std::array<int, 4> before{500, 10, 20, 500};
+  PlayerProperties::instance->scores = before;
+  w.game->score = 50;
+  w.touch->ShowGameOverScreen(true);
+  // The game manager's highscore check, leaderboard by leaderboard.
+  for (int n = 0; n < 4; ++n) {
+    const bool beaten = w.game->score > before[size_t(n)];
+    w.touch->UpdateHighscore(n, beaten ? w.game->score : before[size_t(n)], beaten);
+  }
+  const Color normal = CharLoader::instance->defaultColor;
+  const Color high = w.touch->newHighscoreColor;
+  ASSERT_NE(normal, high);
+  const auto check = [&] {
+    const auto& t = w.touch->highscoreTexts;
+    EXPECT_EQ(t[0]->Utf8Text(), "00500");
+    EXPECT_EQ(t[1]->Utf8Text(), "00050");
+    EXPECT_EQ(t[2]->Utf8Text(), "00050");
+    EXPECT_EQ(t[3]->Utf8Text(), "00500");
+    EXPECT_TRUE(AllCharsIn(*t[0], normal));
+    EXPECT_TRUE(AllCharsIn(*t[1], high));
+    EXPECT_TRUE(AllCharsIn(*t[2], high));
+    EXPECT_TRUE(AllCharsIn(*t[3], normal));
+  };
+  check();
+
+  // Back from the leaderboards: shown again without sounds; nothing is beaten any more.
+  w.touch->menuUI->CloseMenu();
+  w.RunSeconds(0.2f);
+  w.touch->ShowGameOverScreen(false);
+  for (int n = 0; n < 4; ++n) {
+    w.touch->UpdateHighscore(n, std::max(before[size_t(n)], 50), false);
+  }
+  check();
+  EXPECT_TRUE(
+      w.touch->highscoreTexts[1]->gameObject().GetComponent<LeaderboardScore>()->highscoreBeaten);
+  EXPECT_FALSE(
+      w.touch->highscoreTexts[0]->gameObject().GetComponent<LeaderboardScore>()->highscoreBeaten);
+}
+
+TEST(GameOverMobile, UnknownLeaderboardTypeIsAnErrorAndChangesNothing) {
+  RunEndWorld w;
+  w.touch->UpdateHighscore(4, 10, true);
+  w.touch->UpdateHighscore(-1, 10, true);
+  EXPECT_TRUE(
+      Log::Contains(LogLevel::Error, "GameOverMobile: no highscore text for leaderboard 4"));
+  for (const auto& t : w.touch->highscoreTexts) EXPECT_TRUE(t->chars.empty());
+}
+
+TEST(GameOverMobile, ButtonsAppearOneByOneAndTheBackdropFadesIn) {
+  RunEndWorld w;
+  const auto& buttons = w.touch->buttons;
+  ASSERT_EQ(buttons.size(), 3u);
+  const float t0 = w.engine.time();
+  w.touch->ShowGameOverScreen(false);
+  const SpriteRenderer* backdrop = w.touch->gameObject().GetComponent<SpriteRenderer>();
+  EXPECT_FLOAT_EQ(backdrop->color().a, 0);
+  const float step = w.touch->hideButtonTimer;
+  for (size_t k = 0; k < buttons.size(); ++k) {
+    w.RunSeconds(t0 + step * float(k) + 0.5f * kFrame - w.engine.time());
+    for (size_t i = 0; i < buttons.size(); ++i) {
+      EXPECT_EQ(buttons[i]->activeSelf(), i <= k) << "button " << i << " at step " << k;
+    }
+  }
+  w.RunSeconds(w.touch->fadeInTime);
+  EXPECT_GT(backdrop->color().a, 0.9f);
+  EXPECT_LT(backdrop->color().a, 1.0f);  // the fade stops short of its last step
+  EXPECT_EQ(backdrop->color().r, 1.0f);
+}
+
+TEST(GameOverMobile, RestartEmptiesTheNumbersAtOnceAndRestartsHSecondsAfterThePress) {
+  RunEndWorld w;
+  w.game->score = 42;
+  w.touch->ShowGameOverScreen(false);
+  w.RunSeconds(1.0f);  // every button shown and past its dead time
+  GameObject& restart = RunEndWorld::ButtonOf(*w.touch->buttons[0]);
+  w.ClickOn(restart);
+  const float pressed = w.engine.time();
+  EXPECT_TRUE(w.touch->scoreText->chars.empty());
+  EXPECT_FALSE(w.touch->buttons[0]->activeSelf());
+  EXPECT_TRUE(w.touch->buttons[2]->activeSelf());  // the others leave one by one
+  const float h = w.touch->HideTime();
+  EXPECT_FLOAT_EQ(h, 0.3f);
+  ASSERT_TRUE(w.RunUntil([&] { return w.manager().TransitionRunning(); }, 120));
+  EXPECT_NEAR(w.engine.time() - pressed, h, 2 * kFrame);
+  EXPECT_EQ(w.manager().transitionState, SceneTransitionState::Unloading);
+  EXPECT_EQ(LevelLoader::instance->levelName, "Game");
+  ASSERT_TRUE(w.RunUntil([&] { return w.engine.sceneLoadsByName().at("Game") == 2; }, 300));
+}
+
+TEST(GameOverMobile, MainMenuClosesThePanelsHSecondsAfterThePress) {
+  RunEndWorld w;
+  w.touch->ShowGameOverScreen(false);
+  w.RunSeconds(1.0f);
+  w.ClickOn(RunEndWorld::ButtonOf(*w.touch->buttons[1]));
+  const float pressed = w.engine.time();
+  ASSERT_TRUE(w.RunUntil([&] { return w.manager().TransitionRunning(); }, 120));
+  EXPECT_NEAR(w.engine.time() - pressed, w.touch->HideTime(), 2 * kFrame);
+  ASSERT_TRUE(w.RunUntil([&] { return w.engine.sceneName() == "MainMenu"; }, 300));
+}
+
+TEST(GameOverMobile, LeaderboardsWhileOfflineOpenOnlyTheNotice) {
+  RunEndWorld w;
+  w.touch->ShowGameOverScreen(false);
+  w.RunSeconds(1.0f);
+  w.ClickOn(RunEndWorld::ButtonOf(*w.touch->buttons[2]));
+  EXPECT_TRUE(w.touch->MessageBoxNoConnection->gameObject().activeSelf());
+  w.RunSeconds(1.0f);
+  for (GameObject* b : w.touch->buttons) EXPECT_TRUE(b->activeSelf());
+  EXPECT_FALSE(w.manager().TransitionRunning());
+  EXPECT_TRUE(w.touch->gameObject().activeSelf());
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,111 @@
+#include "screens/game_over.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/input/input.h"
+#include "tests/scenes/game_over_scene.h"
+
+namespace qm {
+namespace {
+
+using test::RunEndWorld;
+
+void Press(RunEndWorld& w, Key key) {
+  w.input->FeedKey(key, true);
+  w.engine.RunFrame(1.0f / 60);
+  w.input->FeedKey(key, false);
+  w.engine.RunFrame(1.0f / 60);
+}
+
+struct KeyboardWorld : RunEndWorld {
+  KeyboardWorld() {
+    keyboard->ShowGameOverScreen();
+    RunSeconds(keyboard->DelayBeforeScroll + 0.1f);
+  }
+};
+
+TEST(GameOver, VerticalMovesTheHighlightWithinTheThreeEntries) {
+  KeyboardWorld w;
+  EXPECT_EQ(w.keyboard->menuHighlighted, 0);
+  struct Step {
+    Key key;
+    int highlighted;
+  };
+  for (const Step& s : {Step{Key::Up, 0}, Step{Key::Down, 1}, Step{Key::S, 2}, Step{Key::Down, 2},
+                        Step{Key::W, 1}}) {
+    Press(w, s.key);
+    EXPECT_EQ(w.keyboard->menuHighlighted, s.highlighted);
+  }
+}
+
+TEST(GameOver, SubmitTakesTheHighlightedEntry) {
+  {
+    KeyboardWorld w;
+    Press(w, Key::Down);
+    Press(w, Key::Enter);
+    EXPECT_EQ(w.manager().transitionState, SceneTransitionState::Unloading);
+    EXPECT_EQ(LevelLoader::instance->levelName, "MainMenu");
+    EXPECT_FALSE(w.engine.quitRequested());
+  }
+  {
+    KeyboardWorld w;
+    Press(w, Key::Down);
+    Press(w, Key::Down);
+    Press(w, Key::Enter);
+    EXPECT_TRUE(w.engine.quitRequested());
+  }
+}
+
+TEST(GameOver, NoInputBeforeItsScrollDelay) {
+  RunEndWorld w;
+  w.keyboard->ShowGameOverScreen();
+  Press(w, Key::Down);
+  EXPECT_EQ(w.keyboard->menuHighlighted, 0);
+}
+
+TEST(GameOver, DigitsShowScoreAndHighscoreWithTheLargestFiveDigitsAtMost) {
+  RunEndWorld w;
+  w.game->score = 42;
+  w.game->highscore = 123456;
+  w.keyboard->ShowGameOverScreen();
+  const auto digit = [&](int d) { return w.keyboard->Digits[size_t(d)]; };
+  const int score[] = {2, 4, 0, 0, 0};  // ones first
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(w.keyboard->ScoreDigits[size_t(i)]->sprite(), digit(score[i]));
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(w.keyboard->HighScoreDigits[size_t(i)]->sprite(), digit(9));
+}
+
+TEST(GameOver, SlidesTowardsTheViewAfterItsDelay) {
+  RunEndWorld w;
+  const Vec3 start = w.keyboard->transform().position();
+  w.keyboard->ShowGameOverScreen();
+  w.RunSeconds(w.keyboard->DelayBeforeScroll - 0.05f);
+  EXPECT_EQ(w.keyboard->transform().position(), start);
+  w.RunSeconds(2.0f);
+  const Vec3 target = w.keyboard->TargetGameOverScreen;
+  EXPECT_NEAR(target.y, 0.32f, 1e-6f);
+  EXPECT_NEAR(w.keyboard->transform().position().y, target.y, 0.01f);
+}
+
+TEST(ShowRunEndScreen, LastInputPicksTheScreen) {
+  {
+    RunEndWorld w;
+    Press(w, Key::Space);
+    ShowRunEndScreen(w.engine);
+    EXPECT_TRUE(w.keyboard->gameObject().activeSelf());
+    EXPECT_FALSE(w.touch->gameObject().activeSelf());
+  }
+  {
+    RunEndWorld w;
+    w.input->FeedMouseButton(true, {10, 10});
+    w.engine.RunFrame(1.0f / 60);
+    w.input->FeedMouseButton(false, {10, 10});
+    w.engine.RunFrame(1.0f / 60);
+    ShowRunEndScreen(w.engine);
+    EXPECT_TRUE(w.touch->gameObject().activeSelf());
+    EXPECT_FALSE(w.keyboard->gameObject().activeSelf());
+  }
+}
+
+}  // namespace
+}  // namespace qm
