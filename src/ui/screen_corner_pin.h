@@ -4,6 +4,8 @@
 // the view's reference size within a frame.
 #pragma once
 
+#include <optional>
+
 #include "platform/core/core.h"
 #include "platform/input/input.h"
 
