@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/input/input.h"
 #include "platform/render/render.h"
 
 namespace qm {
@@ -52,6 +53,9 @@ class Window {
   // Handles what arrived since the last call: input, resizes, F11 / Alt+Enter (fullscreen),
   // F12 (a screenshot of the last presented frame), gamepads, closing.
   void PumpEvents();
+  // A key from the keyboard: F11 and Alt+Enter switch fullscreen, F12 saves a screenshot into
+  // the data folder; other keys go to Input. PumpEvents calls it; so may scripts and tests.
+  void OnKey(Key key, bool down, bool alt = false);
   // Shows the frame: one streaming texture scaled by the pixel ratio into the letterbox.
   void Present(const Frame& frame);
   // The window icon from a sprite (scaled up to a readable size).

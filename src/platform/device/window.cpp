@@ -197,23 +197,12 @@ void Window::PumpEvents() {
         }
         break;
       case SDL_KEYDOWN:
-      case SDL_KEYUP: {
-        const bool down = e.type == SDL_KEYDOWN;
-        const SDL_Keycode k = e.key.keysym.sym;
-        if (down && !e.key.repeat) {
-          if (k == SDLK_F11 || (k == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))) {
-            SetFullscreen(!fullscreen_);
-            break;
-          }
-          if (k == SDLK_F12) {
-            SaveF12();
-            break;
-          }
-        }
+      case SDL_KEYUP:
         if (e.key.repeat) break;
-        if (const auto key = MapKey(k); key && input) input->FeedKey(*key, down);
+        if (const auto key = MapKey(e.key.keysym.sym)) {
+          OnKey(*key, e.type == SDL_KEYDOWN, (e.key.keysym.mod & KMOD_ALT) != 0);
+        }
         break;
-      }
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
         if (e.button.button == SDL_BUTTON_LEFT && input && e.button.which != SDL_TOUCH_MOUSEID) {
@@ -267,6 +256,18 @@ void Window::PumpEvents() {
         break;
     }
   }
+}
+
+void Window::OnKey(Key key, bool down, bool alt) {
+  if (key == Key::F11 || (key == Key::Enter && alt)) {
+    if (down) SetFullscreen(!fullscreen_);
+    return;
+  }
+  if (key == Key::F12) {
+    if (down) SaveF12();
+    return;
+  }
+  if (Input* input = engine_ ? engine_->GetService<Input>() : nullptr) input->FeedKey(key, down);
 }
 
 void Window::Present(const Frame& frame) {

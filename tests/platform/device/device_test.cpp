@@ -94,6 +94,36 @@ TEST(Window, NullWindowNeedsNoDisplay) {
   EXPECT_FALSE(w->OpenURL("https://example.org/"));
 }
 
+TEST(Window, KeysForFullscreenScreenshotsAndInput) {
+  Scene s(1000, 700);
+  auto& input = s.engine.AddService<Input>(s.engine);
+  const auto dir = TempDir("data");
+  std::unique_ptr<Window> w =
+      Window::Open({.width = 1000, .height = 700, .headless = true, .screenshotDir = dir.string()});
+  w->Connect(s.engine);
+  s.engine.RunFrame(1.0f / 60);
+  w->OnKey(Key::F12, true);  // nothing presented yet: nothing saved
+  EXPECT_EQ(w->lastScreenshot(), "");
+  w->Present(s.renderer.frame());
+  w->OnKey(Key::F12, true);
+  w->OnKey(Key::F12, false);
+  ASSERT_NE(w->lastScreenshot(), "");
+  EXPECT_EQ(std::filesystem::path(w->lastScreenshot()).parent_path(), dir / "screenshots");
+  std::string error;
+  const std::optional<Image> shot = LoadPng(w->lastScreenshot(), &error);
+  ASSERT_TRUE(shot) << error;
+  EXPECT_EQ(shot->width, 1000);
+  EXPECT_EQ(shot->height, 700);
+  w->OnKey(Key::F11, true);
+  EXPECT_TRUE(w->fullscreen());
+  w->OnKey(Key::Enter, true, /*alt=*/true);
+  EXPECT_FALSE(w->fullscreen());
+  w->OnKey(Key::Space, true);
+  s.engine.RunFrame(1.0f / 60);
+  EXPECT_TRUE(input.GetKeyDown(Key::Space));
+  EXPECT_FALSE(input.GetKeyDown(Key::Enter));  // Alt+Enter was the window's
+}
+
 TEST(Window, OpensOnSdlsDummyDriver) {
   ::setenv("SDL_VIDEODRIVER", "dummy", 1);
   Scene s(640, 360);
