@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "audio/audio_manager.h"
+#include "effects/hyper_speed_ui.h"
 #include "run/game_manager.h"
 #include "scenes/level_loader.h"
 #include "screens/leaderboard_score.h"
@@ -82,11 +83,21 @@ Routine GameOverMobile::HideButtons() {
 void GameOverMobile::ShowGameOverScreen(bool playSound) {
   StopSound("Roll");
   gameObject().SetActive(true);
-  // The hyper-speed button leaves here once it exists in the scene.
+  SendHyperSpeedButtonAway();
   GameManager* game = GameManager::instance.get();
   if (game) game->HighscoreCheck(playSound);
   if (scoreText) scoreText->SetText(FormatScore(game ? game->score : 0), DefaultTextColor());
   StartRoutine(FadeTo(gameObject().GetComponent<SpriteRenderer>(), 1, fadeInTime));
+}
+
+void GameOverMobile::SendHyperSpeedButtonAway() {
+  HyperSpeedUI* button = engine().FindObjectOfType<HyperSpeedUI>();
+  if (!button) return;
+  using State = HyperSpeedUI::ButtonState;
+  if (button->buttonState == State::MovingInview || button->buttonState == State::Visable) {
+    button->buttonState = State::MovingOutview;
+    button->moveSpeed = -button->moveSpeed;
+  }
 }
 
 void GameOverMobile::UpdateHighscore(int highscoreType, int score, bool newHighscore) {

@@ -53,6 +53,7 @@ class GameOverMobile : public Component {
  private:
   void DoRestart();
   void ReturnTexts();
+  void SendHyperSpeedButtonAway();
   Routine ShowButtons();
   Routine HideButtons();
   Routine OpenSettingsMenu();

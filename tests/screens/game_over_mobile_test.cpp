@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "effects/hyper_speed_ui.h"
 #include "profile/player_properties.h"
 #include "screens/leaderboard_score.h"
 #include "tests/scenes/game_over_scene.h"
@@ -86,6 +87,28 @@ TEST(GameOverMobile, BeatenWeeklyAndMonthlyAloneAreHighlightedAndStaySoWhenShown
       w.touch->highscoreTexts[1]->gameObject().GetComponent<LeaderboardScore>()->highscoreBeaten);
   EXPECT_FALSE(
       w.touch->highscoreTexts[0]->gameObject().GetComponent<LeaderboardScore>()->highscoreBeaten);
+}
+
+TEST(GameOverMobile, SendsAShownOrArrivingHyperSpeedButtonAway) {
+  using State = HyperSpeedUI::ButtonState;
+  struct Case {
+    State before;
+    State after;
+    float speedAfter;
+  };
+  for (const Case& c : {Case{State::MovingInview, State::MovingOutview, 2},
+                        Case{State::Visable, State::MovingOutview, 2},
+                        Case{State::MovingOutview, State::MovingOutview, -2},
+                        Case{State::Hidden, State::Hidden, -2}}) {
+    SCOPED_TRACE(static_cast<int>(c.before));
+    RunEndWorld w;
+    HyperSpeedUI& button = w.engine.CreateObject("HyperSpeedButton").AddComponent<HyperSpeedUI>();
+    button.buttonState = c.before;
+    button.moveSpeed = -2;
+    w.touch->ShowGameOverScreen(false);
+    EXPECT_EQ(button.buttonState, c.after);
+    EXPECT_EQ(button.moveSpeed, c.speedAfter);
+  }
 }
 
 TEST(GameOverMobile, UnknownLeaderboardTypeIsAnErrorAndChangesNothing) {
