@@ -320,6 +320,8 @@ void Input::OnSceneUnload() {
   impl_->mouseHover.hover = nullptr;
 }
 
+void Input::OnSceneLoaded() { (void)impl_->engine.SceneService<PhysicsWorld>(); }
+
 void Input::OnFrameBegin() {
   Impl& m = *impl_;
   // Touches that ended last frame are gone.

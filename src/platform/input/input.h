@@ -141,6 +141,9 @@ class Input : public Service {
   // Phase 1 of the frame.
   void OnFrameBegin() override;
   void OnSceneUnload() override;
+  // Makes the new scene's physics world at once, so objects kept through the load stay
+  // under the pointer even in a scene without colliders of its own.
+  void OnSceneLoaded() override;
 
  private:
   struct Impl;

@@ -173,10 +173,16 @@ class Collider2D : public Component {
  private:
   friend class PhysicsWorld;
   friend struct detail::PhysicsImpl;
+  struct Carried {  // an overlap kept through a scene load, for the next scene's world
+    Collider2D* partner;
+    std::weak_ptr<const char> partnerLife;
+    bool trigger;
+  };
   ColliderDef def_;
   ColliderShape shape_;
   detail::ColliderState* state_ = nullptr;
   PhysicsWorld* world_ = nullptr;
+  std::vector<Carried> carried_;
 };
 
 class BoxCollider2D : public Collider2D {
@@ -279,13 +285,20 @@ class Collider3D : public Component {
   friend class PhysicsWorld;
   friend struct detail::PhysicsImpl;
   void SetValue(float& field, float value);
+  struct Carried {  // an overlap kept through a scene load, for the next scene's world
+    Collider3D* partner;
+    std::weak_ptr<const char> partnerLife;
+  };
   Collider3DDef def_;
   PhysicsWorld* world_ = nullptr;
   bool registered_ = false;
+  std::vector<Carried> carried_;
 };
 
 // ---------------------------------------------------------------------------------- PhysicsWorld
 
+// Objects kept through a scene load keep their overlaps with each other: the next scene's
+// world takes them over without new enter notifications.
 class PhysicsWorld : public Service {
  public:
   static constexpr Vec2 kDefaultGravity{0, -9.81f};

@@ -174,6 +174,7 @@ void PhysicsImpl::AddBody(Rigidbody2D& rb) {
   BodyState* bs = MakeB2Body(*this, rb.gameObject(), ToB2Type(rb.def_.type));
   bs->rigidbody = &rb;
   rb.state_ = bs;
+  rb.world_ = &owner;
   bs->body->SetLinearVelocity(ToB2(rb.velocity_));
   bs->body->SetAngularVelocity(rb.angularVelocity_ * mathf::kDeg2Rad);
   ApplyBodyDef(*bs);
@@ -228,6 +229,27 @@ void PhysicsImpl::AddCollider(Collider2D& c) {
   }
   cs->body->colliders.push_back(cs);
   RebuildFixtures(*cs);
+  // Overlaps carried through a scene load resume as already entered.
+  for (const Collider2D::Carried& k : c.carried_) {
+    if (k.partnerLife.expired() || !k.partner->state_ || k.partner->world_ != &owner) continue;
+    Pair p;
+    p.kind = k.trigger ? PairKind::Trigger : PairKind::Collision;
+    Collider2D* first = cs->id < k.partner->state_->id ? &c : k.partner;
+    Collider2D* second = first == &c ? k.partner : &c;
+    p.a = first;
+    p.b = second;
+    p.idA = first->state_->id;
+    p.idB = second->state_->id;
+    auto bodyObject = [](const Collider2D* col) -> GameObject* {
+      const BodyState* bs = col->state_->body;
+      return bs->rigidbody && bs->object != &col->gameObject() ? bs->object : nullptr;
+    };
+    p.bodyA = bodyObject(first);
+    p.bodyB = bodyObject(second);
+    p.entered = true;
+    pairs.insert(std::lower_bound(pairs.begin(), pairs.end(), p), p);
+  }
+  c.carried_.clear();
 }
 
 void PhysicsImpl::RemoveCollider(Collider2D& c, bool notify) {
@@ -604,8 +626,20 @@ PhysicsWorld::PhysicsWorld(Engine& engine)
 }
 
 PhysicsWorld::~PhysicsWorld() {
-  // Components that outlive the world (objects kept through a scene load) forget it.
+  // Components that outlive the world (objects kept through a scene load) forget it, and
+  // carry their overlaps with each other to the next world.
   impl_->destroying = true;
+  for (const detail::Pair& p : impl_->pairs) {
+    if (!p.entered) continue;
+    const bool trigger = p.kind == detail::PairKind::Trigger;
+    p.a->carried_.push_back({p.b, p.b->gameObject().lifeToken(), trigger});
+    p.b->carried_.push_back({p.a, p.a->gameObject().lifeToken(), trigger});
+  }
+  for (const detail::Pair3D& p : impl_->pairs3D) {
+    if (!p.entered) continue;
+    p.a->carried_.push_back({p.b, p.b->gameObject().lifeToken()});
+    p.b->carried_.push_back({p.a, p.a->gameObject().lifeToken()});
+  }
   for (detail::ColliderState* cs : impl_->colliders) {
     cs->collider->state_ = nullptr;
     cs->collider->world_ = nullptr;

@@ -44,6 +44,23 @@ void PhysicsImpl::Add3D(Collider3D& c) {
   e.collider = &c;
   e.id = nextId++;
   entries3D.push_back(e);
+  // Overlaps carried through a scene load resume as already entered.
+  for (const Collider3D::Carried& k : c.carried_) {
+    if (k.partnerLife.expired() || !k.partner->registered_ || k.partner->world_ != &owner) continue;
+    uint32_t partnerId = 0;
+    for (const Entry3D& x : entries3D) {
+      if (x.collider == k.partner) partnerId = x.id;
+    }
+    Pair3D p;
+    const bool meFirst = e.id < partnerId;
+    p.idA = meFirst ? e.id : partnerId;
+    p.idB = meFirst ? partnerId : e.id;
+    p.a = meFirst ? &c : k.partner;
+    p.b = meFirst ? k.partner : &c;
+    p.entered = true;
+    pairs3D.insert(std::lower_bound(pairs3D.begin(), pairs3D.end(), p), p);
+  }
+  c.carried_.clear();
 }
 
 void PhysicsImpl::Remove3D(Collider3D& c, bool notify) {
