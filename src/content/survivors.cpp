@@ -2,9 +2,11 @@
 
 #include "audio/audio_manager.h"
 #include "content/assets.h"
+#include "content/font.h"
 #include "content/sound_table.h"
 #include "platform/core/core.h"
 #include "profile/player_properties.h"
+#include "ui/char_loader.h"
 
 namespace qm::content {
 
@@ -19,6 +21,7 @@ void EnsureSurvivors(Engine& engine) {
     AudioManager& audio = engine.CreateObject("AudioManager").AddComponent<AudioManager>();
     ConfigureAudioManager(audio, engine, AssetDir());
   }
+  if (!CharLoader::instance) BuildCharLoader(engine);
 }
 
 }  // namespace qm::content
