@@ -122,6 +122,14 @@ void PhysicsImpl::FreeBody(BodyState* bs) {
   freeBodies.push_back(bs);
 }
 
+// The nearest enabled body at or above the collider's object.
+static Rigidbody2D* NearestBody(const Collider2D& c) {
+  for (GameObject* o = &c.gameObject(); o; o = o->parent()) {
+    if (auto* r = o->GetComponent<Rigidbody2D>(); r && r->isActiveAndEnabled()) return r;
+  }
+  return nullptr;
+}
+
 static BodyState* MakeB2Body(PhysicsImpl& impl, GameObject& object, b2BodyType type) {
   BodyState* bs = impl.NewBody();
   bs->object = &object;
@@ -183,7 +191,7 @@ void PhysicsImpl::AddBody(Rigidbody2D& rb) {
   rb.gameObject().GetComponentsInChildren<Collider2D>(below);
   for (Collider2D* c : below) {
     if (!c->state_ || c->state_->body == bs) continue;
-    if (c->attachedRigidbody() != &rb) continue;
+    if (NearestBody(*c) != &rb) continue;
     RemoveCollider(*c, true);
     AddCollider(*c);
   }
@@ -213,14 +221,8 @@ void PhysicsImpl::AddCollider(Collider2D& c) {
   cs->collider = &c;
   c.state_ = cs;
   c.world_ = &owner;
-  Rigidbody2D* rb = nullptr;
-  for (GameObject* o = &c.gameObject(); o; o = o->parent()) {
-    if (auto* r = o->GetComponent<Rigidbody2D>(); r && r->state_) {
-      rb = r;
-      break;
-    }
-  }
-  if (rb) {
+  Rigidbody2D* rb = NearestBody(c);
+  if (rb && rb->state_) {
     cs->body = rb->state_;
     cs->ownBody = false;
   } else {

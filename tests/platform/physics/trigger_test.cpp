@@ -138,18 +138,29 @@ TEST(PhysicsWorld, HandlersMaySwitchCollidersOffWhileNotificationsGoOut) {
 }
 
 TEST(PhysicsWorld, TriggersReachTheObjectOfTheirBody) {
-  Engine engine;
-  std::vector<std::string> log;
-  GameObject& player = MakeObject(engine, "player", {0, 0});
-  player.AddComponent<Rigidbody2D>(test::FloatingBody());
-  player.AddComponent<PhysicsLog>(log);
-  GameObject& feet = MakeObject(engine, "feet", {0, -0.1f}, &player);
-  feet.AddComponent<CircleCollider2D>(0.05f);
-  feet.AddComponent<PhysicsLog>(log);
-  GameObject& drop = MakeObject(engine, "drop", {0, -0.1f});
-  drop.AddComponent<CircleCollider2D>(0.05f, test::TriggerDef());
-  Step(engine);
-  EXPECT_EQ(log, (std::vector<std::string>{"feet enter drop", "player enter drop"}));
+  // The body may be added before or after the collider on its child.
+  for (const bool bodyFirst : {true, false}) {
+    SCOPED_TRACE(bodyFirst ? "body first" : "collider first");
+    Engine engine;
+    std::vector<std::string> log;
+    GameObject& player = MakeObject(engine, "player", {0, 0});
+    if (bodyFirst) player.AddComponent<Rigidbody2D>(test::FloatingBody());
+    player.AddComponent<PhysicsLog>(log);
+    GameObject& feet = MakeObject(engine, "feet", {0, -0.1f}, &player);
+    CircleCollider2D& feetCol = feet.AddComponent<CircleCollider2D>(0.05f);
+    feet.AddComponent<PhysicsLog>(log);
+    if (!bodyFirst) player.AddComponent<Rigidbody2D>(test::FloatingBody());
+    EXPECT_EQ(feetCol.attachedRigidbody(), player.GetComponent<Rigidbody2D>());
+    GameObject& drop = MakeObject(engine, "drop", {0, -0.1f});
+    drop.AddComponent<CircleCollider2D>(0.05f, test::TriggerDef());
+    Step(engine);
+    EXPECT_EQ(log, (std::vector<std::string>{"feet enter drop", "player enter drop"}));
+    // The body carries its child collider along.
+    player.GetComponent<Rigidbody2D>()->SetVelocity({5, 0});
+    Step(engine, 5);
+    EXPECT_NEAR(feet.transform().position().x, 0.5f, 1e-4f);
+    EXPECT_EQ(log.back(), "player exit drop");
+  }
 }
 
 TEST(PhysicsWorld, NoAllocationPerStepOnceWarm) {
