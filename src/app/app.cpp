@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -78,7 +79,10 @@ int Run(const Options& options) {
   }
 
   Renderer& renderer = engine.AddService<Renderer>(
-      engine, RendererDef{.screenWidth = options.windowWidth, .screenHeight = options.windowHeight});
+      engine, RendererDef{.maxFrameWidth = std::max(1024, options.windowWidth),
+                          .maxFrameHeight = std::max(512, options.windowHeight),
+                          .screenWidth = options.windowWidth,
+                          .screenHeight = options.windowHeight});
   {
     std::string error;
     if (!renderer.LoadAtlas(content::AssetDir().string(), &error)) {

@@ -1,5 +1,6 @@
 #include "content/scenes.h"
 
+#include "content/art_sheet_scene.h"
 #include "content/demo_scene.h"
 #include "platform/core/core.h"
 
@@ -7,6 +8,7 @@ namespace qm::content {
 
 void RegisterScenes(Engine& engine) {
   engine.RegisterScene(kDemoScene, BuildDemoScene);
+  engine.RegisterScene(kArtSheetScene, BuildArtSheetScene);
 }
 
 const char* FirstScene(const Engine& engine) {
