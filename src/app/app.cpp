@@ -13,6 +13,7 @@
 #include "content/assets.h"
 #include "content/layers.h"
 #include "platform/audio/audio.h"
+#include "platform/device/device.h"
 #include "platform/input/input.h"
 #include "platform/render/render.h"
 #include "content/scenes.h"
@@ -91,6 +92,26 @@ int Run(const Options& options) {
     }
   }
   renderer.SetSortingLayers({std::begin(content::kSortingLayers), std::end(content::kSortingLayers)});
+  // The window, or the null window of headless runs (also when no display can be opened).
+  std::string windowError;
+  WindowDef windowDef{.width = options.windowWidth,
+                      .height = options.windowHeight,
+                      .fullscreen = options.fullscreen,
+                      .headless = options.headless,
+                      .screenshotDir = (dataDir / "screenshots").string()};
+  std::unique_ptr<Window> window = Window::Open(windowDef, &windowError);
+  if (!window) {
+    Log::Warning("No window (" + windowError + "); running headless");
+    windowDef.headless = true;
+    window = Window::Open(windowDef, &windowError);
+    if (!window) {
+      std::fprintf(stderr, "quillmoor: %s\n", windowError.c_str());
+      return 2;
+    }
+  }
+  window->Connect(engine);
+  if (const Sprite* icon = renderer.FindSprite("GlimmetIdle_0")) window->SetIcon(*icon);
+  engine.AddService<Device>(engine, window.get());
   input.SetDrawOrder(DrawOrderKey);
   input.SetScreenToWorld([&engine](Vec2 px) {
     const Camera* camera = Camera::main(engine);
@@ -103,21 +124,40 @@ int Run(const Options& options) {
     std::fprintf(stderr, "quillmoor: unknown scene '%s'\n", scene.c_str());
     return 2;
   }
-  if (!options.headless) {
-    Log::Warning("No window in this build yet; running headless");
-  }
   engine.LoadSceneNow(scene);
 
-  const int64_t frames = options.frames < 0 ? 600 : options.frames;
+  // Headless runs stop after their frames; a window runs until it is closed (or --frames).
+  const bool realTime = !window->headless();
+  const int64_t frames = options.frames >= 0 ? options.frames : (realTime ? INT64_MAX : 600);
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point last = Clock::now();
   uint64_t allocationsAtWarm = AllocationCount();
   int64_t frame = 0;
+  int failedScreenshots = 0;
   for (; frame < frames && !engine.quitRequested(); ++frame) {
     if (frame == kWarmUpFrames) allocationsAtWarm = AllocationCount();
+    float dt = options.frameTime;
+    if (realTime) {
+      const Clock::time_point now = Clock::now();
+      dt = std::chrono::duration<float>(now - last).count();
+      last = now;
+    }
+    window->PumpEvents();
     if (script) script->Feed(input, static_cast<uint64_t>(frame));  // "frame": 0 is the first
-    engine.RunFrame(options.frameTime);
+    engine.RunFrame(dt);
+    window->Present(renderer.frame());
+    for (const Screenshot& shot : options.screenshots) {
+      if (shot.frame != frame + 1) continue;  // frame N is the picture after N frames
+      std::string error;
+      if (!SaveScreenshot(renderer.frame(), shot.file, window->width(), window->height(), &error)) {
+        Log::Error("Screenshot " + shot.file + " failed: " + error);
+        ++failedScreenshots;
+      }
+    }
   }
   const uint64_t allocationsAfterWarm = AllocationCount() - allocationsAtWarm;
 
+  if (failedScreenshots > 0) return 2;
   if (store.dirty() && !store.Save()) {
     Log::Error("Settings could not be saved");
   }
