@@ -352,7 +352,7 @@ void Input::OnFrameBegin() {
     if (!isBlocked(id) && blockedCount < static_cast<int>(blocked.size())) blocked[blockedCount++] = id;
   };
 
-  auto fingerEvent = [&](const RawEvent& e, int id, FingerAction action, Vec2 px) -> bool {
+  auto fingerEvent = [&](int id, FingerAction action, Vec2 px) -> bool {
     Finger* f = m.Find(id);
     if (action == FingerAction::Down) {
       if (f && !f->ended) {  // already down: treat as a move
@@ -370,7 +370,6 @@ void Input::OnFrameBegin() {
                                  [](const Finger& g, int v) { return g.id < v; });
       m.fingers.insert(at, n);
       lastSource_ = InputSource::TouchOrMouse;
-      (void)e;
       return true;
     }
     if (!f || f->ended) return true;  // nothing down: ignore
@@ -405,7 +404,7 @@ void Input::OnFrameBegin() {
     bool done = true;
     switch (e.kind) {
       case RawKind::Finger:
-        done = fingerEvent(e, e.id, e.action, e.position);
+        done = fingerEvent(e.id, e.action, e.position);
         break;
       case RawKind::FingerCancel: {
         Finger* f = m.Find(e.id);
@@ -421,7 +420,7 @@ void Input::OnFrameBegin() {
         break;
       }
       case RawKind::MouseButton:
-        done = fingerEvent(e, 0, e.down ? FingerAction::Down : FingerAction::Up, e.position);
+        done = fingerEvent(0, e.down ? FingerAction::Down : FingerAction::Up, e.position);
         if (done) {
           m.mouseHeld = e.down;
           m.mouseKnown = true;
@@ -437,13 +436,13 @@ void Input::OnFrameBegin() {
       case RawKind::MouseMove:
         m.mouseKnown = true;
         m.mousePosition = e.position;
-        if (m.mouseHeld) done = fingerEvent(e, 0, FingerAction::Move, e.position);
+        if (m.mouseHeld) done = fingerEvent(0, FingerAction::Move, e.position);
         break;
       case RawKind::Key: {
         const size_t k = static_cast<size_t>(e.id);
         if (e.id == static_cast<int>(Key::Space) && e.down != m.keyHeld[k]) {
           const Vec2 centre{screenWidth_ * 0.5f, screenHeight_ * 0.5f};
-          done = fingerEvent(e, kSpaceFingerId, e.down ? FingerAction::Down : FingerAction::Up,
+          done = fingerEvent(kSpaceFingerId, e.down ? FingerAction::Down : FingerAction::Up,
                              centre);
           if (!done) break;
         }

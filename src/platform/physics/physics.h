@@ -9,7 +9,8 @@
 // are written back to their transforms, then trigger and collision notifications go to every
 // component of both objects (and of the objects of their bodies). Enter and exit always pair:
 // a collider that is disabled, or whose object is deactivated or destroyed, ends its overlaps
-// with exit notifications at once.
+// with exit notifications at once. Solid contacts need a dynamic body on one side; trigger
+// overlaps are reported whenever one side has a body (dynamic or kinematic).
 //
 // Units: metres (world units), seconds, kilograms, degrees at the interface.
 #pragma once

@@ -39,9 +39,7 @@ ColliderState* StateOf(const b2Fixture& f) {
   return reinterpret_cast<ColliderState*>(const_cast<b2Fixture&>(f).GetUserData().pointer);
 }
 
-bool Receives(const Component& c) { return c.created(); }
-
-// Points of a polygon in world space.
+// Whether a circle reaches a polygon: exact, without Box2D's contact skin.
 bool CircleTouchesPolygon(Vec2 center, float radius, const b2PolygonShape& poly,
                           const b2Transform& xf) {
   const b2Vec2 local = b2MulT(xf, ToB2(center));
@@ -365,9 +363,75 @@ void PhysicsImpl::EndPairsOf(uint32_t id, bool notify) {
     return true;
   });
   if (!notify) return;
-  ++deliverDepth;
   for (const Event2D& e : ended) Deliver(e);
-  --deliverDepth;
+}
+
+namespace {
+
+// Box2D makes no contact unless one body is dynamic. Triggers on kinematic bodies still meet
+// static and kinematic colliders here, so a moved (not simulated) trigger reports too.
+class KinematicOverlaps final : public b2QueryCallback {
+ public:
+  KinematicOverlaps(const std::array<uint32_t, kLayerCount>& masks, std::vector<Pair>& out)
+      : masks_(masks), out_(out) {}
+  void Run(b2Fixture& f) {
+    self_ = &f;
+    for (int32 child = 0; child < f.GetShape()->GetChildCount(); ++child) {
+      child_ = child;
+      f.GetBody()->GetWorld()->QueryAABB(this, f.GetAABB(child));
+    }
+  }
+  bool ReportFixture(b2Fixture* other) override {
+    b2Fixture& f = *self_;
+    if (other->GetBody() == f.GetBody()) return true;
+    if (other->GetBody()->GetType() == b2_dynamicBody) return true;  // Box2D reports those
+    if (!f.IsSensor() && !other->IsSensor()) return true;
+    ColliderState* a = StateOf(f);
+    ColliderState* b = StateOf(*other);
+    if (!a || !b || !a->collider || !b->collider) return true;
+    if ((masks_[a->lastLayer] & LayerBit(b->lastLayer)) == 0) return true;
+    bool touching = false;
+    for (int32 c = 0; c < other->GetShape()->GetChildCount() && !touching; ++c) {
+      touching = b2TestOverlap(f.GetShape(), child_, other->GetShape(), c,
+                               f.GetBody()->GetTransform(), other->GetBody()->GetTransform());
+    }
+    if (!touching) return true;
+    Pair p;
+    p.kind = PairKind::Trigger;
+    const bool swap = a->id > b->id;
+    const ColliderState* first = swap ? b : a;
+    const ColliderState* second = swap ? a : b;
+    p.a = first->collider;
+    p.b = second->collider;
+    p.idA = first->id;
+    p.idB = second->id;
+    auto bodyObject = [](const ColliderState* cs) -> GameObject* {
+      if (!cs->body->rigidbody || cs->body->object == &cs->collider->gameObject()) return nullptr;
+      return cs->body->object;
+    };
+    p.bodyA = bodyObject(first);
+    p.bodyB = bodyObject(second);
+    out_.push_back(p);
+    return true;
+  }
+
+ private:
+  const std::array<uint32_t, kLayerCount>& masks_;
+  std::vector<Pair>& out_;
+  b2Fixture* self_ = nullptr;
+  int32 child_ = 0;
+};
+
+}  // namespace
+
+void PhysicsImpl::AddKinematicTriggerPairs() {
+  KinematicOverlaps query(layerMasks, scratchPairs);
+  for (BodyState* bs : bodies) {
+    if (!bs->rigidbody || bs->body->GetType() != b2_kinematicBody) continue;
+    for (ColliderState* cs : bs->colliders) {
+      for (b2Fixture* f : cs->fixtures) query.Run(*f);
+    }
+  }
 }
 
 void PhysicsImpl::CollectPairs() {
@@ -409,6 +473,7 @@ void PhysicsImpl::CollectPairs() {
     }
     scratchPairs.push_back(p);
   }
+  AddKinematicTriggerPairs();
   std::sort(scratchPairs.begin(), scratchPairs.end());
   // A tile map has a fixture per outline: one pair per collider pair and kind.
   auto last = std::unique(scratchPairs.begin(), scratchPairs.end(),
@@ -438,7 +503,6 @@ void PhysicsImpl::CollectPairs() {
 }
 
 void PhysicsImpl::DeliverEvents() {
-  ++deliverDepth;
   // Index loop: notifications may end pairs (disabling colliders), never add events here.
   for (size_t k = 0; k < events.size(); ++k) {
     Event2D e = events[k];
@@ -450,16 +514,17 @@ void PhysicsImpl::DeliverEvents() {
     }
     Deliver(e);
   }
-  --deliverDepth;
 }
 
+// Every component of an active object hears it, enabled or not, so that a switched-off
+// script can switch itself on in answer to a contact.
 static void NotifyObject(GameObject* object, GameObject* skip, auto&& fn) {
   if (!object || object == skip || object->destroyed()) return;
   if (!object->activeInHierarchy()) return;
   const auto& comps = object->components();
   for (size_t i = 0; i < comps.size(); ++i) {
     Component* c = comps[i].get();
-    if (Receives(*c)) fn(*c);
+    if (c->created()) fn(*c);
   }
 }
 

@@ -10,17 +10,20 @@ using test::MakeObject;
 using test::PhysicsLog;
 using test::Step;
 
-enum class ZoneDrive { Velocity, Transform };
+enum class ZoneDrive { Velocity, Transform, Kinematic };
 
-// A zero-gravity sensor box sweeping right over three static trigger boxes, driven either by
-// its velocity or, as the level's zone is, by moving its object every frame.
+// A zero-gravity sensor box sweeping right over three static trigger boxes, driven by its
+// velocity, or, as the level's zone is, by moving its object every frame, or as a kinematic
+// body (which Box2D alone would never pair with static boxes).
 class TriggerSweep : public ::testing::TestWithParam<ZoneDrive> {};
 
 TEST_P(TriggerSweep, OneEnterAndOneExitPerBoxInOrder) {
   Engine engine;
   std::vector<std::string> log;
   GameObject& zone = MakeObject(engine, "zone", {-1, 0});
-  Rigidbody2D& rb = zone.AddComponent<Rigidbody2D>(test::FloatingBody());
+  BodyDef body = test::FloatingBody();
+  if (GetParam() == ZoneDrive::Kinematic) body.type = BodyType::Kinematic;
+  Rigidbody2D& rb = zone.AddComponent<Rigidbody2D>(body);
   zone.AddComponent<BoxCollider2D>(Vec2{0.5f, 0.5f}, test::TriggerDef());
   zone.AddComponent<PhysicsLog>(log);
   for (int i = 0; i < 3; ++i) {
@@ -30,7 +33,7 @@ TEST_P(TriggerSweep, OneEnterAndOneExitPerBoxInOrder) {
     box.AddComponent<PhysicsLog>(log);
   }
   const float speed = 2.0f;  // units per second; 0.04 per step
-  if (GetParam() == ZoneDrive::Velocity) rb.SetVelocity({speed, 0});
+  if (GetParam() != ZoneDrive::Transform) rb.SetVelocity({speed, 0});
   for (int i = 0; i < 200; ++i) {
     if (GetParam() == ZoneDrive::Transform) zone.transform().Translate({speed * 0.02f, 0, 0});
     Step(engine);
@@ -44,7 +47,8 @@ TEST_P(TriggerSweep, OneEnterAndOneExitPerBoxInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PhysicsWorld, TriggerSweep,
-                         ::testing::Values(ZoneDrive::Velocity, ZoneDrive::Transform));
+                         ::testing::Values(ZoneDrive::Velocity, ZoneDrive::Transform,
+                                           ZoneDrive::Kinematic));
 
 enum class EndBy { DisableCollider, DeactivateObject, DestroyObject, DisableZone };
 

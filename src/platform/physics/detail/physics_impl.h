@@ -131,6 +131,7 @@ struct PhysicsImpl {
   void SyncToBodies(float dt);
   void SyncFromBodies();
   void CollectPairs();
+  void AddKinematicTriggerPairs();
   void DeliverEvents();
   void Step3D();
 
@@ -164,7 +165,6 @@ struct PhysicsImpl {
   std::vector<Pair> pairs;    // the current set, sorted, the enter of each sent or pending
   std::vector<Pair> scratchPairs;
   std::vector<Event2D> events;
-  size_t deliverDepth = 0;
 
   std::vector<Entry3D> entries3D;
   std::vector<Pair3D> pairs3D;
