@@ -2,6 +2,8 @@
 // triggers swept by a moving zone: the cost of one physics step with its notifications.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include "platform/core/core.h"
 #include "platform/physics/physics.h"
 
@@ -53,7 +55,9 @@ void BM_PhysicsStep(benchmark::State& state) {
   const float dt = engine.fixedDeltaTime();
   for (int i = 0; i < 200; ++i) engine.RunFrame(dt);  // warm: bodies settle, buffers grow
   uint64_t steps = 0, allocs = 0;
+  double seconds = 0;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     const uint64_t before = AllocationCount();
     for (int i = 0; i < 1000; ++i) {
       zone.transform().Translate({0.06f, 0, 0});  // 3 units per second across the triggers
@@ -61,11 +65,10 @@ void BM_PhysicsStep(benchmark::State& state) {
       engine.RunFrame(dt);
     }
     allocs += AllocationCount() - before;
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     steps += 1000;
   }
-  state.counters["us_per_step"] =
-      benchmark::Counter(static_cast<double>(steps) / 1e6,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["us_per_step"] = seconds * 1e6 / static_cast<double>(steps);
   state.counters["allocs_per_step"] = static_cast<double>(allocs) / static_cast<double>(steps);
   state.counters["zone_enters"] = counts.enters;
   state.SetLabel("500 bodies + 300 triggers, 1000 steps per iteration");
