@@ -1,6 +1,9 @@
 #include "content/game_over.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "content/layers.h"
 #include "platform/core/core.h"
@@ -35,6 +38,20 @@ constexpr float kButtonHeight = 0.17f;     // units
 constexpr Vec2 kWindowSize{0.2f, 0.2f};    // units, before the message
 constexpr float kWindowPadding = 0.1f;     // units
 constexpr float kBoxButtonWidthExtra = 0.12f;  // units wider than its label
+
+// Layout of the keyboard screen, units from its centre; it starts below the view.
+constexpr Vec3 kKeyboardStart{0, -1.8f, 10};
+constexpr int kPictureWidth = 140;   // pixels
+constexpr int kPictureHeight = 96;   // pixels
+constexpr float kPictureHalfHeight = kPictureHeight / 200.0f;
+constexpr float kEntryY[3] = {-0.06f, -0.2f, -0.34f};
+constexpr int kBarHalfHeight = 6;    // pixels
+constexpr int kBarWidth = 100;       // pixels
+constexpr float kKeyboardTitleY = 0.4f;
+constexpr float kScoreDigitsY = 0.24f;
+constexpr float kHighscoreDigitsY = 0.08f;
+constexpr float kDigitsRight = 0.155f;
+constexpr float kDigitStep = 0.1f;
 
 // Layout of the touch screen, units from the view's centre.
 constexpr Vec2 kBackdropSize{2.4f, 1.6f};
@@ -84,34 +101,58 @@ PixelText& AddText(Engine& engine, GameObject& parent, const std::string& name, 
   return text;
 }
 
+// The keyboard screen's picture with entry `highlighted` marked, drawn once per process into
+// the renderer's atlas: a framed panel with a lighter bar behind the chosen entry.
+const Sprite* KeyboardPicture(Engine& engine, int highlighted) {
+  Renderer* renderer = engine.GetService<Renderer>();
+  if (!renderer) return nullptr;
+  const std::string name = "GameOverSelect_" + std::to_string(highlighted);
+  if (const Sprite* made = renderer->FindSprite(name)) return made;
+  constexpr Pixel kFrame = PackPixel(0x18, 0x14, 0x25);  // near-black
+  constexpr Pixel kFill = PackPixel(0x26, 0x2B, 0x44);   // navy-shadow
+  constexpr Pixel kBar = PackPixel(0x5A, 0x69, 0x88);    // slate
+  std::vector<Pixel> pixels(size_t(kPictureWidth) * size_t(kPictureHeight), kFill);
+  const int barCentre = int(std::lround((kPictureHalfHeight - kEntryY[highlighted]) * 100));
+  for (int y = 0; y < kPictureHeight; ++y) {
+    for (int x = 0; x < kPictureWidth; ++x) {
+      Pixel& p = pixels[size_t(y) * size_t(kPictureWidth) + size_t(x)];
+      if (x == 0 || y == 0 || x == kPictureWidth - 1 || y == kPictureHeight - 1) {
+        p = kFrame;
+      } else if (std::abs(y - barCentre) <= kBarHalfHeight && std::abs(2 * x - kPictureWidth) <= kBarWidth) {
+        p = kBar;
+      }
+    }
+  }
+  return &renderer->AddAtlas().AddSprite(name, "GameOver", kPictureWidth, kPictureHeight, pixels);
+}
+
 GameOver& BuildKeyboardScreen(Engine& engine, GameObject& mainCamera) {
-  GameObject& o = Child(engine, mainCamera, "GameOverKeyboard", {0, -1.8f, 10});
-  SpriteRenderer& picture = AddSprite(o, FindSprite(engine, "GameOver_Backdrop"), kBackdropOrder,
-                                      SpriteDrawMode::Sliced, kBackdropSize);
-  picture.SetColor({1, 1, 1, 0});
+  GameObject& o = Child(engine, mainCamera, "GameOverKeyboard", kKeyboardStart);
   GameOver& screen = o.AddComponent<GameOver>();
+  for (int i = 0; i < 3; ++i) screen.MenuSelect.push_back(KeyboardPicture(engine, i));
+  SpriteRenderer& picture = AddSprite(o, screen.MenuSelect[0], kBackdropOrder);
+  picture.SetColor({1, 1, 1, 0});
   screen.DelayBeforeScroll = DelayBeforeScroll;
   screen.FadeInTime = FadeInTime;
   screen.MoveSpeed = MoveSpeed;
   screen.GameOverScreen = &o;
-  // One picture per entry; the screen's own art for each highlighted entry is not drawn yet,
-  // so every entry shows the backdrop.
-  for (int i = 0; i < 3; ++i) screen.MenuSelect.push_back(picture.sprite());
   for (int d = 0; d < 10; ++d) {
     screen.Digits.push_back(FindSprite(engine, "Digit_" + std::to_string(d)));
   }
   const auto digits = [&](const char* name, float y, std::vector<Ref<SpriteRenderer>>& out) {
     for (int i = 0; i < 5; ++i) {
       GameObject& place = Child(engine, o, std::string(name) + std::to_string(i),
-                                {0.2f - 0.1f * static_cast<float>(i), y, 0});
+                                {kDigitsRight - kDigitStep * static_cast<float>(i), y, 0});
       out.push_back(&AddSprite(place, screen.Digits[0], kContentOrder));
     }
   };
-  digits("ScoreDigit", 0.3f, screen.ScoreDigits);
-  digits("HighScoreDigit", 0.1f, screen.HighScoreDigits);
+  AddSprite(Child(engine, o, "Title", {0, kKeyboardTitleY, 0}), FindSprite(engine, "Message_GameOver"),
+            kContentOrder);
+  digits("ScoreDigit", kScoreDigitsY, screen.ScoreDigits);
+  digits("HighScoreDigit", kHighscoreDigitsY, screen.HighScoreDigits);
   const char* entries[] = {"Label_Restart", "Label_MainMenu", "Label_Quit"};
   for (int i = 0; i < 3; ++i) {
-    GameObject& entry = Child(engine, o, entries[i], {0, -0.15f - 0.15f * static_cast<float>(i), 0});
+    GameObject& entry = Child(engine, o, entries[i], {0, kEntryY[i], 0});
     AddSprite(entry, FindSprite(engine, entries[i]), kContentOrder);
   }
   return screen;
