@@ -486,7 +486,9 @@ void Input::OnFrameBegin() {
     touches_.push_back(t);
   }
 
-  // Pointer notifications, finger by finger in the same order.
+  // Pointer notifications, finger by finger in the same order, against colliders where
+  // their objects are now.
+  if (PhysicsWorld* world = m.engine.FindSceneService<PhysicsWorld>()) world->SyncTransforms();
   for (size_t i = 0; i < m.fingers.size(); ++i) {
     Finger& f = m.fingers[i];
     PointerEvent e;

@@ -329,6 +329,10 @@ class PhysicsWorld : public Service {
   size_t OverlapPoint(Vec2 point, std::vector<Collider2D*>& out,
                       uint32_t layerMask = kAllLayers, bool includeTriggers = true) const;
 
+  // Brings bodies to where the game has moved their objects since the last step (the step
+  // does this itself; queries between steps may ask for it).
+  void SyncTransforms();
+
   // Counts, for tests and the run summary.
   size_t bodyCount() const;
   size_t touchingPairCount() const;  // trigger and solid pairs reported as entered

@@ -583,7 +583,7 @@ void PhysicsImpl::Deliver(const Event2D& e) {
 
 // --------------------------------------------------------------------------------- the step
 
-void PhysicsImpl::SyncToBodies(float dt) {
+void PhysicsImpl::SyncTransforms() {
   for (BodyState* bs : bodies) {
     const Transform& t = bs->object->transform();
     const Vec3 pos = t.position();
@@ -606,7 +606,14 @@ void PhysicsImpl::SyncToBodies(float dt) {
         RebuildFixtures(*cs);
       }
     }
+  }
+}
+
+void PhysicsImpl::SyncToBodies(float dt) {
+  SyncTransforms();
+  for (BodyState* bs : bodies) {
     if (!bs->rigidbody) continue;
+    b2Body& b = *bs->body;
     const BodyDef& d = bs->rigidbody->def_;
     bs->stepStartVelocity = FromB2(b.GetLinearVelocity());
     if (bs->hasMoveTarget) {
@@ -769,6 +776,8 @@ void PhysicsWorld::OnPhysicsStep(float stepSeconds) {
 }
 
 void PhysicsWorld::OnSceneUnload() { impl_->unloading = true; }
+
+void PhysicsWorld::SyncTransforms() { impl_->SyncTransforms(); }
 
 size_t PhysicsWorld::bodyCount() const { return impl_->bodies.size(); }
 

@@ -160,6 +160,16 @@ TEST(Input, InactiveObjectsAndDisabledCollidersReceiveNothing) {
   EXPECT_EQ(Without(scene.log, "mayDrag"), (std::vector<std::string>{"a enter", "a down"}));
 }
 
+TEST(Input, HitsFollowObjectsMovedSinceTheLastPhysicsStep) {
+  PointerScene scene;
+  scene.Frame();
+  scene.b->transform().SetPosition({3, 3, 0});  // slides away; no physics step in between
+  EXPECT_EQ(scene.input.ObjectAt({140, 50}), scene.b) << "queries between steps see the old place";
+  scene.Tap({140, 50}, {140, 50});
+  scene.Tap({300, 300}, {300, 300});
+  EXPECT_EQ(Presses(scene.log), (std::vector<std::string>{"b down", "b up", "b click"}));
+}
+
 TEST(Input, TheMouseHoversInAndOutWithoutItsButton) {
   PointerScene scene;
   scene.Frame([](Input& in) { in.FeedMouseMove({20, 50}); });

@@ -128,6 +128,7 @@ struct PhysicsImpl {
   void EndPairs3DOf(const Collider3D& c, bool notify);
 
   // The step.
+  void SyncTransforms();
   void SyncToBodies(float dt);
   void SyncFromBodies();
   void CollectPairs();
