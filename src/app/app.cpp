@@ -9,9 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "app/services.h"
 #include "app/summary.h"
-#include "content/assets.h"
-#include "content/layers.h"
 #include "platform/audio/audio.h"
 #include "platform/device/device.h"
 #include "platform/input/input.h"
@@ -51,72 +50,25 @@ int Run(const Options& options) {
   }
 
   Engine engine(EngineDef{.seed = options.seed});
-  SettingsStore& store = engine.AddService<SettingsStore>(dataDir / "settings.json");
-
-  // Sound: the speakers in a window; headless runs are silent unless they capture the mix.
-  audio::AudioDeviceDef audioDef;
-  if (!options.audioCapture.empty()) {
-    audioDef.output = audio::AudioOutput::Capture;
-    audioDef.capturePath = options.audioCapture;
-  } else if (options.headless) {
-    audioDef.output = audio::AudioOutput::Silent;
-  }
-  auto& audioService = engine.AddService<audio::AudioService>(engine, audioDef);
-  if (!options.audioCapture.empty() && !audioService.Opened()) {
-    std::fprintf(stderr, "quillmoor: cannot capture audio into %s\n", options.audioCapture.c_str());
+  GameServices services;
+  std::string error;
+  if (!AddGameServices(engine, options, dataDir, services, error)) {
+    std::fprintf(stderr, "quillmoor: %s\n", error.c_str());
     return 2;
   }
+  SettingsStore& store = *services.store;
+  Input& input = *services.input;
+  Renderer& renderer = *services.renderer;
+  Window* window = services.window.get();
 
-  Input& input = engine.AddService<Input>(engine);
-  input.SetScreenSize(options.windowWidth, options.windowHeight);
   std::optional<InputScript> script;
   if (!options.inputFile.empty()) {
-    std::string error;
     script = InputScript::Load(options.inputFile, &error);
     if (!script) {
       std::fprintf(stderr, "quillmoor: %s\n", error.c_str());
       return 2;
     }
   }
-
-  Renderer& renderer = engine.AddService<Renderer>(
-      engine, RendererDef{.maxFrameWidth = std::max(1024, options.windowWidth),
-                          .maxFrameHeight = std::max(512, options.windowHeight),
-                          .screenWidth = options.windowWidth,
-                          .screenHeight = options.windowHeight});
-  {
-    std::string error;
-    if (!renderer.LoadAtlas(content::AssetDir().string(), &error)) {
-      std::fprintf(stderr, "quillmoor: the game's art is missing: %s\n", error.c_str());
-      return 2;
-    }
-  }
-  renderer.SetSortingLayers({std::begin(content::kSortingLayers), std::end(content::kSortingLayers)});
-  // The window, or the null window of headless runs (also when no display can be opened).
-  std::string windowError;
-  WindowDef windowDef{.width = options.windowWidth,
-                      .height = options.windowHeight,
-                      .fullscreen = options.fullscreen,
-                      .headless = options.headless,
-                      .screenshotDir = (dataDir / "screenshots").string()};
-  std::unique_ptr<Window> window = Window::Open(windowDef, &windowError);
-  if (!window) {
-    Log::Warning("No window (" + windowError + "); running headless");
-    windowDef.headless = true;
-    window = Window::Open(windowDef, &windowError);
-    if (!window) {
-      std::fprintf(stderr, "quillmoor: %s\n", windowError.c_str());
-      return 2;
-    }
-  }
-  window->Connect(engine);
-  if (const Sprite* icon = renderer.FindSprite("GlimmetIdle_0")) window->SetIcon(*icon);
-  engine.AddService<Device>(engine, window.get());
-  input.SetDrawOrder(DrawOrderKey);
-  input.SetScreenToWorld([&engine](Vec2 px) {
-    const Camera* camera = Camera::main(engine);
-    return camera ? camera->ScreenToWorldPoint(Vec3(px)).xy() : px;
-  });
 
   content::RegisterScenes(engine);
   const std::string scene = options.scene.empty() ? content::FirstScene(engine) : options.scene;
@@ -148,7 +100,6 @@ int Run(const Options& options) {
     window->Present(renderer.frame());
     for (const Screenshot& shot : options.screenshots) {
       if (shot.frame != frame + 1) continue;  // frame N is the picture after N frames
-      std::string error;
       if (!SaveScreenshot(renderer.frame(), shot.file, window->width(), window->height(), &error)) {
         Log::Error("Screenshot " + shot.file + " failed: " + error);
         ++failedScreenshots;

@@ -535,6 +535,8 @@ class Renderer : public Service {
   [[nodiscard]] bool LoadAtlas(const std::string& folder, std::string* error = nullptr);
   SpriteAtlas& AddAtlas();  // an empty atlas to add sprites to (solid squares, test art)
   const Sprite* FindSprite(std::string_view name) const;
+  // Every name FindSprite was asked for and did not find, first miss first.
+  const std::vector<std::string>& missingSprites() const { return missingSprites_; }
   void FindSpritesInFolder(std::string_view folder, std::vector<const Sprite*>& out) const;
   const SpriteSequence* FindSequence(std::string_view name) const;
   const std::vector<CharSpacing>* charSpacings() const;  // of the first atlas that has any
@@ -574,6 +576,7 @@ class Renderer : public Service {
   Frame frame_;
   std::vector<std::unique_ptr<SpriteAtlas>> atlases_;
   const Sprite* whitePixel_ = nullptr;
+  mutable std::vector<std::string> missingSprites_;
   int screenWidth_ = 1920;
   int screenHeight_ = 1080;
   uint64_t framesRendered_ = 0;

@@ -75,6 +75,10 @@ const Sprite* Renderer::FindSprite(std::string_view name) const {
   for (const auto& a : atlases_) {
     if (const Sprite* s = a->Find(name)) return s;
   }
+  // Remembered, so a scene test can name every sprite a builder asked for and did not get.
+  if (std::find(missingSprites_.begin(), missingSprites_.end(), name) == missingSprites_.end()) {
+    missingSprites_.emplace_back(name);
+  }
   return nullptr;
 }
 

@@ -1,0 +1,84 @@
+#include "app/services.h"
+
+#include <algorithm>
+
+#include "content/assets.h"
+#include "content/layers.h"
+#include "platform/audio/audio.h"
+#include "platform/core/core.h"
+#include "platform/device/device.h"
+#include "platform/input/input.h"
+#include "platform/render/render.h"
+#include "platform/store/store.h"
+
+namespace qm::app {
+
+GameServices::GameServices() = default;
+GameServices::GameServices(GameServices&&) noexcept = default;
+GameServices& GameServices::operator=(GameServices&&) noexcept = default;
+GameServices::~GameServices() = default;
+
+bool AddGameServices(Engine& engine, const Options& options, const std::filesystem::path& dataDir,
+                     GameServices& out, std::string& error) {
+  out.store = &engine.AddService<SettingsStore>(dataDir / "settings.json");
+
+  // Sound: the speakers in a window; headless runs are silent unless they capture the mix.
+  audio::AudioDeviceDef audioDef;
+  if (!options.audioCapture.empty()) {
+    audioDef.output = audio::AudioOutput::Capture;
+    audioDef.capturePath = options.audioCapture;
+  } else if (options.headless) {
+    audioDef.output = audio::AudioOutput::Silent;
+  }
+  out.audio = &engine.AddService<audio::AudioService>(engine, audioDef);
+  if (!options.audioCapture.empty() && !out.audio->Opened()) {
+    error = "cannot capture audio into " + options.audioCapture;
+    return false;
+  }
+
+  out.input = &engine.AddService<Input>(engine);
+  out.input->SetScreenSize(options.windowWidth, options.windowHeight);
+
+  out.renderer = &engine.AddService<Renderer>(
+      engine, RendererDef{.maxFrameWidth = std::max(1024, options.windowWidth),
+                          .maxFrameHeight = std::max(512, options.windowHeight),
+                          .screenWidth = options.windowWidth,
+                          .screenHeight = options.windowHeight});
+  std::string atlasError;
+  if (!out.renderer->LoadAtlas(content::AssetDir().string(), &atlasError)) {
+    error = "the game's art is missing: " + atlasError;
+    return false;
+  }
+  out.renderer->SetSortingLayers(
+      {std::begin(content::kSortingLayers), std::end(content::kSortingLayers)});
+
+  // The window, or the null window of headless runs (also when no display can be opened).
+  std::string windowError;
+  WindowDef windowDef{.width = options.windowWidth,
+                      .height = options.windowHeight,
+                      .fullscreen = options.fullscreen,
+                      .headless = options.headless,
+                      .screenshotDir = (dataDir / "screenshots").string()};
+  out.window = Window::Open(windowDef, &windowError);
+  if (!out.window) {
+    Log::Warning("No window (" + windowError + "); running headless");
+    windowDef.headless = true;
+    out.window = Window::Open(windowDef, &windowError);
+    if (!out.window) {
+      error = windowError;
+      return false;
+    }
+  }
+  out.window->Connect(engine);
+  if (const Sprite* icon = out.renderer->FindSprite("GlimmetIdle_0")) out.window->SetIcon(*icon);
+  engine.AddService<Device>(engine, out.window.get());
+
+  out.input->SetDrawOrder(DrawOrderKey);
+  out.input->SetScreenToWorld([&engine](Vec2 px) {
+    const Camera* camera = Camera::main(engine);
+    return camera ? camera->ScreenToWorldPoint(Vec3(px)).xy() : px;
+  });
+  return true;
+}
+
+}  // namespace qm::app

@@ -1,0 +1,43 @@
+// Every engine service the game's scenes expect, added in frame order: the settings store,
+// sound, input, the renderer with the game's art, the window and the device services.
+// The program and the scene tests set engines up through this one function.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/options.h"
+
+namespace qm {
+class Engine;
+class SettingsStore;
+class Input;
+class Renderer;
+class Window;
+namespace audio {
+class AudioService;
+}
+}  // namespace qm
+
+namespace qm::app {
+
+struct GameServices {
+  SettingsStore* store = nullptr;
+  audio::AudioService* audio = nullptr;
+  Input* input = nullptr;
+  Renderer* renderer = nullptr;
+  std::unique_ptr<Window> window;  // the null window when headless
+
+  GameServices();
+  GameServices(GameServices&&) noexcept;
+  GameServices& operator=(GameServices&&) noexcept;
+  ~GameServices();
+};
+
+// False, with one line in `error`, when something the game needs cannot be had.
+[[nodiscard]] bool AddGameServices(Engine& engine, const Options& options,
+                                   const std::filesystem::path& dataDir, GameServices& out,
+                                   std::string& error);
+
+}  // namespace qm::app
