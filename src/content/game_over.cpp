@@ -35,18 +35,18 @@ constexpr float buttonActiveDelay = 0.3f;  // seconds of dead time after a butto
 constexpr float kButtonPadding = 0.12f;    // units added to the label's width
 constexpr float kButtonHeight = 0.17f;     // units
 // MessageBox
-constexpr Vec2 kWindowSize{0.2f, 0.2f};    // units, before the message
-constexpr float kWindowPadding = 0.1f;     // units
+constexpr Vec2 kWindowSize{0.2f, 0.2f};        // units, before the message
+constexpr float kWindowPadding = 0.1f;         // units
 constexpr float kBoxButtonWidthExtra = 0.12f;  // units wider than its label
 
 // Layout of the keyboard screen, units from its centre; it starts below the view.
 constexpr Vec3 kKeyboardStart{0, -1.8f, 10};
-constexpr int kPictureWidth = 140;   // pixels
-constexpr int kPictureHeight = 96;   // pixels
+constexpr int kPictureWidth = 140;  // pixels
+constexpr int kPictureHeight = 96;  // pixels
 constexpr float kPictureHalfHeight = kPictureHeight / 200.0f;
 constexpr float kEntryY[3] = {-0.06f, -0.2f, -0.34f};
-constexpr int kBarHalfHeight = 6;    // pixels
-constexpr int kBarWidth = 100;       // pixels
+constexpr int kBarHalfHeight = 6;  // pixels
+constexpr int kBarWidth = 100;     // pixels
 constexpr float kKeyboardTitleY = 0.4f;
 constexpr float kScoreDigitsY = 0.24f;
 constexpr float kHighscoreDigitsY = 0.08f;
@@ -118,7 +118,8 @@ const Sprite* KeyboardPicture(Engine& engine, int highlighted) {
       Pixel& p = pixels[size_t(y) * size_t(kPictureWidth) + size_t(x)];
       if (x == 0 || y == 0 || x == kPictureWidth - 1 || y == kPictureHeight - 1) {
         p = kFrame;
-      } else if (std::abs(y - barCentre) <= kBarHalfHeight && std::abs(2 * x - kPictureWidth) <= kBarWidth) {
+      } else if (std::abs(y - barCentre) <= kBarHalfHeight &&
+                 std::abs(2 * x - kPictureWidth) <= kBarWidth) {
         p = kBar;
       }
     }
@@ -146,8 +147,8 @@ GameOver& BuildKeyboardScreen(Engine& engine, GameObject& mainCamera) {
       out.push_back(&AddSprite(place, screen.Digits[0], kContentOrder));
     }
   };
-  AddSprite(Child(engine, o, "Title", {0, kKeyboardTitleY, 0}), FindSprite(engine, "Message_GameOver"),
-            kContentOrder);
+  AddSprite(Child(engine, o, "Title", {0, kKeyboardTitleY, 0}),
+            FindSprite(engine, "Message_GameOver"), kContentOrder);
   digits("ScoreDigit", kScoreDigitsY, screen.ScoreDigits);
   digits("HighScoreDigit", kHighscoreDigitsY, screen.HighScoreDigits);
   const char* entries[] = {"Label_Restart", "Label_MainMenu", "Label_Quit"};
@@ -199,8 +200,9 @@ MessageBox& BuildNoConnectionBox(Engine& engine, GameObject& parent) {
   AddSprite(ok, nullptr, kWindowOrder + 3);
   ok.AddComponent<BoxCollider2D>();
   GameObject& okBackground = Child(engine, ok, "Background", {});
-  SpriteRenderer& okBack = AddSprite(okBackground, FindSprite(engine, "Button_Background"),
-                                     kWindowOrder + 2, SpriteDrawMode::Sliced, {0.25f, kButtonHeight});
+  SpriteRenderer& okBack =
+      AddSprite(okBackground, FindSprite(engine, "Button_Background"), kWindowOrder + 2,
+                SpriteDrawMode::Sliced, {0.25f, kButtonHeight});
   GameObject& okMask = Child(engine, ok, "Mask", {0, 0.01f, 2});
   MessageBoxButton& okButton = ok.AddComponent<MessageBoxButton>();
   okButton.buttonText = FindSprite(engine, "Label_OK");

@@ -18,8 +18,8 @@ class MessageBox;
 namespace qm::content {
 
 struct GameOverObjects {
-  GameOverMobile* touch = nullptr;    // the screen a run's end shows
-  GameOver* keyboard = nullptr;       // shown instead after keyboard or gamepad play
+  GameOverMobile* touch = nullptr;  // the screen a run's end shows
+  GameOver* keyboard = nullptr;     // shown instead after keyboard or gamepad play
   MessageBox* noConnection = nullptr;
 };
 

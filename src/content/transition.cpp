@@ -19,9 +19,9 @@ constexpr int panelsVertical = 8;
 constexpr Color color1{0x26 / 255.0f, 0x2B / 255.0f, 0x44 / 255.0f};  // navy-shadow
 constexpr Color color2{0x3A / 255.0f, 0x44 / 255.0f, 0x66 / 255.0f};  // dark-slate
 // The panel template (TransitionTurnPanel)
-constexpr float turnSpeed = 10;   // degrees per physics step: ten steps to open
-constexpr float minWait = 0.0f;   // seconds
-constexpr float maxWait = 0.15f;  // seconds
+constexpr float turnSpeed = 10;       // degrees per physics step: ten steps to open
+constexpr float minWait = 0.0f;       // seconds
+constexpr float maxWait = 0.15f;      // seconds
 constexpr float kPanelDepth = 0.01f;  // world units; the panel's collider is a thin slab
 // The sweeps (TransitionTrigger): speed in sweeps per second, geometry in world units
 constexpr float kCircleSpeed = 1.25f;
@@ -42,30 +42,30 @@ const Sprite* PanelSprite(const Engine& engine) {
 }
 
 Template PanelTemplate(const Sprite* sprite) {
-  return Template{"TransitionPanel", [sprite](GameObject& root) {
-                    root.SetTag("TransitionPanel");
-                    // The panel turns about the diagonal through its origin, so the square's
-                    // lower-left corner sits at the origin whatever the sprite's pivot.
-                    GameObject& face = root.engine().CreateObject("Face", &root);
-                    if (sprite) {
-                      face.transform().SetLocalPosition(
-                          {sprite->pivotPixels().x / sprite->pixelsPerUnit,
-                           sprite->pivotPixels().y / sprite->pixelsPerUnit, 0});
-                    }
-                    SpriteRendererDef look;
-                    look.sprite = sprite;
-                    look.sortingLayer = "Transition";
-                    face.AddComponent<SpriteRenderer>(look);
-                    Collider3DDef box;
-                    box.shape = Shape3D::Box;
-                    box.center = {0.005f, 0.005f, 0};
-                    box.size = {0.01f, 0.01f, kPanelDepth};
-                    root.AddComponent<Collider3D>(box);
-                    TransitionTurnPanel& panel = root.AddComponent<TransitionTurnPanel>();
-                    panel.turnSpeed = turnSpeed;
-                    panel.minWait = minWait;
-                    panel.maxWait = maxWait;
-                  }};
+  return Template{
+      "TransitionPanel", [sprite](GameObject& root) {
+        root.SetTag("TransitionPanel");
+        // The panel turns about the diagonal through its origin, so the square's
+        // lower-left corner sits at the origin whatever the sprite's pivot.
+        GameObject& face = root.engine().CreateObject("Face", &root);
+        if (sprite) {
+          face.transform().SetLocalPosition({sprite->pivotPixels().x / sprite->pixelsPerUnit,
+                                             sprite->pivotPixels().y / sprite->pixelsPerUnit, 0});
+        }
+        SpriteRendererDef look;
+        look.sprite = sprite;
+        look.sortingLayer = "Transition";
+        face.AddComponent<SpriteRenderer>(look);
+        Collider3DDef box;
+        box.shape = Shape3D::Box;
+        box.center = {0.005f, 0.005f, 0};
+        box.size = {0.01f, 0.01f, kPanelDepth};
+        root.AddComponent<Collider3D>(box);
+        TransitionTurnPanel& panel = root.AddComponent<TransitionTurnPanel>();
+        panel.turnSpeed = turnSpeed;
+        panel.minWait = minWait;
+        panel.maxWait = maxWait;
+      }};
 }
 
 Collider3DDef Sphere(float radius) {
@@ -119,10 +119,10 @@ TransitionObjects BuildTransition(Engine& engine, GameObject& mainCamera) {
   manager.color2 = color2;
   manager.panelPool = &pool;
   manager.transitions = {
-      &Sweep(engine, root, "CircleTransition", TriggerType::Circle, kCircleSpeed,
-             Sphere(0.01f), kCircleCentre),
-      &Sweep(engine, root, "BoxTransition", TriggerType::BoxLeftRight, kBoxSpeed,
-             Box(kBoxSize), kBoxStart),
+      &Sweep(engine, root, "CircleTransition", TriggerType::Circle, kCircleSpeed, Sphere(0.01f),
+             kCircleCentre),
+      &Sweep(engine, root, "BoxTransition", TriggerType::BoxLeftRight, kBoxSpeed, Box(kBoxSize),
+             kBoxStart),
       &Sweep(engine, root, "FullScreenTransition", TriggerType::FullScreen, kFullScreenSpeed,
              Box(kFullScreenSize), {0, 0, 1}),
   };

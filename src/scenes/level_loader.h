@@ -13,7 +13,7 @@ class LevelLoader : public Component {
  public:
   float transitionTime = 1;  // seconds between the panels closing and the load
   static inline Instance<LevelLoader> instance;
-  std::string levelName;     // the scene to load next; the last request wins
+  std::string levelName;  // the scene to load next; the last request wins
 
   void onCreate() override;
 

@@ -20,12 +20,12 @@ class TransitionManager : public Component {
   PixelPerfectCamera* cam = nullptr;  // the main camera's, looked up before the first frame
   int panelsVertical = 8;             // scene-configured
   int panelsHorizontal = 0;
-  Vec2 panelSize;                     // screen pixels, x = y
-  Vec2 screenSize;                    // game pixels
-  float pixelRatio = 1;               // screen pixels per game pixel
-  Color color1;                       // panels whose column + row is even; scene-configured
-  Color color2;                       // panels whose column + row is odd; scene-configured
-  ObjectPool* panelPool = nullptr;    // scene-configured; makes its panels as its children
+  Vec2 panelSize;                   // screen pixels, x = y
+  Vec2 screenSize;                  // game pixels
+  float pixelRatio = 1;             // screen pixels per game pixel
+  Color color1;                     // panels whose column + row is even; scene-configured
+  Color color2;                     // panels whose column + row is odd; scene-configured
+  ObjectPool* panelPool = nullptr;  // scene-configured; makes its panels as its children
   std::vector<TransitionTrigger*> transitions;  // scene-configured
   bool CheckPanelsIdle = false;
   SceneTransitionState transitionState = SceneTransitionState::Startup;

@@ -14,8 +14,8 @@ class TransitionTrigger : public Component {
  public:
   TriggerType triggerType = TriggerType::Circle;  // scene-configured
   SceneTransitionState sceneState = SceneTransitionState::Idle;
-  float speed = 1;      // sweeps per second; scene-configured
-  float timeLeft = 0;   // the sweep's progress, 0 up to 1
+  float speed = 1;                         // sweeps per second; scene-configured
+  float timeLeft = 0;                      // the sweep's progress, 0 up to 1
   float extendedHorizontalScreenSize = 0;  // the sweep's reach in units
 
   void TriggerStart(SceneTransitionState state);

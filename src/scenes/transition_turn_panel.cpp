@@ -36,8 +36,7 @@ void TransitionTurnPanel::onPhysicsStep() {
   }
 }
 
-Routine TransitionTurnPanel::SetPanelTransitionState(SceneTransitionState state,
-                                                     bool randomDelay) {
+Routine TransitionTurnPanel::SetPanelTransitionState(SceneTransitionState state, bool randomDelay) {
   Ref<TransitionTurnPanel> self(this);
   if (randomDelay) {
     co_await WaitForSeconds{engine().random().Range(minWait, maxWait)};

@@ -12,8 +12,8 @@ class TransitionTurnPanel : public Component {
  public:
   float turnSpeed = 0;  // degrees per physics step; template-configured
   SceneTransitionState sceneState = SceneTransitionState::Startup;
-  float minWait = 0;    // seconds; template-configured
-  float maxWait = 0;    // seconds; template-configured
+  float minWait = 0;  // seconds; template-configured
+  float maxWait = 0;  // seconds; template-configured
 
   // The open pose: Euler (45, 90, 45), the quaternion (0.5, 0.5, 0, 0.7071).
   static Quat OpenPose();

@@ -157,7 +157,8 @@ Routine GameOverMobile::OpenSettingsMenu() {
   // Closing the menu deactivates this object; the rest of this step still runs.
   if (menuUI) menuUI->CloseMenu();
   if (settingsMenu) {
-    if (MenuUI* settings = settingsMenu->GetComponent<MenuUI>()) settings->OpenMenu(menuUI.get(), true);
+    if (MenuUI* settings = settingsMenu->GetComponent<MenuUI>())
+      settings->OpenMenu(menuUI.get(), true);
   }
 }
 

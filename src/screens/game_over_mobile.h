@@ -32,8 +32,8 @@ class GameOverMobile : public Component {
   std::vector<Ref<PixelText>> highscoreTexts;  // indexed by leaderboard type
   Color newHighscoreColor;
   Ref<MenuUI> menuUI;
-  std::vector<GameObject*> buttons;        // in the order they appear and leave
-  float hideButtonTimer = 0;               // seconds between two buttons
+  std::vector<GameObject*> buttons;  // in the order they appear and leave
+  float hideButtonTimer = 0;         // seconds between two buttons
 
   GameOverMobile();
 

@@ -35,8 +35,11 @@ TEST(SceneFlow, MainMenuIdlesAndClosesWithoutAllocatingOnceTheProcessIsWarm) {
     const uint64_t closing = AllocationCount();
     LevelLoader::instance->LoadLevel("MainMenu");
     ASSERT_TRUE(w.RunUntil([&] { return !w.manager().TransitionRunning(); }));
-    if (visit == 1) EXPECT_EQ(AllocationCount() - closing, 0u) << "closing";
-    ASSERT_TRUE(w.RunUntil([&] { return w.engine.sceneLoadsByName().at("MainMenu") == visit + 2; }));
+    if (visit == 1) {
+      EXPECT_EQ(AllocationCount() - closing, 0u) << "closing";
+    }
+    ASSERT_TRUE(
+        w.RunUntil([&] { return w.engine.sceneLoadsByName().at("MainMenu") == visit + 2; }));
   }
 }
 

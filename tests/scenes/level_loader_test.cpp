@@ -29,8 +29,8 @@ TEST(LevelLoader, ClosesThePanelsThenLoadsOneTransitionTimeLater) {
   // The next scene starts behind closed panels and opens them 0.05 s later.
   EXPECT_EQ(w.manager().transitionState, SceneTransitionState::Startup);
   const double loaded = w.engine.timeAsDouble();
-  ASSERT_TRUE(w.RunUntil([&] { return w.manager().transitionState ==
-                                      SceneTransitionState::Loading; }));
+  ASSERT_TRUE(
+      w.RunUntil([&] { return w.manager().transitionState == SceneTransitionState::Loading; }));
   EXPECT_NEAR(w.engine.timeAsDouble() - loaded, 0.05, 2.0 / 60);
 }
 

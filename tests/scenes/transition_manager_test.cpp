@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "poses.h"
-
 #include "flow_scene.h"
 #include "platform/render/render.h"
+#include "poses.h"
 #include "run/object_pool.h"
 #include "scenes/transition_trigger.h"
 #include "scenes/transition_turn_panel.h"
@@ -97,7 +96,8 @@ TEST(TransitionManager, EveryPanelIsOpenAfterTheOpeningAndClosedAfterTheClosing)
     }
     ASSERT_TRUE(w.RunUntil([&] { return !m.TransitionRunning(); }));
     for (GameObject* p : m.panelPool->gameObject().children()) {
-      EXPECT_TRUE(test::SamePose(p->transform().localRotation(), TransitionTurnPanel::OpenPose())) << p->name();
+      EXPECT_TRUE(test::SamePose(p->transform().localRotation(), TransitionTurnPanel::OpenPose()))
+          << p->name();
     }
     m.TransitionPanelFlipUnload();
     ASSERT_TRUE(w.RunUntil([&] { return !m.TransitionRunning(); }));

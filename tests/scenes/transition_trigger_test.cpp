@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "poses.h"
-
 #include "platform/core/core.h"
 #include "platform/physics/physics.h"
+#include "poses.h"
 #include "scenes/transition_turn_panel.h"
 
 namespace qm {
@@ -61,7 +60,8 @@ TEST_P(TransitionTriggerLeave, OnlyTheBoxIgnoresPanelsItLeaves) {
   w.sweep->sceneState = SceneTransitionState::Loading;
   w.panel->transform().SetLocalPosition({0, 0, 1});
   w.Frames(10);
-  ASSERT_TRUE(test::SamePose(w.panel->transform().localRotation(), TransitionTurnPanel::OpenPose()));
+  ASSERT_TRUE(
+      test::SamePose(w.panel->transform().localRotation(), TransitionTurnPanel::OpenPose()));
 
   // Letting it go while closing: circles and full-screen sweeps close it, boxes do not.
   w.sweep->sceneState = SceneTransitionState::Unloading;

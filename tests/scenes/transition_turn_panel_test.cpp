@@ -2,19 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "poses.h"
-
 #include <cmath>
 
 #include "platform/core/core.h"
+#include "poses.h"
 
 namespace qm {
 namespace {
 
 // The angle about the panel's diagonal, degrees, signed.
-float TurnAngle(Quat q) {
-  return 2 * std::atan2(q.x * std::sqrt(2.0f), q.w) * mathf::kRad2Deg;
-}
+float TurnAngle(Quat q) { return 2 * std::atan2(q.x * std::sqrt(2.0f), q.w) * mathf::kRad2Deg; }
 
 struct PanelWorld {
   Engine engine;
@@ -51,7 +48,8 @@ TEST(TransitionTurnPanel, TurnSpeed25OpensInFiveStepsAndClosesInFive) {
     EXPECT_EQ(w.panel->GetState(), SceneTransitionState::Loading);
   }
   w.Step();
-  EXPECT_TRUE(test::SamePose(w.panel->transform().localRotation(), TransitionTurnPanel::OpenPose()));
+  EXPECT_TRUE(
+      test::SamePose(w.panel->transform().localRotation(), TransitionTurnPanel::OpenPose()));
   EXPECT_EQ(w.panel->GetState(), SceneTransitionState::Idle);
 
   w.panel->sceneState = SceneTransitionState::Unloading;
@@ -70,7 +68,8 @@ TEST(TransitionTurnPanel, IdlePanelKeepsItsPose) {
   w.panel->sceneState = SceneTransitionState::Idle;
   w.panel->transform().SetLocalRotation(TransitionTurnPanel::OpenPose());
   for (int i = 0; i < 3; ++i) w.Step();
-  EXPECT_TRUE(test::SamePose(w.panel->transform().localRotation(), TransitionTurnPanel::OpenPose()));
+  EXPECT_TRUE(
+      test::SamePose(w.panel->transform().localRotation(), TransitionTurnPanel::OpenPose()));
 }
 
 }  // namespace
