@@ -55,6 +55,20 @@ TEST(LevelLoader, DelayedRequestStartsClosingOnlyAfterTheDelay) {
   EXPECT_EQ(LevelLoader::instance->levelName, "B");
 }
 
+TEST(LevelLoader, SceneWithoutPanelsLoadsDirectlyAndSaysWhy) {
+  FlowWorld w;
+  w.engine.RegisterScene("B", test::BuildFlowScene);
+  LevelLoader& loader = w.engine.CreateObject("LevelLoader").AddComponent<LevelLoader>();
+  w.engine.RunFrame(1.0f / 60);
+  Log::Clear();
+  loader.LoadLevel("B");
+  w.engine.RunFrame(1.0f / 60);
+  EXPECT_EQ(w.engine.sceneName(), "B");
+  EXPECT_TRUE(Log::Contains(LogLevel::Warning,
+                            "LevelLoader: no TransitionManager in the scene, loading B without a "
+                            "transition"));
+}
+
 TEST(LevelLoader, SecondLoaderInASceneDestroysItsOwnObject) {
   LoaderWorld w;
   LevelLoader* first = LevelLoader::instance.get();

@@ -108,6 +108,30 @@ TEST(TransitionManager, EveryPanelIsOpenAfterTheOpeningAndClosedAfterTheClosing)
   }
 }
 
+TEST(TransitionManager, SceneWithoutSweepsStillOpensAndSaysWhy) {
+  FlowWorld w;
+  test::BuildFlowScene(w.engine);
+  TransitionManager& m = w.manager();
+  for (TransitionTrigger* t : m.transitions) t->gameObject().SetActive(false);
+  m.transitions.clear();
+  Log::Clear();
+  ASSERT_TRUE(w.RunUntil([&] { return !m.TransitionRunning(); }, 30));
+  EXPECT_TRUE(
+      Log::Contains(LogLevel::Warning, "TransitionManager: no transition triggers in the scene"));
+  EXPECT_FALSE(m.panelPool->gameObject().activeSelf());
+}
+
+TEST(TransitionManager, ScreenLowerThanTheReferenceStillGetsOneZoomStep) {
+  FlowWorld w;
+  w.engine.GetService<Renderer>()->SetScreenSize(300, 120);
+  test::BuildFlowScene(w.engine);
+  w.engine.RunFrame(1.0f / 60);
+  TransitionManager& m = w.manager();
+  EXPECT_FLOAT_EQ(m.panelSize.y, 22.5f);  // 180 x 1 / 8
+  EXPECT_EQ(m.panelsHorizontal, 13);      // 300 / 22.5
+  EXPECT_EQ(m.panelPool->gameObject().children().size(), 13u * 8u);
+}
+
 TEST(TransitionManager, WarmSceneClosesWithoutAllocating) {
   FlowWorld w;
   test::BuildFlowScene(w.engine);
