@@ -1,7 +1,10 @@
 #include "content/main_menu_scene.h"
 
+#include <vector>
+
 #include "content/game_over.h"
 #include "content/layers.h"
+#include "content/scenes.h"
 #include "content/survivors.h"
 #include "content/transition.h"
 #include "menus/main_menu_ui.h"
@@ -21,8 +24,8 @@ constexpr float hideButtonTimer = 0.1f;  // seconds between two buttons
 constexpr int verticalPanelCount = 8;
 // Layout, units from the view's centre.
 constexpr Vec3 kLogo{0, 0.45f, 0};
-constexpr Vec3 kPlay{0, 0.02f, 0};
-constexpr Vec3 kLeaderboards{0, -0.26f, 0};
+constexpr float kFirstButtonY = 0.04f;
+constexpr float kButtonStep = 0.24f;
 constexpr Color kBackground{0x19 / 255.0f, 0x3C / 255.0f, 0x3E / 255.0f};  // darkest-teal
 
 }  // namespace
@@ -58,13 +61,24 @@ void BuildMainMenuScene(Engine& engine) {
   mainMenu.menuUI = &menu;
   mainMenu.hideButtonTimer = hideButtonTimer;
   MainMenuUI* m = &mainMenu;
-  // The tutorial button joins when the "Tutorial" scene exists; the settings button with the
-  // settings menu.
-  mainMenu.buttons = {
-      &BuildMenuButton(engine, menuObject, "Play", "Label_Play", kPlay, [m] { m->OnPlayButton(); }),
-      &BuildMenuButton(engine, menuObject, "Leaderboards", "Label_Leaderboards", kLeaderboards,
-                       [m] { m->OnLeaderboardButton(); }),
+  // The tutorial button is there once the "Tutorial" scene is; the settings button joins with
+  // the settings menu.
+  struct Entry {
+    const char* name;
+    const char* label;
+    void (MainMenuUI::*handler)();
   };
+  std::vector<Entry> entries{{"Play", "Label_Play", &MainMenuUI::OnPlayButton}};
+  if (engine.HasScene(kTutorialScene)) {
+    entries.push_back({"Tutorial", "Label_Tutorial", &MainMenuUI::OnIntroductionButton});
+  }
+  entries.push_back({"Leaderboards", "Label_Leaderboards", &MainMenuUI::OnLeaderboardButton});
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const Entry& e = entries[i];
+    const Vec3 at{0, kFirstButtonY - kButtonStep * static_cast<float>(i), 0};
+    mainMenu.buttons.push_back(&BuildMenuButton(engine, menuObject, e.name, e.label, at,
+                                                [m, h = e.handler] { (m->*h)(); }));
+  }
   // Hidden until the menu shows them one by one.
   for (GameObject* button : mainMenu.buttons) button->SetActive(false);
   mainMenu.MessageBoxNoConnection = &BuildNoConnectionBox(engine, camera);

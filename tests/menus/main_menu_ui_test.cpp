@@ -65,6 +65,29 @@ TEST(MainMenuUI, ButtonsAppearOneByOneWhenTheMenuIsShown) {
   EXPECT_TRUE(w.menu->buttons[1]->activeSelf());
 }
 
+TEST(MainMenuUI, TutorialButtonIsThereOnlyWithATutorialScene) {
+  struct Case {
+    bool tutorialScene;
+    size_t buttons;
+  };
+  for (const Case& c : {Case{false, 2}, Case{true, 3}}) {
+    test::UiFlowWorld w;
+    if (c.tutorialScene) w.engine.RegisterScene("Tutorial", test::BuildFlowScene);
+    w.engine.RegisterScene("MainMenu", content::BuildMainMenuScene);
+    w.engine.LoadSceneNow("MainMenu");
+    MainMenuUI* menu = w.engine.FindObjectOfType<MainMenuUI>(true);
+    ASSERT_EQ(menu->buttons.size(), c.buttons);
+    EXPECT_EQ(menu->buttons[1]->name(), c.tutorialScene ? "TutorialButton" : "LeaderboardsButton");
+    if (!c.tutorialScene) continue;
+    w.RunSeconds(1.5f);
+    w.ClickOn(test::UiFlowWorld::ButtonOf(*menu->buttons[1]));
+    const float pressed = w.engine.time();
+    ASSERT_TRUE(w.RunUntil([&] { return w.manager().TransitionRunning(); }));
+    EXPECT_NEAR(w.engine.time() - pressed, menu->HideTime(), 2 * kFrame);
+    EXPECT_EQ(LevelLoader::instance->levelName, "Tutorial");
+  }
+}
+
 TEST(MainMenuUI, PlayClosesThePanelsAtOnceWhileTheButtonsLeave) {
   MenuWorld w;
   ASSERT_TRUE(w.RunUntil([&] { return !w.manager().TransitionRunning(); }));
