@@ -25,6 +25,7 @@ const Sprite* PlayerSpriteOutline::OutlineOf(const Sprite* frame) {
 void PlayerSpriteOutline::onLateFrame() {
   if (!mainSprite || !thisSprite) return;
   thisSprite->SetSprite(OutlineOf(mainSprite->sprite()));
+  if (thisSprite->enabled() != mainSprite->enabled()) thisSprite->SetEnabled(mainSprite->enabled());
 }
 
 }  // namespace qm

@@ -1,6 +1,7 @@
 // Makes the glimmet's outline show the same animation frame as its main sprite. The art draws
 // each frame's outline as a companion sprite ("GlimmetRun_3" → "GlimmetRunOutline_3"); a frame
-// without a companion is shown as it is.
+// without a companion is shown as it is. A hidden glimmet (teleport, hyper speed) hides its
+// outline too.
 #pragma once
 
 #include <utility>

@@ -91,6 +91,12 @@ TEST(PlayerSpriteOutline, ShowsTheOutlineOfTheMainSpritesFrame) {
     engine.RunFrame(test::kFrame);
     EXPECT_EQ(ring->sprite(), c.shown) << c.frame->name;
   }
+  main->SetEnabled(false);  // the glimmet hides
+  engine.RunFrame(test::kFrame);
+  EXPECT_FALSE(ring->enabled());
+  main->SetEnabled(true);
+  engine.RunFrame(test::kFrame);
+  EXPECT_TRUE(ring->enabled());
 }
 
 TEST(DripParticle, SwitchesItselfOffItsLifetimeAfterEachEnable) {
