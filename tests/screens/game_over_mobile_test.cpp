@@ -184,5 +184,36 @@ TEST(GameOverMobile, LeaderboardsWhileOfflineOpenOnlyTheNotice) {
   EXPECT_TRUE(w.touch->gameObject().activeSelf());
 }
 
+TEST(GameOverMobile, ReturningFromTheSettingsShowsTheButtonsOneByOneAndKeepsTheNumbers) {
+  RunEndWorld w;
+  GameObject& settingsObject = w.engine.CreateObject("Settings");
+  MenuUI& settings = settingsObject.AddComponent<MenuUI>();
+  settingsObject.SetActive(false);
+  w.touch->settingsMenu = &settingsObject;
+  w.game->score = 42;
+  w.touch->ShowGameOverScreen(false);
+  w.RunSeconds(1.0f);
+  const float pressed = w.engine.time();
+  w.touch->OnSettingsButton();
+  ASSERT_TRUE(w.RunUntil([&] { return settingsObject.activeSelf(); }, 60));
+  EXPECT_NEAR(w.engine.time() - pressed, w.touch->HideTime(), 2 * kFrame);
+  EXPECT_FALSE(w.touch->gameObject().activeSelf());
+  EXPECT_EQ(settings.previousMenu.get(), w.touch->menuUI.get());
+
+  settings.CloseMenu();
+  w.touch->menuUI->OpenMenu(false);
+  EXPECT_EQ(w.touch->scoreText->Utf8Text(), "00042");
+  const auto shown = [&] {
+    int n = 0;
+    for (GameObject* b : w.touch->buttons) n += b->activeSelf();
+    return n;
+  };
+  EXPECT_EQ(shown(), 1);
+  w.RunSeconds(w.touch->hideButtonTimer + 0.5f * kFrame);
+  EXPECT_EQ(shown(), 2);
+  w.RunSeconds(w.touch->hideButtonTimer);
+  EXPECT_EQ(shown(), 3);
+}
+
 }  // namespace
 }  // namespace qm
