@@ -57,7 +57,7 @@ constexpr float landingVelocityMinTrigger = -1.0f;  // world units per second
 // Collectibles
 constexpr float DestroyDistance = 0.1f;        // world units
 // ObjectPool of the points popups
-constexpr int pointsPopupsOnStart = 8;
+constexpr int pointsPopupsOnStart = 24;
 
 // ---- The jump: 3.5 tiles high and 5 tiles far at the default speed. The level speed is also
 // the glimmet's gravity scale, so the world's gravity is set for it.
@@ -144,8 +144,7 @@ std::vector<Template> StageTemplates(const char* prefix, const StageTemplateDef&
 
 Template PointsPopupTemplate() {
   return Template{"PointsGainedText", [](GameObject& root) {
-                    auto& text = root.AddComponent<PixelText>();
-                    text.centerText = true;
+                    root.AddComponent<PixelText>();
                     root.AddComponent<PointsGainedOnScreenText>();
                   }};
 }

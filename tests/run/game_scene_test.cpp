@@ -73,19 +73,30 @@ TEST(GameScene, WithoutInputTheRunEndsWithinItsFirstMinute) {
 TEST(GameScene, AutoplayRunsPastTheStartStagesWithoutAllocatingPerFrame) {
   GameRun run(true);
   run.Frames(600);
-  uint64_t before = AllocationCount();
-  for (int i = 0; i < 600; ++i) {
-    run.Frames(1);
-    if (getenv("TRACE") && AllocationCount() != before) std::printf("f%d +%llu %s\n", i + 600, (unsigned long long)(AllocationCount() - before), GameStateName(run.state()));
-    before = AllocationCount();
-  }
+  // Stages come and go every few seconds in this window; the drops, popups and jumps too.
+  const uint64_t before = AllocationCount();
   run.Frames(2400);
+  EXPECT_EQ(AllocationCount() - before, 0u);
+  run.Frames(600);
   const auto summary = content::ReadGameSummary(run.engine);
   ASSERT_TRUE(summary);
   EXPECT_GT(summary->distance, 3 * 6.4f);
   EXPECT_GT(summary->stagesPlaced, 4);
   EXPECT_GT(summary->dropsCollected, 0);
   EXPECT_GT(summary->score, 120);
+  EXPECT_EQ(Log::Count(LogLevel::Error), 0u);
+}
+
+// Ten minutes of play, as the soak run of the program does it (run it with
+// --gtest_also_run_disabled_tests).
+TEST(GameScene, DISABLED_TenMinutesOfAutoplay) {
+  GameRun run(true);
+  run.Frames(36000);
+  const auto summary = content::ReadGameSummary(run.engine);
+  ASSERT_TRUE(summary);
+  std::printf("state %s score %d highscore %d x %.2f stages %d drops %d\n", summary->gameState.c_str(),
+              summary->score, summary->highscore, summary->distance, summary->stagesPlaced,
+              summary->dropsCollected);
   EXPECT_EQ(Log::Count(LogLevel::Error), 0u);
 }
 
