@@ -71,7 +71,10 @@ constexpr float kGlimmetMass = jumpForce / kJumpSpeed;   // kilograms
 
 // ---- Layout.
 constexpr float kStageBaseY = -0.96f;          // the stages' bottom edge (12 rows reach 0.96)
-constexpr Vec3 kGlimmetStart{-0.8f, kStageBaseY + 3 * kTile, 0};
+// The view starts with its left edge (half of 320 game pixels to the left) where the first
+// stage begins, at -1.28.
+constexpr Vec3 kViewStart{-1.28f + 1.6f, 0, 0};
+constexpr Vec3 kGlimmetStart{kViewStart.x + minDistance, kStageBaseY + 3 * kTile, 0};
 constexpr float kGlimmetRadius = 0.08f;
 constexpr Vec2 kGlimmetBox{0.12f, 0.1f};
 constexpr float kDropRadius = 0.05f;
@@ -167,6 +170,7 @@ void BuildGameScene(Engine& engine) {
   // (without gravity, holding only the zone's trigger) so that the zone meets the stages'
   // triggers, which stand still in the level.
   GameObject& view = engine.CreateObject("LevelMover");
+  view.transform().SetPosition(kViewStart);
   view.AddComponent<Rigidbody2D>(
       BodyDef{.type = BodyType::Dynamic, .gravityScale = 0, .freezeRotation = true});
   auto& mover = view.AddComponent<LevelMover>();

@@ -30,7 +30,8 @@ struct GameRun {
     engine.AddService<SettingsStore>();
     if (withAutoplay) autoplay = &engine.AddService<AutoplayController>(engine, content::GameAutoplayDef(seed));
     input = &engine.AddService<Input>(engine);
-    auto& renderer = engine.AddService<Renderer>(engine);
+    auto& renderer = engine.AddService<Renderer>(
+        engine, RendererDef{.screenWidth = input->screenWidth(), .screenHeight = input->screenHeight()});
     std::string error;
     EXPECT_TRUE(renderer.LoadAtlas(content::AssetDir().string(), &error)) << error;
     renderer.SetSortingLayers({std::begin(content::kSortingLayers), std::end(content::kSortingLayers)});
@@ -85,6 +86,30 @@ TEST(GameScene, AutoplayRunsPastTheStartStagesWithoutAllocatingPerFrame) {
   EXPECT_GT(summary->dropsCollected, 0);
   EXPECT_GT(summary->score, 120);
   EXPECT_EQ(Log::Count(LogLevel::Error), 0u);
+}
+
+// Pictures of a run in progress, for the documentation: QM_SCREENSHOT_DIR names the folder
+// (run it with --gtest_also_run_disabled_tests).
+TEST(GameScene, DISABLED_ScreenshotsOfARun) {
+  const char* dir = std::getenv("QM_SCREENSHOT_DIR");
+  ASSERT_NE(dir, nullptr);
+  GameRun run(true);
+  int shot = 0;
+  for (int frame : {120, 700, 1300, 2100}) {
+    run.Frames(frame - static_cast<int>(run.engine.frameCount()));
+    Image picture;
+    run.engine.GetService<Renderer>()->frame().CopyTo(picture);
+    Image big{picture.width * 4, picture.height * 4, {}};
+    big.pixels.resize(static_cast<size_t>(big.width) * static_cast<size_t>(big.height));
+    for (int y = 0; y < big.height; ++y) {
+      for (int x = 0; x < big.width; ++x) {
+        big.pixels[static_cast<size_t>(y * big.width + x)] = picture.At(x / 4, y / 4);
+      }
+    }
+    std::string error;
+    EXPECT_TRUE(SavePng(big, std::string(dir) + "/game_run_" + std::to_string(++shot) + ".png", &error))
+        << error;
+  }
 }
 
 // Ten minutes of play, as the soak run of the program does it (run it with
