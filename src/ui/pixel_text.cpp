@@ -53,6 +53,7 @@ void AppendUtf16(std::string_view utf8, std::u16string& out) {
 }
 
 void PixelText::onCreate() {
+  chars.reserve(8);  // the longest of the game's short texts, so popups never grow it in play
   if (!inputField) endTextlocation = &gameObject();
   startPos = transform().localPosition();
 }

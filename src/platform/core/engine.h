@@ -199,7 +199,7 @@ class Engine {
   std::vector<Component*> pendingCreate_;
   std::vector<Component*> startQueue_, startScratch_;
   std::vector<GameObject*> destroyQueue_;
-  std::vector<std::vector<GameObject*>> scratch_;
+  std::deque<std::vector<GameObject*>> scratch_;  // a deque: deeper levels never move shallower ones
   size_t scratchDepth_ = 0;
   int batchDepth_ = 0;
   bool needsCompact_ = false;

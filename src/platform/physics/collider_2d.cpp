@@ -25,8 +25,9 @@ void Collider2D::SetTrigger(bool trigger) {
   if (def_.isTrigger == trigger) return;
   def_.isTrigger = trigger;
   if (!state_) return;
-  // The overlaps of the old kind end now; the new kind's begin at the next step.
-  world_->impl_->EndPairsOf(state_->id, true);
+  // The overlaps that change kind end now (the new kind's begin at the next step); overlaps
+  // with triggers stay trigger overlaps and go on.
+  world_->impl_->EndPairsOf(state_->id, true, /*keepWithTriggers=*/true);
   if (!state_) return;  // a notification disabled this collider
   for (b2Fixture* f : state_->fixtures) f->SetSensor(trigger);
   state_->body->body->SetAwake(true);

@@ -329,6 +329,10 @@ class PhysicsWorld : public Service {
   size_t OverlapPoint(Vec2 point, std::vector<Collider2D*>& out,
                       uint32_t layerMask = kAllLayers, bool includeTriggers = true) const;
 
+  // Makes room for this many bodies and colliders up front, so a scene that switches whole
+  // stages on and off reaches its high-water mark at build time, not during play.
+  void Reserve(size_t bodies, size_t colliders);
+
   // Brings bodies to where the game has moved their objects since the last step (the step
   // does this itself; queries between steps may ask for it).
   void SyncTransforms();

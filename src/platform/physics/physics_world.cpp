@@ -324,7 +324,7 @@ void PhysicsImpl::RebuildFixtures(ColliderState& cs) {
     }
     case ColliderShape::Tilemap: {
       const auto& tm = static_cast<const TilemapCollider2D&>(c);
-      std::vector<b2Vec2> points;
+      std::vector<b2Vec2>& points = chainPoints;
       for (const std::vector<Vec2>& loop : tm.outlines()) {
         if (loop.size() < 3) continue;
         points.clear();
@@ -355,10 +355,14 @@ void PhysicsImpl::RefilterAll() {
 
 // ------------------------------------------------------------------------------------- pairs
 
-void PhysicsImpl::EndPairsOf(uint32_t id, bool notify) {
+void PhysicsImpl::EndPairsOf(uint32_t id, bool notify, bool keepWithTriggers) {
   std::vector<Event2D> ended;
   std::erase_if(pairs, [&](const Pair& p) {
     if (p.idA != id && p.idB != id) return false;
+    if (keepWithTriggers) {
+      const Collider2D* other = p.idA == id ? p.b : p.a;
+      if (other && other->isTrigger()) return false;
+    }
     if (p.entered) ended.push_back({false, p});
     return true;
   });
@@ -940,6 +944,24 @@ size_t PhysicsWorld::OverlapCircleAll(Vec2 center, float radius, std::vector<Col
 size_t PhysicsWorld::OverlapPoint(Vec2 point, std::vector<Collider2D*>& out, uint32_t layerMask,
                                   bool includeTriggers) const {
   return OverlapCircleAll(point, 0.0f, out, layerMask, includeTriggers);
+}
+
+void PhysicsWorld::Reserve(size_t bodies, size_t colliders) {
+  detail::PhysicsImpl& impl = *impl_;
+  impl.bodies.reserve(bodies);
+  impl.freeBodies.reserve(bodies);
+  while (impl.bodyPool.size() < bodies) {
+    detail::BodyState& bs = impl.bodyPool.emplace_back();
+    bs.colliders.reserve(4);
+    impl.freeBodies.push_back(&bs);
+  }
+  impl.colliders.reserve(colliders);
+  impl.freeColliders.reserve(colliders);
+  while (impl.colliderPool.size() < colliders) {
+    detail::ColliderState& cs = impl.colliderPool.emplace_back();
+    cs.fixtures.reserve(4);
+    impl.freeColliders.push_back(&cs);
+  }
 }
 
 }  // namespace qm

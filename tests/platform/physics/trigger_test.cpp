@@ -1,6 +1,8 @@
 // Trigger pairs: enter and exit once per pair and change, always paired.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/platform/physics/physics_test_util.h"
 
 namespace qm {
@@ -100,6 +102,36 @@ TEST_P(TriggerEnd, EndingAnOverlapSendsTheExitAtOnce) {
 INSTANTIATE_TEST_SUITE_P(PhysicsWorld, TriggerEnd,
                          ::testing::Values(EndBy::DisableCollider, EndBy::DeactivateObject,
                                            EndBy::DestroyObject, EndBy::DisableZone));
+
+// A hidden glimmet's colliders turn into triggers: it is still inside the level's zone, so the
+// zone must not see it leave (that would end the run), while its solid contacts do end.
+TEST(PhysicsWorld, SwitchingToTriggerKeepsOverlapsWithTriggersAndEndsSolidContacts) {
+  Engine engine;
+  std::vector<std::string> log;
+  GameObject& zone = MakeObject(engine, "zone", {0, 0});
+  zone.AddComponent<Rigidbody2D>(test::FloatingBody());
+  zone.AddComponent<BoxCollider2D>(Vec2{4, 4}, test::TriggerDef());
+  zone.AddComponent<PhysicsLog>(log);
+  GameObject& floor = MakeObject(engine, "floor", {0, -0.6f});
+  floor.AddComponent<BoxCollider2D>(Vec2{4, 0.2f});
+  GameObject& glimmet = MakeObject(engine, "glimmet", {0, -0.4f});
+  glimmet.AddComponent<Rigidbody2D>();
+  CircleCollider2D& body = glimmet.AddComponent<CircleCollider2D>(0.1f);
+  glimmet.AddComponent<PhysicsLog>(log);
+  Step(engine, 10);
+  ASSERT_NE(std::find(log.begin(), log.end(), "zone enter glimmet"), log.end());
+  ASSERT_NE(std::find(log.begin(), log.end(), "glimmet hit floor"), log.end());
+  log.clear();
+  body.SetTrigger(true);
+  Step(engine, 3);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "zone exit glimmet"), 0);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "glimmet unhit floor"), 1);
+  log.clear();
+  body.SetTrigger(false);
+  Step(engine, 3);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "zone exit glimmet"), 0);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "zone enter glimmet"), 0);
+}
 
 // A handler that takes the oldest stage out when a marker leaves, as the level does.
 class RemoveOnExit : public Component {

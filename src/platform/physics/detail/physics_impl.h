@@ -124,7 +124,9 @@ struct PhysicsImpl {
   void Remove3D(Collider3D& c, bool notify);
 
   // Ends every pair the collider is in, with exit notifications for those that entered.
-  void EndPairsOf(uint32_t id, bool notify);
+  // keepWithTriggers: overlaps with trigger colliders stay (a collider that switches between
+  // trigger and solid is still in the same kind of overlap with a trigger).
+  void EndPairsOf(uint32_t id, bool notify, bool keepWithTriggers = false);
   void EndPairs3DOf(const Collider3D& c, bool notify);
 
   // The step.
@@ -158,6 +160,7 @@ struct PhysicsImpl {
   std::vector<BodyState*> bodies;  // in use, in order of making
   std::deque<ColliderState> colliderPool;
   std::vector<ColliderState*> freeColliders;
+  std::vector<b2Vec2> chainPoints;  // reused for every tile-map outline
   std::vector<ColliderState*> colliders;
   uint32_t nextId = 1;
   bool unloading = false;
