@@ -180,3 +180,35 @@ TEST(Transform, ReparentingKeepsTheWorldPlacement) {
 
 }  // namespace
 }  // namespace qm::test
+
+namespace qm::test {
+namespace {
+
+// Activity changes made from inside enable and disable callbacks nest; every level must see
+// its own list of objects intact (each nesting level is new the first time it is reached).
+TEST(Lifecycle, NestedActivityChangesFromCallbacksAreSafe) {
+  Engine engine(kNoPhysics);
+  Journal j;
+  struct Chain : Component {
+    GameObject* next = nullptr;
+    void onDisable() override {
+      if (next) next->SetActive(false);
+    }
+  };
+  GameObject* objects[6];
+  for (int i = 0; i < 6; ++i) {
+    objects[i] = &engine.CreateObject("o" + std::to_string(i));
+    for (int c = 0; c < 3; ++c) engine.CreateObject("child", objects[i]);
+    objects[i]->AddComponent<Chain>();
+    objects[i]->AddComponent<Recorder>(j, "o" + std::to_string(i));
+  }
+  for (int i = 0; i < 5; ++i) objects[i]->GetComponent<Chain>()->next = objects[i + 1];
+  j.Take();
+  objects[0]->SetActive(false);
+  EXPECT_EQ(j.Take(), (Lines{"o5.disable", "o4.disable", "o3.disable", "o2.disable", "o1.disable",
+                             "o0.disable"}));
+  for (GameObject* o : objects) EXPECT_FALSE(o->activeInHierarchy());
+}
+
+}  // namespace
+}  // namespace qm::test
