@@ -4,8 +4,11 @@
 #include <vector>
 
 #include "content/assets.h"
+#include "content/game_over.h"
+#include "content/hud.h"
 #include "content/layers.h"
 #include "content/survivors.h"
+#include "content/transition.h"
 #include "platform/core/core.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
@@ -22,10 +25,7 @@
 #include "run/object_pool.h"
 #include "run/stage_template.h"
 #include "screens/level_ui.h"
-#include "screens/points_gained_on_screen_text.h"
 #include "ui/pixel_camera.h"
-#include "ui/pixel_text.h"
-#include "ui/screen_corner_pin.h"
 
 namespace qm::content {
 namespace {
@@ -143,13 +143,6 @@ std::vector<Template> StageTemplates(const char* prefix, const StageTemplateDef&
   }
   for (StageMap& m : *maps) out.push_back(MakeStageTemplate(std::make_shared<StageMap>(std::move(m)), def));
   return out;
-}
-
-Template PointsPopupTemplate() {
-  return Template{"PointsGainedText", [](GameObject& root) {
-                    root.AddComponent<PixelText>();
-                    root.AddComponent<PointsGainedOnScreenText>();
-                  }};
 }
 
 }  // namespace
@@ -290,7 +283,7 @@ void BuildGameScene(Engine& engine) {
   // The game manager; its children are the pooled points popups.
   GameObject& managerObject = engine.CreateObject("GameManager");
   auto& pool = managerObject.AddComponent<ObjectPool>();
-  pool.objTemplate = PointsPopupTemplate();
+  pool.objTemplate = PointsGainedTextTemplate();
   pool.createOnStart = pointsPopupsOnStart;
   pool.CreateInParent = true;
   auto& game = managerObject.AddComponent<GameManager>();
@@ -308,23 +301,12 @@ void BuildGameScene(Engine& engine) {
   auto& countdownAni = countdown.AddComponent<Animator>(CountdownController(renderer));
   countdown.AddComponent<Countdown>().countdownAni = &countdownAni;
 
-  // The HUD: five score digits pinned to the top-right corner of the safe area.
-  GameObject& hud = engine.CreateObject("LevelUI", &cameraObject);
-  auto& pin = hud.AddComponent<ScreenCornerPin>();
-  pin.corner = ScreenCorner::TopRight;
-  pin.margin = {0.04f, 0.04f};
-  auto& ui = hud.AddComponent<LevelUI>();
-  for (int d = 0; d <= 9; ++d) ui.Digits.push_back(FindSprite(renderer, "Digit_" + std::to_string(d)));
-  const float digitWidth = ui.Digits[0] ? ui.Digits[0]->size().x + 0.01f : 0.08f;
-  const float digitHeight = ui.Digits[0] ? ui.Digits[0]->size().y : 0.1f;
-  for (int place = 0; place < 5; ++place) {
-    GameObject& digit = engine.CreateObject("Digit" + std::to_string(place), &hud);
-    digit.transform().SetLocalPosition({-digitWidth * static_cast<float>(place + 1), -digitHeight, 0});
-    auto& sr = digit.AddComponent<SpriteRenderer>();
-    sr.SetSprite(ui.Digits[0]);
-    sr.SetSortingLayerName("UI");
-    ui.ScoreDigits.emplace_back(&sr);
-  }
+  // The HUD, the game-over screens and the panel transition, all under the camera.
+  BuildHud(engine, cameraObject, &powerBar);
+  const GameOverObjects gameOver = BuildGameOverScreens(engine, cameraObject);
+  game.m_GameOverScreen = gameOver.touch;
+  level.m_GameOverScreen = gameOver.touch;
+  BuildTransition(engine, cameraObject);
 }
 
 std::optional<GameSummary> ReadGameSummary(const Engine& engine) {

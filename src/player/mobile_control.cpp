@@ -6,6 +6,7 @@
 #include "profile/player_properties.h"
 #include "run/game_manager.h"
 #include "run/view_point.h"
+#include "scenes/level_loader.h"
 
 namespace qm {
 namespace {
@@ -80,7 +81,13 @@ void MobileControl::OnRestartButton() {
   if (GameManager* game = GameManager::instance.get()) game->Restart();
 }
 
-void MobileControl::OnMainMenuButton() { engine().LoadScene("MainMenu"); }
+void MobileControl::OnMainMenuButton() {
+  if (LevelLoader* loader = LevelLoader::instance.get()) {
+    loader->LoadLevel("MainMenu");
+  } else {
+    engine().LoadScene("MainMenu");
+  }
+}
 
 void MobileControl::OnExitButton() { engine().Quit(); }
 

@@ -8,6 +8,9 @@
 #include "run/level_manager.h"
 #include "run/object_pool.h"
 #include "run/sounds.h"
+#include "scenes/level_loader.h"
+#include "scenes/transition_manager.h"
+#include "screens/game_over_mobile.h"
 #include "screens/level_ui.h"
 #include "screens/points_gained_on_screen_text.h"
 #include "ui/char_loader.h"
@@ -43,6 +46,8 @@ void GameManager::onCreate() {
     return;
   }
   instance = this;
+  BindMethod("Restart", [this] { Restart(); });
+  BindMethod("ContinueTutorial", [this] { ContinueTutorial(); });
   SetGameState(GameState::Starting);
   if (SettingsStore* store = engine().GetService<SettingsStore>()) {
     highscore = store->GetInt(keys::kHighscore, highscore);
@@ -67,6 +72,7 @@ Player* GameManager::FindPlayer() {
 
 void GameManager::onFrame() {
   if (instance.get() != this) return;
+  if (const TransitionManager* t = TransitionManager::instance.get(); t && t->TransitionRunning()) return;
   if (curGameState == GameState::Finished) return;
   if (curGameState == GameState::Starting) {
     m_StartTimer = engine().time() + m_TimeToStart;
@@ -123,7 +129,11 @@ void GameManager::Restart() {
   SetGameState(GameState::Starting);
   ResetPointsGainedVisuals();
   StopSound("Roll");
-  engine().LoadScene("Game");
+  if (LevelLoader* loader = LevelLoader::instance.get()) {
+    loader->LoadLevel("Game");
+  } else {
+    engine().LoadScene("Game");
+  }
 }
 
 void GameManager::AddPoints(int points) {
@@ -204,8 +214,10 @@ bool GameManager::CompareScores(int runScore, int leaderboardScore, int leaderbo
         leaderboardNumber < static_cast<int>(profile->scores.size())) {
       profile->scores[static_cast<size_t>(leaderboardNumber)] = runScore;
     }
+    if (m_GameOverScreen) m_GameOverScreen->UpdateHighscore(leaderboardNumber, runScore, true);
     return true;
   }
+  if (m_GameOverScreen) m_GameOverScreen->UpdateHighscore(leaderboardNumber, leaderboardScore, false);
   return false;
 }
 

@@ -12,6 +12,7 @@ namespace qm {
 class Player;
 class ObjectPool;
 class PixelPerfectCamera;
+class GameOverMobile;
 
 class GameManager : public Component {
  public:
@@ -19,6 +20,7 @@ class GameManager : public Component {
   GameStateChange OnGameStateChange;
   float m_StartTimer = 0;    // game time at which the countdown ends
   float m_TimeToStart = 0;   // seconds; scene-configured
+  GameOverMobile* m_GameOverScreen = nullptr;  // scene-configured
   Ref<Player> player;
   int score = 0;
   int highscore = 0;

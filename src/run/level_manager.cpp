@@ -7,6 +7,7 @@
 #include "player/player.h"
 #include "run/game_manager.h"
 #include "run/view_point.h"
+#include "screens/game_over.h"
 #include "ui/pixel_camera.h"
 
 namespace qm {
@@ -160,6 +161,8 @@ void LevelManager::onTriggerExit(Collider2D& other) {
 
 void LevelManager::TriggerGameOver() {
   if (GameManager* game = GameManager::instance.get()) game->FinishGame();
+  // The touch screen (m_GameOverScreen), or the keyboard one after keyboard or pad play.
+  ShowRunEndScreen(engine());
   if (gameOverCollider) gameOverCollider->SetEnabled(false);
 }
 

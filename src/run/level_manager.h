@@ -12,6 +12,7 @@
 namespace qm {
 
 class Player;
+class GameOverMobile;
 
 // The root component of every stage template.
 class Stage : public Component {
@@ -47,6 +48,7 @@ class LevelManager : public Component {
   float m_currentStageX = -1.28f;
   std::vector<GameObject*> m_ActiveStages;
   int m_StageCounter = 0;
+  GameOverMobile* m_GameOverScreen = nullptr;  // scene-configured
   BoxCollider2D* gameOverCollider = nullptr;   // scene-configured
   Padding colliderPadding;                     // scene-configured
   Ref<Player> player;

@@ -4,6 +4,7 @@
 #include "player/player.h"
 #include "run/game_manager.h"
 #include "run/level_manager.h"
+#include "scenes/transition_manager.h"
 
 namespace qm {
 
@@ -27,7 +28,9 @@ void LevelMover::onPhysicsStep() {
   const GameManager* game = GameManager::instance.get();
   const GameState state = game ? game->gameState() : GameState::Paused;
   float s = curMoveSpeed;
-  if (state == GameState::Countdown) {
+  if (const TransitionManager* t = TransitionManager::instance.get(); t && t->TransitionRunning()) {
+    s = 0;
+  } else if (state == GameState::Countdown) {
     s = 0;
   } else if (state == GameState::SwipeTutorialPause) {
     const Player* p = player.get();

@@ -34,7 +34,7 @@ TEST(MobileControl, SwipeIsTwoAndAHalfPercentOfTheScreenWidth) {
 TEST(MobileControl, TouchesOutsideARunAreIgnored) {
   GameRun run;
   auto* control = run.engine.FindObjectOfType<MobileControl>();
-  run.Frames(2);
+  for (int i = 0; i < 600 && run.state() != GameState::Countdown; ++i) run.Frames(1);
   ASSERT_EQ(run.state(), GameState::Countdown);
   run.input->FeedFinger(0, FingerAction::Down, {100, 100});
   run.Frames(1);

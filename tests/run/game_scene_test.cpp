@@ -13,6 +13,7 @@
 #include "run/autoplay.h"
 #include "run/game_manager.h"
 #include "run/level_manager.h"
+#include "scenes/transition_manager.h"
 
 namespace qm {
 namespace {
@@ -44,15 +45,27 @@ struct GameRun {
   GameState state() const { return GameManager::instance->gameState(); }
 };
 
-TEST(GameScene, CountsDownThreeSecondsThenRuns) {
+TEST(GameScene, OpensThenCountsDownThreeSecondsThenRuns) {
   GameRun run(false);
-  run.Frames(2);
-  EXPECT_EQ(run.state(), GameState::Countdown);
+  // The opening panels hold the run in Starting; the countdown begins when they are open.
+  int opening = 0;
+  bool panelsTurned = false;
+  while (run.state() == GameState::Starting && opening < 600) {
+    run.Frames(1);
+    ++opening;
+    panelsTurned = panelsTurned || TransitionManager::instance->TransitionRunning();
+  }
+  EXPECT_TRUE(panelsTurned);
+  EXPECT_GT(opening, 10);
+  ASSERT_EQ(run.state(), GameState::Countdown);
   EXPECT_FLOAT_EQ(LevelManager::instance->CurLevelSpeed(), 0);
-  run.Frames(170);
-  EXPECT_EQ(run.state(), GameState::Countdown);
-  run.Frames(12);
+  int countdown = 0;
+  while (run.state() == GameState::Countdown && countdown < 600) {
+    run.Frames(1);
+    ++countdown;
+  }
   EXPECT_EQ(run.state(), GameState::Running);
+  EXPECT_NEAR(countdown * kFrame, 3.0f, 2 * kFrame);
   EXPECT_FLOAT_EQ(LevelManager::instance->CurLevelSpeed(), 0.8f);
   EXPECT_EQ(Log::Count(LogLevel::Error), 0u);
 }
