@@ -13,8 +13,8 @@ constexpr float kShortFrame = 0.01f;
 constexpr EngineDef kNoPhysics{.fixedDeltaTime = 100.0f};
 
 TEST(Lifecycle, ObjectMadeActiveRunsCreateEnableAtOnceAndStartBeforeFirstFrame) {
+  Journal j;      // outlives the engine, whose teardown still writes to it
   Engine engine;  // 0.02 s physics steps: the second frame reaches the first step
-  Journal j;
   GameObject& o = engine.CreateObject("a");
   o.AddComponent<Recorder>(j, "a");
   EXPECT_EQ(j.Take(), (Lines{"a.create", "a.enable"}));
@@ -25,8 +25,8 @@ TEST(Lifecycle, ObjectMadeActiveRunsCreateEnableAtOnceAndStartBeforeFirstFrame) 
 }
 
 TEST(Lifecycle, ObjectMadeInactiveWaitsForFirstActivation) {
+  Journal j;  // outlives the engine, whose teardown still writes to it
   Engine engine(kNoPhysics);
-  Journal j;
   GameObject* o = nullptr;
   {
     Engine::Batch batch(engine);
@@ -46,8 +46,8 @@ TEST(Lifecycle, ObjectMadeInactiveWaitsForFirstActivation) {
 }
 
 TEST(Lifecycle, BatchDefersCreateUntilTheWholeTreeExists) {
+  Journal j;  // outlives the engine, whose teardown still writes to it
   Engine engine(kNoPhysics);
-  Journal j;
   struct Finder : Component {
     bool sawSibling = false;
     void onCreate() override { sawSibling = gameObject().GetComponent<Recorder>() != nullptr; }
@@ -63,8 +63,8 @@ TEST(Lifecycle, BatchDefersCreateUntilTheWholeTreeExists) {
 }
 
 TEST(Lifecycle, ParentDeactivationDisablesChildrenAndLeavesTheirOwnFlag) {
+  Journal j;  // outlives the engine, whose teardown still writes to it
   Engine engine(kNoPhysics);
-  Journal j;
   GameObject& parent = engine.CreateObject("p");
   GameObject& child = engine.CreateObject("c", &parent);
   child.AddComponent<Recorder>(j, "c");
@@ -81,8 +81,8 @@ TEST(Lifecycle, ParentDeactivationDisablesChildrenAndLeavesTheirOwnFlag) {
 }
 
 TEST(Lifecycle, DisabledComponentGetsNoFrameAndStartsWhenEnabled) {
+  Journal j;  // outlives the engine, whose teardown still writes to it
   Engine engine(kNoPhysics);
-  Journal j;
   GameObject& o = engine.CreateObject("a");
   Recorder& r = o.AddComponent<Recorder>(j, "a");
   r.SetEnabled(false);
@@ -95,8 +95,8 @@ TEST(Lifecycle, DisabledComponentGetsNoFrameAndStartsWhenEnabled) {
 }
 
 TEST(Lifecycle, DestroyDuringFrameFinishesTheFrameThenDisablesAndDestroysChildrenToo) {
+  Journal j;  // outlives the engine, whose teardown still writes to it
   Engine engine(kNoPhysics);
-  Journal j;
   GameObject& parent = engine.CreateObject("p");
   parent.AddComponent<Recorder>(j, "p");
   GameObject& child = engine.CreateObject("c", &parent);
@@ -124,8 +124,8 @@ TEST(Lifecycle, DestroyDuringFrameFinishesTheFrameThenDisablesAndDestroysChildre
 }
 
 TEST(Lifecycle, ObjectsMadeAndDestroyedInsideCallbacksAreSafe) {
+  Journal j;  // outlives the engine, whose teardown still writes to it
   Engine engine(kNoPhysics);
-  Journal j;
   struct Spawner : Component {
     Journal* journal = nullptr;
     int frames = 0;
@@ -187,8 +187,8 @@ namespace {
 // Activity changes made from inside enable and disable callbacks nest; every level must see
 // its own list of objects intact (each nesting level is new the first time it is reached).
 TEST(Lifecycle, NestedActivityChangesFromCallbacksAreSafe) {
+  Journal j;  // outlives the engine, whose teardown still writes to it
   Engine engine(kNoPhysics);
-  Journal j;
   struct Chain : Component {
     GameObject* next = nullptr;
     void onDisable() override {

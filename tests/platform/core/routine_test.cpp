@@ -40,9 +40,9 @@ struct Runner : Component {
 
 TEST(Routine, WaitsResumeInTheirPhases) {
   // Binary fractions keep the clock exact: frames of 1/64 s, physics steps of 1/32 s.
+  Journal j;
   Engine engine(EngineDef{.fixedDeltaTime = 1.0f / 32});
   constexpr float kFrame = 1.0f / 64;
-  Journal j;
   Runner& r = engine.CreateObject("r").AddComponent<Runner>();
   r.journal = &j;
   r.StartRoutine(r.Waits());
@@ -60,8 +60,8 @@ TEST(Routine, WaitsResumeInTheirPhases) {
 }
 
 TEST(Routine, AwaitingARoutineRunsItFirst) {
+  Journal j;  // outlives the engine, whose teardown still writes to it
   Engine engine;
-  Journal j;
   Runner& r = engine.CreateObject("r").AddComponent<Runner>();
   r.journal = &j;
   r.StartRoutine(r.Outer());
@@ -71,8 +71,8 @@ TEST(Routine, AwaitingARoutineRunsItFirst) {
 }
 
 TEST(Routine, StartedDuringAFrameWaitsForTheNextFrame) {
+  Journal j;  // outlives the engine, whose teardown still writes to it
   Engine engine;
-  Journal j;
   struct Starter : Runner {
     bool once = true;
     void onFrame() override {
@@ -88,8 +88,8 @@ TEST(Routine, StartedDuringAFrameWaitsForTheNextFrame) {
 }
 
 TEST(Routine, DeactivationStopsItAndReactivationDoesNotResumeIt) {
+  Journal j;  // outlives the engine, whose teardown still writes to it
   Engine engine;
-  Journal j;
   GameObject& o = engine.CreateObject("r");
   Runner& r = o.AddComponent<Runner>();
   r.journal = &j;
@@ -110,8 +110,8 @@ TEST(Routine, DeactivationStopsItAndReactivationDoesNotResumeIt) {
 }
 
 TEST(Routine, DeactivatingItsOwnObjectFromInsideEndsIt) {
+  Journal j;  // outlives the engine, whose teardown still writes to it
   Engine engine;
-  Journal j;
   struct SelfStopper : Component {
     Journal* journal = nullptr;
     Routine Run() {
@@ -133,8 +133,8 @@ TEST(Routine, DeactivatingItsOwnObjectFromInsideEndsIt) {
 }
 
 TEST(Routine, StopRoutineByIdAndResumingAllocatesNothing) {
+  Journal j;  // outlives the engine, whose teardown still writes to it
   Engine engine;
-  Journal j;
   Runner& r = engine.CreateObject("r").AddComponent<Runner>();
   r.journal = &j;
   j.lines.reserve(1000);
@@ -159,8 +159,8 @@ struct Delayed : Component {
 };
 
 TEST(DelayedCall, RunsAfterDeactivationButNotAfterDestruction) {
+  Journal j;  // outlives the engine, whose teardown still writes to it
   Engine engine;
-  Journal j;
   GameObject& a = engine.CreateObject("a");
   Delayed& da = a.AddComponent<Delayed>();
   da.journal = &j;
@@ -180,8 +180,8 @@ TEST(DelayedCall, RunsAfterDeactivationButNotAfterDestruction) {
 }
 
 TEST(DelayedCall, CancelByNameAndUnknownNameIsAnError) {
+  Journal j;  // outlives the engine, whose teardown still writes to it
   Engine engine;
-  Journal j;
   Delayed& d = engine.CreateObject("a").AddComponent<Delayed>();
   d.journal = &j;
   d.Invoke("Restart", 0.01f);

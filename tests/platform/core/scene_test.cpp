@@ -20,8 +20,8 @@ struct Manager : Component {
 };
 
 TEST(Scene, LoadReplacesTheSceneAtTheEndOfTheFrameAndKeepsSurvivors) {
+  Journal j;  // outlives the engine, whose teardown still writes to it
   Engine engine(EngineDef{.fixedDeltaTime = 100.0f});  // frames only
-  Journal j;
   engine.RegisterScene("One", [&](Engine& e) {
     GameObject& keep = e.CreateObject("keep");
     keep.AddComponent<Recorder>(j, "keep");
