@@ -25,7 +25,7 @@ struct MenuWorld : test::UiFlowWorld {
   }
 };
 
-// A menu of four plain buttons and a settings menu, as the design's worked example has it.
+// A menu of four plain buttons 0.1 s apart, and a settings menu to go to.
 struct FourButtonWorld : test::FlowWorld {
   MainMenuUI* menu = nullptr;
   MenuUI* settings = nullptr;
