@@ -32,45 +32,45 @@ namespace {
 
 // ---- Scene-configured values, named as the components name them.
 // GameManager
-constexpr float m_TimeToStart = 3.0f;          // seconds: "3", "2", "1", then the run
-constexpr float hyperspeedValue = 2.4f;        // world units per second
+constexpr float m_TimeToStart = 3.0f;    // seconds: "3", "2", "1", then the run
+constexpr float hyperspeedValue = 2.4f;  // world units per second
 // LevelManager
-constexpr float defaultLevelSpeed = 0.8f;      // world units per second (5 tiles a second)
+constexpr float defaultLevelSpeed = 0.8f;  // world units per second (5 tiles a second)
 constexpr float m_EasyRange = 0.3f;
 constexpr float m_HardRange = 0.8f;
 constexpr LevelManager::Padding colliderPadding{0.2f, 0.5f};  // world units
 // LevelMover
-constexpr float gameSpeed = 0.8f;              // world units per second
-constexpr float menuSpeed = 0.3f;              // world units per second
+constexpr float gameSpeed = 0.8f;  // world units per second
+constexpr float menuSpeed = 0.3f;  // world units per second
 // DistanceScoreCalc
-constexpr float travelDistanceStep = 0.16f;    // one point per tile
+constexpr float travelDistanceStep = 0.16f;  // one point per tile
 // Player
-constexpr float maxMoveSpeed = 1.0f;           // world units per second
-constexpr float BoostedMoveSpeed = 0.2f;       // world units per second
-constexpr float minDistance = -0.8f;           // the glimmet's place: 0.8 left of the centre
-constexpr float jumpBufferTime = 0.2f;         // seconds
-constexpr float jumpForce = 0.3f;              // impulse (kg·m/s)
+constexpr float maxMoveSpeed = 1.0f;      // world units per second
+constexpr float BoostedMoveSpeed = 0.2f;  // world units per second
+constexpr float minDistance = -0.8f;      // the glimmet's place: 0.8 left of the centre
+constexpr float jumpBufferTime = 0.2f;    // seconds
+constexpr float jumpForce = 0.3f;         // impulse (kg·m/s)
 // GroundedCheck2D
-constexpr float coyoteTimeDuration = 0.1f;     // seconds
+constexpr float coyoteTimeDuration = 0.1f;  // seconds
 // Landing
 constexpr float landingVelocityMinTrigger = -1.0f;  // world units per second
 // Collectibles
-constexpr float DestroyDistance = 0.1f;        // world units
+constexpr float DestroyDistance = 0.1f;  // world units
 // ObjectPool of the points popups
 constexpr int pointsPopupsOnStart = 24;
 
 // ---- The jump: 3.5 tiles high and 5 tiles far at the default speed. The level speed is also
 // the glimmet's gravity scale, so the world's gravity is set for it.
 constexpr float kTile = 0.16f;
-constexpr float kJumpHeight = 3.5f * kTile;              // world units
+constexpr float kJumpHeight = 3.5f * kTile;                       // world units
 constexpr float kJumpAirTime = 5.0f * kTile / defaultLevelSpeed;  // seconds, up and down
 constexpr float kJumpSpeed = 4.0f * kJumpHeight / kJumpAirTime;   // world units per second
 constexpr float kEffectiveGravity = 2.0f * kJumpSpeed / kJumpAirTime;
 constexpr float kWorldGravity = kEffectiveGravity / defaultLevelSpeed;
-constexpr float kGlimmetMass = jumpForce / kJumpSpeed;   // kilograms
+constexpr float kGlimmetMass = jumpForce / kJumpSpeed;  // kilograms
 
 // ---- Layout.
-constexpr float kStageBaseY = -0.96f;          // the stages' bottom edge (12 rows reach 0.96)
+constexpr float kStageBaseY = -0.96f;  // the stages' bottom edge (12 rows reach 0.96)
 // The view starts with its left edge (half of 320 game pixels to the left) where the first
 // stage begins, at -1.28.
 constexpr Vec3 kViewStart{-1.28f + 1.6f, 0, 0};
@@ -90,7 +90,8 @@ std::shared_ptr<const AnimatorController> GlimmetController(const Renderer* r) {
     const SpriteSequence* s = r ? r->FindSequence(name) : nullptr;
     return s ? std::make_shared<AnimationClip>(AnimationClip::FromSequence(*s)) : nullptr;
   };
-  c->states = {{"Idle", clip("GlimmetIdle"), 1}, {"Run", clip("GlimmetRun"), 1},
+  c->states = {{"Idle", clip("GlimmetIdle"), 1},
+               {"Run", clip("GlimmetRun"), 1},
                {"Roll", clip("GlimmetRoll"), 1}};
   c->transitions = {{"Idle", "Run", {{ConditionMode::IfNot, "GamePaused"}}},
                     {"Run", "Roll", {{ConditionMode::If, "Roll"}}},
@@ -122,14 +123,15 @@ std::shared_ptr<const AnimatorController> CountdownController(const Renderer* r)
 }
 
 void SetLayerMatrix(PhysicsWorld& world) {
-  const int ours[] = {kGroundLayer, kPlayerLayer, kCollectibleLayer, kStageTriggerLayer,
-                      kZoneLayer, kTutorialLayer, kParticleLayer};
+  const int ours[] = {kGroundLayer, kPlayerLayer,   kCollectibleLayer, kStageTriggerLayer,
+                      kZoneLayer,   kTutorialLayer, kParticleLayer};
   for (int a : ours) {
     for (int b : ours) world.SetLayerCollision(a, b, false);
   }
-  const std::pair<int, int> meet[] = {{kGroundLayer, kPlayerLayer},     {kZoneLayer, kStageTriggerLayer},
-                                      {kZoneLayer, kPlayerLayer},       {kCollectibleLayer, kPlayerLayer},
-                                      {kTutorialLayer, kPlayerLayer},   {kParticleLayer, kGroundLayer}};
+  const std::pair<int, int> meet[] = {
+      {kGroundLayer, kPlayerLayer},   {kZoneLayer, kStageTriggerLayer},
+      {kZoneLayer, kPlayerLayer},     {kCollectibleLayer, kPlayerLayer},
+      {kTutorialLayer, kPlayerLayer}, {kParticleLayer, kGroundLayer}};
   for (auto [a, b] : meet) world.SetLayerCollision(a, b, true);
 }
 
@@ -141,7 +143,8 @@ std::vector<Template> StageTemplates(const char* prefix, const StageTemplateDef&
     Log::Write(LogLevel::Error, "run", error);
     return out;
   }
-  for (StageMap& m : *maps) out.push_back(MakeStageTemplate(std::make_shared<StageMap>(std::move(m)), def));
+  for (StageMap& m : *maps)
+    out.push_back(MakeStageTemplate(std::make_shared<StageMap>(std::move(m)), def));
   return out;
 }
 
@@ -317,8 +320,10 @@ std::optional<GameSummary> ReadGameSummary(const Engine& engine) {
   s.score = game->score;
   s.highscore = game->highscore;
   s.dropsCollected = game->dropsCollected();
-  if (const LevelManager* level = LevelManager::instance.get()) s.stagesPlaced = level->stagesPlaced();
-  if (const Player* p = engine.FindObjectOfType<Player>(true)) s.distance = p->transform().position().x;
+  if (const LevelManager* level = LevelManager::instance.get())
+    s.stagesPlaced = level->stagesPlaced();
+  if (const Player* p = engine.FindObjectOfType<Player>(true))
+    s.distance = p->transform().position().x;
   return s;
 }
 

@@ -19,7 +19,8 @@ void GroundedCheck2D::onPhysicsStep() {
   Grounded = false;
   PhysicsWorld* world = engine().FindSceneService<PhysicsWorld>();
   if (!world) return;
-  const Vec2 probe = (GroundCheck ? GroundCheck->transform().position() : transform().position()).xy();
+  const Vec2 probe =
+      (GroundCheck ? GroundCheck->transform().position() : transform().position()).xy();
   world->OverlapCircleAll(probe, k_GroundedRadius, overlaps_, WhatIsGround);
   for (Collider2D* c : overlaps_) {
     if (&c->gameObject() == &gameObject()) continue;

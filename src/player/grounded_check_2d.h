@@ -18,8 +18,8 @@ class GroundedCheck2D : public Component {
   GameObject* GroundCheck = nullptr;  // the probe point; scene-configured
   static constexpr float k_GroundedRadius = 0.03f;
   bool Grounded = false;
-  float coyoteTimeDuration = 0;       // seconds; scene-configured
-  float coyoteTime = 0;               // game time at which the grace time ends
+  float coyoteTimeDuration = 0;  // seconds; scene-configured
+  float coyoteTime = 0;          // game time at which the grace time ends
   Event<> OnLandEvent;
 
   bool IsGrounded() const;

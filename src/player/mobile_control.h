@@ -12,8 +12,8 @@ class Camera;
 class MobileControl : public Component {
  public:
   Ref<Player> player;
-  Vec2 startPos;                   // screen pixels where the gesture began
-  float pixelDistToDetect = 0.25f; // screen pixels; replaced before the first frame
+  Vec2 startPos;                    // screen pixels where the gesture began
+  float pixelDistToDetect = 0.25f;  // screen pixels; replaced before the first frame
   bool fingerDown = false;
   Camera* cam = nullptr;
 

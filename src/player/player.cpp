@@ -63,8 +63,8 @@ void Player::Move() {
   if (!rig) return;
   float s = curMoveSpeed;
   if (!hyperspeedActive) s = mathf::Clamp(s, 0.0f, maxMoveSpeed);
-  const float lead = levelCenter ? transform().position().x - levelCenter->transform().position().x
-                                 : minDistance;
+  const float lead =
+      levelCenter ? transform().position().x - levelCenter->transform().position().x : minDistance;
   if (lead < minDistance) s += BoostedMoveSpeed;
   rig->SetVelocity({s, rig->velocity().y});
 }

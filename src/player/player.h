@@ -17,25 +17,25 @@ class Crown;
 
 class Player : public Component {
  public:
-  Animator* playerAni = nullptr;       // bools "GamePaused" and "Roll"
-  float maxMoveSpeed = 0;              // world units per second; scene-configured
-  float curMoveSpeed = 0;              // the level speed last announced
-  float BoostedMoveSpeed = 0;          // world units per second; scene-configured
-  float minDistance = 0;               // world units; scene-configured
-  GameObject* levelCenter = nullptr;   // moves with the view; scene-configured
+  Animator* playerAni = nullptr;      // bools "GamePaused" and "Roll"
+  float maxMoveSpeed = 0;             // world units per second; scene-configured
+  float curMoveSpeed = 0;             // the level speed last announced
+  float BoostedMoveSpeed = 0;         // world units per second; scene-configured
+  float minDistance = 0;              // world units; scene-configured
+  GameObject* levelCenter = nullptr;  // moves with the view; scene-configured
   Vec2 lastVelocity;
   Rigidbody2D* rig = nullptr;
   GroundedCheck2D* GroundCheck = nullptr;
-  Collider2D* col = nullptr;           // scene-configured
-  Collider2D* col2 = nullptr;          // scene-configured
+  Collider2D* col = nullptr;                 // scene-configured
+  Collider2D* col2 = nullptr;                // scene-configured
   SpriteRenderer* spriteRenderer = nullptr;  // scene-configured
   bool onGround = false;
   bool attacking = false;
   bool jumping = false;
   bool jumpDesired = false;
-  float jumpBufferTime = 0.2f;   // seconds
-  float jumpForce = 0.3f;        // impulse
-  float jumpBufferCounter = 0;   // seconds
+  float jumpBufferTime = 0.2f;  // seconds
+  float jumpForce = 0.3f;       // impulse
+  float jumpBufferCounter = 0;  // seconds
   int m_PowerLevel = 0;
   GameObject* m_PowerBar = nullptr;  // where collected drops fly; scene-configured
   bool m_TeleportActive = false;

@@ -16,16 +16,16 @@ class Input;
 class PhysicsWorld;
 
 struct AutoplayDef {
-  uint64_t seed = 1;               // the controller's own chance (its reaction timing)
-  uint32_t groundMask = 0;         // the physics layers the glimmet stands on
+  uint64_t seed = 1;        // the controller's own chance (its reaction timing)
+  uint32_t groundMask = 0;  // the physics layers the glimmet stands on
   std::string playerTag = "Player";
-  int finger = 7;                  // the finger id it taps with
-  float feetProbe = 0.04f;         // world units below the feet that still count as ground
-  float edgeLead = 0.10f;          // world units before an edge at which it jumps
-  float wallLead = 0.12f;          // world units before a wall (from the glimmet's centre)
-  float leadJitter = 0.03f;        // world units; each decision draws within ± this
-  float lookAhead = 0.48f;         // world units scanned for edges
-  float dropSeek = 0.36f;          // world units ahead at which a drop above is jumped for
+  int finger = 7;            // the finger id it taps with
+  float feetProbe = 0.04f;   // world units below the feet that still count as ground
+  float edgeLead = 0.10f;    // world units before an edge at which it jumps
+  float wallLead = 0.12f;    // world units before a wall (from the glimmet's centre)
+  float leadJitter = 0.03f;  // world units; each decision draws within ± this
+  float lookAhead = 0.48f;   // world units scanned for edges
+  float dropSeek = 0.36f;    // world units ahead at which a drop above is jumped for
 };
 
 class AutoplayController : public Service {

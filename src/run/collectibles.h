@@ -12,12 +12,12 @@ class Collider2D;
 
 class Collectibles : public Component {
  public:
-  int points = 0;               // scene-configured
-  int power = 0;                // scene-configured
-  float DestroyDistance = 0;    // world units; scene-configured
+  int points = 0;             // scene-configured
+  int power = 0;              // scene-configured
+  float DestroyDistance = 0;  // world units; scene-configured
   bool Collected = false;
   GameObject* TargetPos = nullptr;
-  Vec3 StartPos;                // local position in its stage
+  Vec3 StartPos;  // local position in its stage
   Ref<Player> player;
   ParticleSystem* particleStream = nullptr;  // optional
 

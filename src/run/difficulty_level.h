@@ -9,10 +9,14 @@ enum class DifficultyLevel { Flat = 0, Easy = 1, Medium = 2, Hard = 3 };
 
 constexpr std::string_view DifficultyName(DifficultyLevel d) {
   switch (d) {
-    case DifficultyLevel::Flat: return "Flat";
-    case DifficultyLevel::Easy: return "Easy";
-    case DifficultyLevel::Medium: return "Medium";
-    case DifficultyLevel::Hard: return "Hard";
+    case DifficultyLevel::Flat:
+      return "Flat";
+    case DifficultyLevel::Easy:
+      return "Easy";
+    case DifficultyLevel::Medium:
+      return "Medium";
+    case DifficultyLevel::Hard:
+      return "Hard";
   }
   return "Flat";
 }

@@ -23,13 +23,20 @@ constexpr int kMaxDisplayedScore = 99999;
 
 const char* GameStateName(GameState state) {
   switch (state) {
-    case GameState::Paused: return "Paused";
-    case GameState::Starting: return "Starting";
-    case GameState::Countdown: return "Countdown";
-    case GameState::Running: return "Running";
-    case GameState::Finished: return "Finished";
-    case GameState::TapAndPickupTutorialPause: return "TapAndPickupTutorialPause";
-    case GameState::SwipeTutorialPause: return "SwipeTutorialPause";
+    case GameState::Paused:
+      return "Paused";
+    case GameState::Starting:
+      return "Starting";
+    case GameState::Countdown:
+      return "Countdown";
+    case GameState::Running:
+      return "Running";
+    case GameState::Finished:
+      return "Finished";
+    case GameState::TapAndPickupTutorialPause:
+      return "TapAndPickupTutorialPause";
+    case GameState::SwipeTutorialPause:
+      return "SwipeTutorialPause";
   }
   return "Paused";
 }
@@ -41,7 +48,8 @@ void GameManager::SetGameState(GameState state) {
 }
 
 void GameManager::onCreate() {
-  if (GameManager* other = instance.get(); other && other != this && !other->gameObject().destroyed()) {
+  if (GameManager* other = instance.get();
+      other && other != this && !other->gameObject().destroyed()) {
     engine().Destroy(gameObject());
     return;
   }
@@ -58,7 +66,8 @@ void GameManager::onStart() {
   if (instance.get() != this) return;
   player = engine().FindObjectOfType<Player>();
   if (leaderboard) leaderboard->SetActive(false);
-  if (Camera* main = Camera::main(engine())) cam = main->gameObject().GetComponent<PixelPerfectCamera>();
+  if (Camera* main = Camera::main(engine()))
+    cam = main->gameObject().GetComponent<PixelPerfectCamera>();
 }
 
 void GameManager::SetUpscale(bool on) {
@@ -72,7 +81,8 @@ Player* GameManager::FindPlayer() {
 
 void GameManager::onFrame() {
   if (instance.get() != this) return;
-  if (const TransitionManager* t = TransitionManager::instance.get(); t && t->TransitionRunning()) return;
+  if (const TransitionManager* t = TransitionManager::instance.get(); t && t->TransitionRunning())
+    return;
   if (curGameState == GameState::Finished) return;
   if (curGameState == GameState::Starting) {
     m_StartTimer = engine().time() + m_TimeToStart;
@@ -150,7 +160,8 @@ void GameManager::PointsGainedOnScreen(int points, Vec3 pos) {
   if (isTutorial || !pointsGainedTextPool) return;
   if (!CharLoader::instance) {
     // Without the font loader (a scene started without the survivors) there is nothing to draw.
-    if (!warnedNoFont_) Log::Write(LogLevel::Warning, "run", "GameManager: no font loader; points popups are off");
+    if (!warnedNoFont_)
+      Log::Write(LogLevel::Warning, "run", "GameManager: no font loader; points popups are off");
     warnedNoFont_ = true;
     return;
   }
@@ -217,7 +228,8 @@ bool GameManager::CompareScores(int runScore, int leaderboardScore, int leaderbo
     if (m_GameOverScreen) m_GameOverScreen->UpdateHighscore(leaderboardNumber, runScore, true);
     return true;
   }
-  if (m_GameOverScreen) m_GameOverScreen->UpdateHighscore(leaderboardNumber, leaderboardScore, false);
+  if (m_GameOverScreen)
+    m_GameOverScreen->UpdateHighscore(leaderboardNumber, leaderboardScore, false);
   return false;
 }
 

@@ -18,8 +18,8 @@ class GameManager : public Component {
  public:
   GameState curGameState = GameState::Paused;  // read and written through gameState()
   GameStateChange OnGameStateChange;
-  float m_StartTimer = 0;    // game time at which the countdown ends
-  float m_TimeToStart = 0;   // seconds; scene-configured
+  float m_StartTimer = 0;                      // game time at which the countdown ends
+  float m_TimeToStart = 0;                     // seconds; scene-configured
   GameOverMobile* m_GameOverScreen = nullptr;  // scene-configured
   Ref<Player> player;
   int score = 0;

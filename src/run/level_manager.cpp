@@ -91,10 +91,17 @@ void LevelManager::AddStage(GameObject& stage) {
 void LevelManager::RemoveStage(GameObject& stage) {
   const Stage* s = stage.GetComponent<Stage>();
   switch (s ? s->difficulty : DifficultyLevel::Flat) {
-    case DifficultyLevel::Hard: hardStages.push_back(&stage); break;
-    case DifficultyLevel::Medium: mediumStages.push_back(&stage); break;
-    case DifficultyLevel::Easy: easyStages.push_back(&stage); break;
-    case DifficultyLevel::Flat: break;
+    case DifficultyLevel::Hard:
+      hardStages.push_back(&stage);
+      break;
+    case DifficultyLevel::Medium:
+      mediumStages.push_back(&stage);
+      break;
+    case DifficultyLevel::Easy:
+      easyStages.push_back(&stage);
+      break;
+    case DifficultyLevel::Flat:
+      break;
   }
   stage.SetActive(false);
   auto it = std::find(m_ActiveStages.begin(), m_ActiveStages.end(), &stage);
@@ -109,9 +116,14 @@ GameObject& LevelManager::GetRandomStage() {
   }
   std::vector<GameObject*>* list = &mediumStages;
   switch (DifficultyForDraw(engine().random().Value())) {
-    case DifficultyLevel::Hard: list = &hardStages; break;
-    case DifficultyLevel::Easy: list = &easyStages; break;
-    default: break;
+    case DifficultyLevel::Hard:
+      list = &hardStages;
+      break;
+    case DifficultyLevel::Easy:
+      list = &easyStages;
+      break;
+    default:
+      break;
   }
   if (list->empty()) {
     Log::Write(LogLevel::Warning, "run", "Failed to get a stage");
@@ -136,7 +148,8 @@ Routine LevelManager::LateStart() {
   Camera* main = Camera::main(engine());
   if (!main || !gameOverCollider) co_return;
   const PixelCamera* pixel = main->gameObject().GetComponent<PixelCamera>();
-  const Vec2 c = pixel ? pixel->CorrectScreenToWorldPoint({0, 0}) : CorrectScreenToWorldPoint(*main, {0, 0});
+  const Vec2 c =
+      pixel ? pixel->CorrectScreenToWorldPoint({0, 0}) : CorrectScreenToWorldPoint(*main, {0, 0});
   gameOverCollider->SetSize(
       {std::fabs(c.x) + colliderPadding.horizontal, std::fabs(c.y) + colliderPadding.vertical});
 }

@@ -33,18 +33,18 @@ class LevelManager : public Component {
     float vertical = 0;
   };
 
-  Template defaultStage;                       // scene-configured
+  Template defaultStage;  // scene-configured
   GameObject* _defaultStage = nullptr;
-  std::vector<Template> startStages;           // scene-configured
+  std::vector<Template> startStages;  // scene-configured
   std::vector<GameObject*> easyStages;
   std::vector<GameObject*> mediumStages;
   std::vector<GameObject*> hardStages;
-  std::vector<Template> easyStagesTemplates;   // scene-configured
-  std::vector<Template> mediumStagesTemplates; // scene-configured
-  std::vector<Template> hardStagesTemplates;   // scene-configured
-  float m_EasyRange = 0;                       // scene-configured
-  float m_HardRange = 0;                       // scene-configured
-  GameObject* m_TileGrid = nullptr;            // scene-configured
+  std::vector<Template> easyStagesTemplates;    // scene-configured
+  std::vector<Template> mediumStagesTemplates;  // scene-configured
+  std::vector<Template> hardStagesTemplates;    // scene-configured
+  float m_EasyRange = 0;                        // scene-configured
+  float m_HardRange = 0;                        // scene-configured
+  GameObject* m_TileGrid = nullptr;             // scene-configured
   float m_currentStageX = -1.28f;
   std::vector<GameObject*> m_ActiveStages;
   int m_StageCounter = 0;
@@ -53,7 +53,7 @@ class LevelManager : public Component {
   Padding colliderPadding;                     // scene-configured
   Ref<Player> player;
   float curLevelSpeed = 0.8f;
-  float defaultLevelSpeed = 0.8f;              // scene-configured
+  float defaultLevelSpeed = 0.8f;  // scene-configured
   bool isTutorial = false;
   LevelSpeedChange OnLevelSpeedChange;
   static inline Instance<LevelManager> instance;

@@ -11,10 +11,10 @@ namespace qm {
 
 class ObjectPool : public Component {
  public:
-  Template objTemplate;                  // scene-configured
-  int createOnStart = 0;                 // objects made before the pool's first frame
-  std::vector<GameObject*> pooledObjs;   // every object this pool made, in order of creation
-  bool CreateInParent = false;           // children of the pool's object, or top-level
+  Template objTemplate;                 // scene-configured
+  int createOnStart = 0;                // objects made before the pool's first frame
+  std::vector<GameObject*> pooledObjs;  // every object this pool made, in order of creation
+  bool CreateInParent = false;          // children of the pool's object, or top-level
 
   // A free object (inactive itself or under an inactive parent), activated.
   GameObject& GetObject();

@@ -18,13 +18,27 @@ constexpr uint32_t kGidFlags = 0xF0000000u;
 constexpr int kMaxCells = 1 << 20;
 
 std::vector<std::string> MakeTileKinds() {
-  static constexpr const char* kSuffixes[] = {
-      "TopLeft",       "Top",           "TopRight",         "Left",
-      "Fill",          "Right",         "BottomLeft",       "Bottom",
-      "BottomRight",   "TopSingle",     "Single",           "Column",
-      "ColumnBottom",  "InnerTopLeft",  "InnerTopRight",    "InnerBottomLeft",
-      "InnerBottomRight", "PlatformLeft", "Platform",       "PlatformRight",
-      "PlatformSingle"};
+  static constexpr const char* kSuffixes[] = {"TopLeft",
+                                              "Top",
+                                              "TopRight",
+                                              "Left",
+                                              "Fill",
+                                              "Right",
+                                              "BottomLeft",
+                                              "Bottom",
+                                              "BottomRight",
+                                              "TopSingle",
+                                              "Single",
+                                              "Column",
+                                              "ColumnBottom",
+                                              "InnerTopLeft",
+                                              "InnerTopRight",
+                                              "InnerBottomLeft",
+                                              "InnerBottomRight",
+                                              "PlatformLeft",
+                                              "Platform",
+                                              "PlatformRight",
+                                              "PlatformSingle"};
   std::vector<std::string> kinds;
   for (const char* family : {"Tiles_Ground_", "Tiles_Hard_"}) {
     for (const char* suffix : kSuffixes) kinds.push_back(std::string(family) + suffix);
@@ -137,8 +151,8 @@ std::optional<StageMap> ParseStageMap(std::string_view text, const std::string& 
   json::ParseError pe;
   std::optional<json::Value> doc = json::Parse(text, &pe);
   if (!doc) {
-    return fail("line " + std::to_string(pe.line) + ", column " + std::to_string(pe.column) +
-                ": " + pe.message);
+    return fail("line " + std::to_string(pe.line) + ", column " + std::to_string(pe.column) + ": " +
+                pe.message);
   }
   if (!doc->isObject()) return fail("the document is not a map object");
 
@@ -196,8 +210,7 @@ std::optional<StageMap> ParseStageMap(std::string_view text, const std::string& 
       const int index = StageTileKindIndex(kind);
       const uint32_t gid = static_cast<uint32_t>(*firstgid + *id);
       if (index < 0) {
-        return fail("tile " + std::to_string(gid) + " has the unknown tile type \"" + kind +
-                    "\"");
+        return fail("tile " + std::to_string(gid) + " has the unknown tile type \"" + kind + "\"");
       }
       kindOfGid[gid] = static_cast<int16_t>(index);
     }
@@ -239,8 +252,8 @@ std::optional<StageMap> ParseStageMap(std::string_view text, const std::string& 
         if (gid == 0) continue;
         auto it = kindOfGid.find(gid);
         if (it == kindOfGid.end()) {
-          return fail(where + ": cell " + std::to_string(i) + " names tile " +
-                      std::to_string(gid) + ", which has no tile type");
+          return fail(where + ": cell " + std::to_string(i) + " names tile " + std::to_string(gid) +
+                      ", which has no tile type");
         }
         // Tiled stores rows from the top; the game counts them from the bottom.
         const size_t col = i % static_cast<size_t>(map.width);
@@ -263,10 +276,14 @@ std::optional<StageMap> ParseStageMap(std::string_view text, const std::string& 
                  : std::string("?"));
         StageObject o;
         o.name = objName;
-        if (kind == "StageTrigger") o.type = StageObjectType::StageTrigger;
-        else if (kind == "WaterDrop") o.type = StageObjectType::WaterDrop;
-        else if (kind == "TutorialZone") o.type = StageObjectType::TutorialZone;
-        else return fail(owhere + ": unknown object type \"" + kind + "\"");
+        if (kind == "StageTrigger")
+          o.type = StageObjectType::StageTrigger;
+        else if (kind == "WaterDrop")
+          o.type = StageObjectType::WaterDrop;
+        else if (kind == "TutorialZone")
+          o.type = StageObjectType::TutorialZone;
+        else
+          return fail(owhere + ": unknown object type \"" + kind + "\"");
         const std::optional<double> x = r.Number(obj, "x", owhere);
         const std::optional<double> y = r.Number(obj, "y", owhere);
         const std::optional<double> ow = r.Number(obj, "width", owhere, 0.0);
@@ -285,7 +302,8 @@ std::optional<StageMap> ParseStageMap(std::string_view text, const std::string& 
           if (!points || !power) return fail(owhere + ": a water drop needs points and power");
           o.points = *points;
           o.power = *power;
-        } else if (o.type == StageObjectType::StageTrigger || o.type == StageObjectType::TutorialZone) {
+        } else if (o.type == StageObjectType::StageTrigger ||
+                   o.type == StageObjectType::TutorialZone) {
           if (o.size.x <= 0 || o.size.y <= 0) return fail(owhere + ": a zone needs a size");
           if (o.type == StageObjectType::TutorialZone) {
             const json::Value* step = Property(obj, "step");

@@ -25,10 +25,10 @@ enum class StageObjectType { StageTrigger, WaterDrop, TutorialZone };
 struct StageObject {
   StageObjectType type = StageObjectType::StageTrigger;
   std::string name;
-  Vec2 center;  // world units from the map's lower-left corner, y up
-  Vec2 size;    // world units; zero for points
-  int points = 0;  // water drops
-  int power = 0;   // water drops
+  Vec2 center;       // world units from the map's lower-left corner, y up
+  Vec2 size;         // world units; zero for points
+  int points = 0;    // water drops
+  int power = 0;     // water drops
   std::string zone;  // tutorial zones: which step they start
 };
 
@@ -40,9 +40,9 @@ struct StageTileLayer {
 };
 
 struct StageMap {
-  std::string name;  // the file's stem
-  int width = 0;     // cells
-  int height = 0;    // cells
+  std::string name;        // the file's stem
+  int width = 0;           // cells
+  int height = 0;          // cells
   float cellSize = 0.16f;  // world units (16 pixels of art)
   DifficultyLevel difficulty = DifficultyLevel::Flat;
   std::vector<StageTileLayer> layers;  // in draw order, first = bottom

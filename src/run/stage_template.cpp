@@ -45,7 +45,8 @@ Template MakeStageTemplate(std::shared_ptr<const StageMap> map, const StageTempl
     GameObject& tiles = engine.CreateObject("Tiles", &root);
     tiles.SetLayer(def.groundLayer);
     tiles.transform().SetLocalPosition({0, def.baseY, 0});
-    auto& collider = tiles.AddComponent<TilemapCollider2D>(ColliderDef{.friction = def.groundFriction});
+    auto& collider =
+        tiles.AddComponent<TilemapCollider2D>(ColliderDef{.friction = def.groundFriction});
     collider.SetCellSize(map->cellSize);
     std::vector<uint8_t> solid(static_cast<size_t>(map->width * map->height), 0);
     for (int y = 0; y < map->height; ++y) {
@@ -55,13 +56,15 @@ Template MakeStageTemplate(std::shared_ptr<const StageMap> map, const StageTempl
     }
     (void)collider.SetCells(map->width, map->height, solid);  // sizes match by construction
     int order = 0;
-    for (const StageTileLayer& layer : map->layers) AddTileSprites(tiles, *map, layer, def, order++);
+    for (const StageTileLayer& layer : map->layers)
+      AddTileSprites(tiles, *map, layer, def, order++);
 
     for (const StageObject& o : map->objects) {
       const Vec3 local{o.center.x, o.center.y + def.baseY, 0};
       switch (o.type) {
         case StageObjectType::StageTrigger: {
-          GameObject& trigger = engine.CreateObject(o.name.empty() ? "StageTrigger" : o.name, &root);
+          GameObject& trigger =
+              engine.CreateObject(o.name.empty() ? "StageTrigger" : o.name, &root);
           trigger.SetTag("StageTrigger");
           trigger.SetLayer(def.triggerLayer);
           trigger.transform().SetLocalPosition(local);
@@ -106,7 +109,8 @@ std::optional<std::vector<StageMap>> LoadStageMaps(const std::string& folder,
   std::error_code ec;
   for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
     const std::string name = e.path().filename().string();
-    if (e.path().extension() == ".json" && name.rfind(prefix, 0) == 0) files.push_back(e.path().string());
+    if (e.path().extension() == ".json" && name.rfind(prefix, 0) == 0)
+      files.push_back(e.path().string());
   }
   if (ec) {
     if (error) *error = folder + ": " + ec.message();

@@ -16,14 +16,14 @@ namespace qm {
 class Renderer;
 
 struct StageTemplateDef {
-  float baseY = -0.96f;           // world y of the map's bottom edge, in the stage's space
-  int groundLayer = 0;            // physics layer of the solid tiles
-  int triggerLayer = 0;           // physics layer of the stage triggers
-  int collectibleLayer = 0;       // physics layer of the water drops
-  int tutorialLayer = 0;          // physics layer of the tutorial zones
-  float dropRadius = 0.05f;       // world units
-  float dropDestroyDistance = 0.1f;  // world units from the power bar
-  float groundFriction = 0;       // the glimmet slides along, it never rolls
+  float baseY = -0.96f;                // world y of the map's bottom edge, in the stage's space
+  int groundLayer = 0;                 // physics layer of the solid tiles
+  int triggerLayer = 0;                // physics layer of the stage triggers
+  int collectibleLayer = 0;            // physics layer of the water drops
+  int tutorialLayer = 0;               // physics layer of the tutorial zones
+  float dropRadius = 0.05f;            // world units
+  float dropDestroyDistance = 0.1f;    // world units from the power bar
+  float groundFriction = 0;            // the glimmet slides along, it never rolls
   const Renderer* renderer = nullptr;  // sprites; null = no pictures (tests)
   std::string levelSortingLayer = "Level";
   std::string dropSortingLayer = "Collectibles";

@@ -33,7 +33,8 @@ struct GameRun {
     input = &engine.AddService<Input>(engine);
     input->SetScreenSize(screenWidth, screenHeight);
     auto& renderer = engine.AddService<Renderer>(
-        engine, RendererDef{.screenWidth = input->screenWidth(), .screenHeight = input->screenHeight()});
+        engine,
+        RendererDef{.screenWidth = input->screenWidth(), .screenHeight = input->screenHeight()});
     std::string error;
     EXPECT_TRUE(renderer.LoadAtlas(content::AssetDir().string(), &error)) << error;
     engine.RegisterScene("Game", content::BuildGameScene);

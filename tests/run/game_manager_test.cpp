@@ -22,7 +22,8 @@ class GameManagerTest : public ::testing::Test {
   void SetUp() override {
     Log::Clear();
     store = &engine.AddService<SettingsStore>();
-    engine.AddService<audio::AudioService>(engine, audio::AudioDeviceDef{.output = audio::AudioOutput::Loopback});
+    engine.AddService<audio::AudioService>(
+        engine, audio::AudioDeviceDef{.output = audio::AudioOutput::Loopback});
     content::EnsureSurvivors(engine);
     Engine::Batch batch(engine);
     game = &engine.CreateObject("GameManager").AddComponent<GameManager>();
@@ -59,8 +60,12 @@ TEST_F(GameManagerTest, MilestoneSoundIsTheFirstRowThatChanges) {
     std::vector<std::string> sounds;
   };
   const Case cases[] = {
-      {990, 1010, {"1000Points"}},   {9990, 10010, {"10000Points"}}, {480, 520, {"500Points"}},
-      {150, 230, {"100Points"}},     {101, 150, {}},                 {99990, 100010, {"10000Points"}},
+      {990, 1010, {"1000Points"}},
+      {9990, 10010, {"10000Points"}},
+      {480, 520, {"500Points"}},
+      {150, 230, {"100Points"}},
+      {101, 150, {}},
+      {99990, 100010, {"10000Points"}},
       {1499, 1500, {"500Points"}},
   };
   for (const Case& c : cases) {

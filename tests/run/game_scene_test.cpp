@@ -29,13 +29,16 @@ struct GameRun {
   explicit GameRun(bool withAutoplay, uint64_t seed = 1) : engine(EngineDef{.seed = seed}) {
     Log::Clear();
     engine.AddService<SettingsStore>();
-    if (withAutoplay) autoplay = &engine.AddService<AutoplayController>(engine, content::GameAutoplayDef(seed));
+    if (withAutoplay)
+      autoplay = &engine.AddService<AutoplayController>(engine, content::GameAutoplayDef(seed));
     input = &engine.AddService<Input>(engine);
     auto& renderer = engine.AddService<Renderer>(
-        engine, RendererDef{.screenWidth = input->screenWidth(), .screenHeight = input->screenHeight()});
+        engine,
+        RendererDef{.screenWidth = input->screenWidth(), .screenHeight = input->screenHeight()});
     std::string error;
     EXPECT_TRUE(renderer.LoadAtlas(content::AssetDir().string(), &error)) << error;
-    renderer.SetSortingLayers({std::begin(content::kSortingLayers), std::end(content::kSortingLayers)});
+    renderer.SetSortingLayers(
+        {std::begin(content::kSortingLayers), std::end(content::kSortingLayers)});
     engine.RegisterScene("Game", content::BuildGameScene);
     engine.LoadSceneNow("Game");
   }
@@ -120,7 +123,8 @@ TEST(GameScene, DISABLED_ScreenshotsOfARun) {
       }
     }
     std::string error;
-    EXPECT_TRUE(SavePng(big, std::string(dir) + "/game_run_" + std::to_string(++shot) + ".png", &error))
+    EXPECT_TRUE(
+        SavePng(big, std::string(dir) + "/game_run_" + std::to_string(++shot) + ".png", &error))
         << error;
   }
 }
@@ -132,9 +136,9 @@ TEST(GameScene, DISABLED_TenMinutesOfAutoplay) {
   run.Frames(36000);
   const auto summary = content::ReadGameSummary(run.engine);
   ASSERT_TRUE(summary);
-  std::printf("state %s score %d highscore %d x %.2f stages %d drops %d\n", summary->gameState.c_str(),
-              summary->score, summary->highscore, summary->distance, summary->stagesPlaced,
-              summary->dropsCollected);
+  std::printf("state %s score %d highscore %d x %.2f stages %d drops %d\n",
+              summary->gameState.c_str(), summary->score, summary->highscore, summary->distance,
+              summary->stagesPlaced, summary->dropsCollected);
   EXPECT_EQ(Log::Count(LogLevel::Error), 0u);
 }
 

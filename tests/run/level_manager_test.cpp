@@ -12,12 +12,14 @@ namespace qm {
 namespace {
 
 // A stage template: a Stage root and a flat tile map `cells` wide.
-Template FlatStage(std::string name, int cells, DifficultyLevel difficulty = DifficultyLevel::Flat) {
+Template FlatStage(std::string name, int cells,
+                   DifficultyLevel difficulty = DifficultyLevel::Flat) {
   return Template{std::move(name), [cells, difficulty](GameObject& root) {
                     root.AddComponent<Stage>().difficulty = difficulty;
                     GameObject& tiles = root.engine().CreateObject("Tiles", &root);
                     auto& map = tiles.AddComponent<TilemapCollider2D>();
-                    (void)map.SetCells(cells, 1, std::vector<uint8_t>(static_cast<size_t>(cells), 1));
+                    (void)map.SetCells(cells, 1,
+                                       std::vector<uint8_t>(static_cast<size_t>(cells), 1));
                   }};
 }
 
@@ -35,7 +37,8 @@ struct LevelScene {
     level->defaultStage = FlatStage("default", 40);
     level->startStages = {FlatStage("start_a", 40), FlatStage("start_b", 64)};
     for (int i = 0; i < easy; ++i) level->easyStagesTemplates.push_back(FlatStage("easy", 40));
-    for (int i = 0; i < medium; ++i) level->mediumStagesTemplates.push_back(FlatStage("medium", 40));
+    for (int i = 0; i < medium; ++i)
+      level->mediumStagesTemplates.push_back(FlatStage("medium", 40));
     for (int i = 0; i < hard; ++i) level->hardStagesTemplates.push_back(FlatStage("hard", 40));
     level->m_EasyRange = 0.3f;
     level->m_HardRange = 0.8f;
@@ -89,9 +92,9 @@ TEST(LevelManager, ExactRangeValuesDrawMediumAndHardIsTestedFirst) {
     DifficultyLevel picked;
   };
   const Case cases[] = {
-      {0.3f, 0.8f, 0.8f, DifficultyLevel::Medium}, {0.3f, 0.8f, 0.3f, DifficultyLevel::Medium},
-      {0.3f, 0.8f, 0.81f, DifficultyLevel::Hard},  {0.3f, 0.8f, 0.29f, DifficultyLevel::Easy},
-      {0.3f, 0.8f, 1.0f, DifficultyLevel::Hard},   {0.3f, 0.8f, 0.0f, DifficultyLevel::Easy},
+      {0.3f, 0.8f, 0.8f, DifficultyLevel::Medium},   {0.3f, 0.8f, 0.3f, DifficultyLevel::Medium},
+      {0.3f, 0.8f, 0.81f, DifficultyLevel::Hard},    {0.3f, 0.8f, 0.29f, DifficultyLevel::Easy},
+      {0.3f, 0.8f, 1.0f, DifficultyLevel::Hard},     {0.3f, 0.8f, 0.0f, DifficultyLevel::Easy},
       {0.05f, 0.04f, 0.045f, DifficultyLevel::Hard},
   };
   for (const Case& c : cases) {

@@ -18,7 +18,8 @@ TEST(LevelMover, RoundWorksInSinglePrecisionHalfToEven) {
   const Case cases[] = {{1.005f, 2, 1.0f},  {2.675f, 2, 2.68f}, {0.125f, 2, 0.12f},
                         {2.5f, 0, 2.0f},    {3.5f, 0, 4.0f},    {-2.5f, 0, -2.0f},
                         {1.234f, 2, 1.23f}, {7.126f, 2, 7.13f}};
-  for (const Case& c : cases) EXPECT_FLOAT_EQ(LevelMover::Round(c.value, c.digits), c.rounded) << c.value;
+  for (const Case& c : cases)
+    EXPECT_FLOAT_EQ(LevelMover::Round(c.value, c.digits), c.rounded) << c.value;
 }
 
 struct MotionScene {
@@ -52,8 +53,10 @@ TEST(LevelMover, SpeedFollowsTheStateAndTheLevelSpeed) {
     GameState state;
     float speed;
   };
-  const Case cases[] = {{GameState::Running, 1.5f}, {GameState::Finished, 0.3f},
-                        {GameState::Paused, 1.5f}, {GameState::SwipeTutorialPause, 1.5f}};
+  const Case cases[] = {{GameState::Running, 1.5f},
+                        {GameState::Finished, 0.3f},
+                        {GameState::Paused, 1.5f},
+                        {GameState::SwipeTutorialPause, 1.5f}};
   for (const Case& c : cases) {
     s.game->SetGameState(c.state);
     s.engine.RunFrame(0.02f);

@@ -34,7 +34,8 @@ bool CrossesStage(bool medium, size_t index, uint64_t seed, std::string* name) {
   engine.RegisterScene("Game", content::BuildGameScene);
   engine.LoadSceneNow("Game");
   LevelManager* level = LevelManager::instance.get();
-  const std::vector<Template>& pool = medium ? level->mediumStagesTemplates : level->easyStagesTemplates;
+  const std::vector<Template>& pool =
+      medium ? level->mediumStagesTemplates : level->easyStagesTemplates;
   if (index >= pool.size()) return false;
   *name = pool[index].name;
   level->startStages = {pool[index]};
@@ -46,7 +47,8 @@ bool CrossesStage(bool medium, size_t index, uint64_t seed, std::string* name) {
   for (int frame = 0; frame < 60 * 40; ++frame) {
     engine.RunFrame(kFrame);
     if (frame == 0 && !level->m_ActiveStages.empty()) {
-      if (auto* tiles = level->m_ActiveStages.front()->GetComponentInChildren<TilemapCollider2D>()) {
+      if (auto* tiles =
+              level->m_ActiveStages.front()->GetComponentInChildren<TilemapCollider2D>()) {
         end = -1.28f + static_cast<float>(tiles->width()) * tiles->cellSize();
       }
     }
@@ -65,7 +67,8 @@ TEST(StageCheck, EveryEasyAndMediumStageIsCrossedByJumping) {
     for (size_t i = 0; i < 6; ++i) {
       int crossed = 0;
       std::string name;
-      for (uint64_t seed = 1; seed <= kRuns; ++seed) crossed += CrossesStage(medium, i, seed, &name);
+      for (uint64_t seed = 1; seed <= kRuns; ++seed)
+        crossed += CrossesStage(medium, i, seed, &name);
       if (crossed < kNeeded) failing.push_back(name + " (" + std::to_string(crossed) + "/20)");
     }
   }

@@ -13,16 +13,19 @@ const std::string kStageDir = std::string(QM_SOURCE_DIR) + "/assets/stages";
 
 std::string Map(const std::string& tileType, const std::string& objectType, int cell = 1,
                 const std::string& cells = "") {
-  const std::string data = cells.empty() ? "[0,0,0,0," + std::to_string(cell) + "," +
-                                               std::to_string(cell) + ",0,0]"
-                                         : cells;
+  const std::string data =
+      cells.empty() ? "[0,0,0,0," + std::to_string(cell) + "," + std::to_string(cell) + ",0,0]"
+                    : cells;
   return R"({"type":"map","orientation":"orthogonal","infinite":false,"width":4,"height":2,
   "tilewidth":16,"tileheight":16,
   "properties":[{"name":"difficulty","type":"string","value":"Medium"}],
-  "tilesets":[{"firstgid":1,"tiles":[{"id":0,"type":")" + tileType + R"("}]}],
-  "layers":[{"type":"tilelayer","name":"Solid","width":4,"height":2,"data":)" + data + R"(},
+  "tilesets":[{"firstgid":1,"tiles":[{"id":0,"type":")" +
+         tileType + R"("}]}],
+  "layers":[{"type":"tilelayer","name":"Solid","width":4,"height":2,"data":)" +
+         data + R"(},
    {"type":"objectgroup","name":"Objects","objects":[
-    {"id":1,"type":")" + objectType + R"(","x":16,"y":8,"width":0,"height":0,"point":true,
+    {"id":1,"type":")" +
+         objectType + R"(","x":16,"y":8,"width":0,"height":0,"point":true,
      "properties":[{"name":"points","type":"int","value":10},{"name":"power","type":"int","value":1}]}]}]})";
 }
 
@@ -33,7 +36,7 @@ TEST(StageMap, ReadsCellsFromTheBottomAndObjectsInWorldUnits) {
   EXPECT_EQ(map->name, "mini");
   EXPECT_EQ(map->difficulty, DifficultyLevel::Medium);
   EXPECT_FLOAT_EQ(map->worldWidth(), 0.64f);
-  EXPECT_TRUE(map->IsSolid(0, 0));   // Tiled's second row is the bottom one
+  EXPECT_TRUE(map->IsSolid(0, 0));  // Tiled's second row is the bottom one
   EXPECT_FALSE(map->IsSolid(0, 1));
   ASSERT_EQ(map->objects.size(), 1u);
   EXPECT_FLOAT_EQ(map->objects[0].center.x, 0.16f);
@@ -77,7 +80,8 @@ TEST(StageMap, EveryStageOfTheGameLoadsAndIsWideEnough) {
       int triggers = 0;
       for (const StageObject& o : m.objects) triggers += o.type == StageObjectType::StageTrigger;
       EXPECT_EQ(triggers, 1) << m.name;
-      EXPECT_TRUE(m.IsSolid(0, 0) && m.IsSolid(m.width - 1, 0)) << m.name << " must join its neighbours";
+      EXPECT_TRUE(m.IsSolid(0, 0) && m.IsSolid(m.width - 1, 0))
+          << m.name << " must join its neighbours";
     }
     counts[prefix] = static_cast<int>(maps->size());
   }

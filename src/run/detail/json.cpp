@@ -114,17 +114,23 @@ class Parser {
       return std::nullopt;
     }
     switch (Peek()) {
-      case '{': return ParseObject(depth);
-      case '[': return ParseArray(depth);
+      case '{':
+        return ParseObject(depth);
+      case '[':
+        return ParseArray(depth);
       case '"': {
         std::optional<std::string> s = ParseString();
         if (!s) return std::nullopt;
         return Value::MakeString(std::move(*s));
       }
-      case 't': return Literal("true") ? std::optional(Value::MakeBool(true)) : std::nullopt;
-      case 'f': return Literal("false") ? std::optional(Value::MakeBool(false)) : std::nullopt;
-      case 'n': return Literal("null") ? std::optional(Value()) : std::nullopt;
-      default: return ParseNumber();
+      case 't':
+        return Literal("true") ? std::optional(Value::MakeBool(true)) : std::nullopt;
+      case 'f':
+        return Literal("false") ? std::optional(Value::MakeBool(false)) : std::nullopt;
+      case 'n':
+        return Literal("null") ? std::optional(Value()) : std::nullopt;
+      default:
+        return ParseNumber();
     }
   }
 
@@ -222,9 +228,12 @@ class Parser {
     for (int i = 0; i < 4; ++i) {
       const char c = text_[pos_++];
       v <<= 4;
-      if (c >= '0' && c <= '9') v |= static_cast<uint32_t>(c - '0');
-      else if (c >= 'a' && c <= 'f') v |= static_cast<uint32_t>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F') v |= static_cast<uint32_t>(c - 'A' + 10);
+      if (c >= '0' && c <= '9')
+        v |= static_cast<uint32_t>(c - '0');
+      else if (c >= 'a' && c <= 'f')
+        v |= static_cast<uint32_t>(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F')
+        v |= static_cast<uint32_t>(c - 'A' + 10);
       else {
         --pos_;
         Fail("bad hexadecimal digit in a \\u escape");
@@ -263,14 +272,30 @@ class Parser {
       }
       const char e = text_[pos_++];
       switch (e) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
+        case '"':
+          out += '"';
+          break;
+        case '\\':
+          out += '\\';
+          break;
+        case '/':
+          out += '/';
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
         case 'u': {
           std::optional<uint32_t> cp = Hex4();
           if (!cp) return std::nullopt;
