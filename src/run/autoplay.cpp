@@ -98,8 +98,9 @@ void AutoplayController::OnFrameBegin() {
   float groundY = 0;
   if (!Grounded(*world, feet, groundY)) return;
   if (!ShouldJump(*world, feet, groundY)) return;
-  const Vec2 tap{static_cast<float>(input->screenWidth()) * 0.5f,
-                 static_cast<float>(input->screenHeight()) * 0.5f};
+  // Low on the left, away from the buttons of the screens that open over a run.
+  const Vec2 tap{static_cast<float>(input->screenWidth()) * 0.05f,
+                 static_cast<float>(input->screenHeight()) * 0.05f};
   input->FeedFinger(def_.finger, FingerAction::Down, tap);
   fingerDown_ = true;
   ++taps_;
