@@ -108,7 +108,7 @@ void LevelManager::RemoveStage(GameObject& stage) {
   if (it != m_ActiveStages.end()) m_ActiveStages.erase(it);
 }
 
-GameObject& LevelManager::GetRandomStage() {
+GameObject* LevelManager::GetRandomStage() {
   if (++m_StageCounter >= kDrawsPerStep) {
     m_EasyRange = std::max(m_EasyRange - kEasyStep, kRangeFloor);
     m_HardRange = std::max(m_HardRange - kHardStep, kRangeFloor);
@@ -127,12 +127,12 @@ GameObject& LevelManager::GetRandomStage() {
   }
   if (list->empty()) {
     Log::Write(LogLevel::Warning, "run", "Failed to get a stage");
-    return *_defaultStage;
+    return _defaultStage;
   }
   const int i = engine().random().Range(0, static_cast<int>(list->size()));
   GameObject* stage = (*list)[static_cast<size_t>(i)];
   list->erase(list->begin() + i);
-  return *stage;
+  return stage;
 }
 
 DifficultyLevel LevelManager::DifficultyForDraw(float v) const {
@@ -156,7 +156,8 @@ Routine LevelManager::LateStart() {
 
 void LevelManager::onTriggerEnter(Collider2D& other) {
   if (instance.get() != this) return;
-  if (other.CompareTag("StageTrigger")) AddStage(GetRandomStage());
+  if (!other.CompareTag("StageTrigger")) return;
+  if (GameObject* stage = GetRandomStage()) AddStage(*stage);
 }
 
 void LevelManager::onTriggerExit(Collider2D& other) {

@@ -66,7 +66,8 @@ class LevelManager : public Component {
   void AddFirstStages();
   void AddStage(GameObject& stage);
   void RemoveStage(GameObject& stage);
-  GameObject& GetRandomStage();
+  // Null only when the drawn list is empty and the scene has no default stage.
+  GameObject* GetRandomStage();
   // The difficulty a draw v in [0, 1] picks with the current ranges.
   DifficultyLevel DifficultyForDraw(float v) const;
   void TriggerGameOver();

@@ -62,6 +62,13 @@ TEST(LevelManager, MakesInactiveStagesPerDifficultyAndPlacesTheStartStagesEdgeTo
   EXPECT_NEAR(s.level->m_currentStageX, 5.12f + 10.24f, 1e-4);
 }
 
+TEST(LevelManager, WithoutADefaultStageAnEmptyListGivesNoStage) {
+  LevelScene s(0, 0, 0);
+  s.level->_defaultStage = nullptr;  // as when the default stage's map did not load
+  EXPECT_EQ(s.level->GetRandomStage(), nullptr);
+  EXPECT_TRUE(Log::Contains(LogLevel::Warning, "Failed to get a stage"));
+}
+
 TEST(LevelManager, OddsShiftEveryTenthDrawBeforeItsOwnDraw) {
   LevelScene s(0, 0, 0);
   struct Step {
@@ -75,8 +82,7 @@ TEST(LevelManager, OddsShiftEveryTenthDrawBeforeItsOwnDraw) {
   int calls = 0;
   for (const Step& st : steps) {
     while (calls < st.call) {
-      GameObject& stage = s.level->GetRandomStage();
-      EXPECT_EQ(&stage, s.level->_defaultStage);  // every list is empty
+      EXPECT_EQ(s.level->GetRandomStage(), s.level->_defaultStage);  // every list is empty
       ++calls;
     }
     EXPECT_NEAR(s.level->m_EasyRange, st.easy, 1e-4) << "call " << st.call;
@@ -116,7 +122,7 @@ TEST(LevelManager, RemovedStagesGoBackToTheirListsAndStartStagesGoForGood) {
   s.level->m_EasyRange = 1.0f;  // every draw below 1 is easy
   s.level->m_HardRange = 1.0f;
   GameObject* easy = s.level->easyStages.front();
-  s.level->AddStage(s.level->GetRandomStage());
+  s.level->AddStage(*s.level->GetRandomStage());
   EXPECT_TRUE(s.level->easyStages.empty());
   EXPECT_TRUE(easy->activeSelf());
   s.level->RemoveStage(*easy);
