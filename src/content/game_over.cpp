@@ -65,7 +65,7 @@ constexpr float kButtonsY = -0.52f;
 constexpr float kButtonsSpread = 0.75f;
 
 constexpr const char* kLayer = "Popup";
-constexpr int kBackdropOrder = 0;
+constexpr int kBackdropOrder = -10;  // below the numbers, which keep the font's order
 constexpr int kContentOrder = 2;
 constexpr int kWindowOrder = 20;
 

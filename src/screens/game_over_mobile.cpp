@@ -86,7 +86,7 @@ void GameOverMobile::ShowGameOverScreen(bool playSound) {
   SendHyperSpeedButtonAway();
   GameManager* game = GameManager::instance.get();
   if (game) game->HighscoreCheck(playSound);
-  if (scoreText) scoreText->SetText(FormatScore(game ? game->score : 0), DefaultTextColor());
+  if (scoreText) ShowText(*scoreText, game ? game->score : 0, DefaultTextColor());
   StartRoutine(FadeTo(gameObject().GetComponent<SpriteRenderer>(), 1, fadeInTime));
 }
 
@@ -111,9 +111,17 @@ void GameOverMobile::UpdateHighscore(int highscoreType, int score, bool newHighs
   LeaderboardScore* beaten = text->gameObject().GetComponent<LeaderboardScore>();
   if (newHighscore || (beaten && beaten->highscoreBeaten)) {
     if (beaten) beaten->highscoreBeaten = true;
-    text->SetText(FormatScore(score), newHighscoreColor);
+    ShowText(*text, score, newHighscoreColor);
   } else {
-    text->SetText(FormatScore(score), DefaultTextColor());
+    ShowText(*text, score, DefaultTextColor());
+  }
+}
+
+void GameOverMobile::ShowText(PixelText& text, int score, Color color) {
+  text.SetText(FormatScore(score), color);
+  // The font's characters come on their own layer; the numbers belong on the backdrop's.
+  if (const SpriteRenderer* backdrop = gameObject().GetComponent<SpriteRenderer>()) {
+    text.SetSoringLayer(backdrop->sortingLayerName());
   }
 }
 

@@ -53,6 +53,7 @@ class GameOverMobile : public Component {
  private:
   void DoRestart();
   void ReturnTexts();
+  void ShowText(PixelText& text, int score, Color color);
   void SendHyperSpeedButtonAway();
   Routine ShowButtons();
   Routine HideButtons();

@@ -56,8 +56,7 @@ struct UiFlowWorld : FlowWorld {
     ObjectPool& pool = font.AddComponent<ObjectPool>();
     pool.objTemplate = Template{"Character", [](GameObject& root) {
                                   SpriteRendererDef def;
-                                  def.sortingLayer = "Popup";
-                                  def.sortingOrder = 5;
+                                  def.sortingLayer = "UI";  // as the game's font has it
                                   root.AddComponent<SpriteRenderer>(def);
                                   root.AddComponent<Character>();
                                 }};

@@ -45,6 +45,12 @@ TEST(GameOverMobile, ScoreHasAtLeastFiveDigitsWithLeadingZeros) {
     EXPECT_EQ(w.touch->scoreText->Utf8Text(), c.shown);
     EXPECT_EQ(w.touch->scoreText->chars.size(), std::string(c.shown).size());
     EXPECT_TRUE(AllCharsIn(*w.touch->scoreText, CharLoader::instance->defaultColor));
+    // Drawn over the backdrop, not under it.
+    const SpriteRenderer* backdrop = w.touch->gameObject().GetComponent<SpriteRenderer>();
+    for (const Character* ch : w.touch->scoreText->chars) {
+      EXPECT_EQ(ch->sr->sortingLayerID(), backdrop->sortingLayerID());
+      EXPECT_GT(ch->sr->sortingOrder(), backdrop->sortingOrder());
+    }
   }
 }
 
