@@ -35,9 +35,13 @@ constexpr float buttonActiveDelay = 0.3f;  // seconds of dead time after a butto
 constexpr float kButtonPadding = 0.12f;    // units added to the label's width
 constexpr float kButtonHeight = 0.17f;     // units
 // MessageBox
-constexpr Vec2 kWindowSize{0.2f, 0.2f};        // units, before the message
-constexpr float kWindowPadding = 0.1f;         // units
-constexpr float kBoxButtonWidthExtra = 0.12f;  // units wider than its label
+constexpr Vec2 kWindowSize{0.2f, 0.2f};         // units, before the message
+constexpr float kWindowPadding = 0.1f;          // units
+constexpr float kBoxButtonWidthExtra = 0.12f;   // units wider than its label
+constexpr float kBoxButtonWidth = 0.25f;        // units, until the box sizes it to its label
+constexpr Vec2 kCloseButtonSize{0.13f, 0.13f};  // units
+// MessageBoxCloseButton
+constexpr MessageBoxCloseButton::ButtonPadding closePadding{-0.05f, -0.04f};  // units
 
 // Layout of the keyboard screen, units from its centre; it starts below the view.
 constexpr Vec3 kKeyboardStart{0, -1.8f, 10};
@@ -61,6 +65,7 @@ constexpr float kHighscoreTop = 0.2f;
 constexpr float kHighscoreStep = 0.13f;
 constexpr float kHighscoreTitleX = -0.45f;
 constexpr float kHighscoreTextX = 0.2f;
+constexpr float kHighscoreTextDrop = 0.035f;  // the font's baseline under the title's centre
 constexpr float kButtonsY = -0.52f;
 constexpr float kButtonsSpread = 0.75f;
 
@@ -202,7 +207,7 @@ MessageBox& BuildNoConnectionBox(Engine& engine, GameObject& parent) {
   GameObject& okBackground = Child(engine, ok, "Background", {});
   SpriteRenderer& okBack =
       AddSprite(okBackground, FindSprite(engine, "Button_Background"), kWindowOrder + 2,
-                SpriteDrawMode::Sliced, {0.25f, kButtonHeight});
+                SpriteDrawMode::Sliced, {kBoxButtonWidth, kButtonHeight});
   GameObject& okMask = Child(engine, ok, "Mask", {0, 0.01f, 2});
   MessageBoxButton& okButton = ok.AddComponent<MessageBoxButton>();
   okButton.buttonText = FindSprite(engine, "Label_OK");
@@ -215,12 +220,12 @@ MessageBox& BuildNoConnectionBox(Engine& engine, GameObject& parent) {
   close.SetLayer(kUiLayer);
   const Sprite* closeSprite = FindSprite(engine, "CloseButton");
   AddSprite(close, closeSprite, kWindowOrder + 3);
-  close.AddComponent<BoxCollider2D>(Vec2{0.13f, 0.13f});
+  close.AddComponent<BoxCollider2D>(kCloseButtonSize);
   GameObject& closeBackground = Child(engine, close, "Background", {});
   SpriteRenderer& closeBack = AddSprite(closeBackground, nullptr, kWindowOrder + 2);
   GameObject& closeMask = Child(engine, close, "Mask", {0, 0, 3});
   MessageBoxCloseButton& closeButton = close.AddComponent<MessageBoxCloseButton>();
-  closeButton.padding = {-0.05f, -0.04f};
+  closeButton.padding = closePadding;
   closeButton.buttonSprite = closeSprite;
   closeButton.pressedSprite = FindSprite(engine, "CloseButton_Pressed");
   closeButton.buttonBackground = &closeBack;
@@ -261,7 +266,7 @@ GameOverObjects BuildGameOverScreens(Engine& engine, GameObject& mainCamera) {
     AddSprite(Child(engine, o, titles[i], {kHighscoreTitleX, y, 0}), FindSprite(engine, titles[i]),
               kContentOrder);
     PixelText& text = AddText(engine, o, std::string("Highscore") + std::to_string(i),
-                              {kHighscoreTextX, y - 0.035f, 0}, false);
+                              {kHighscoreTextX, y - kHighscoreTextDrop, 0}, false);
     text.gameObject().AddComponent<LeaderboardScore>();
     screen.highscoreTexts.push_back(&text);
   }
