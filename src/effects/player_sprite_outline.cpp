@@ -6,6 +6,10 @@
 
 namespace qm {
 
+namespace {
+constexpr size_t kSpareFrames = 8;  // frames from elsewhere, shown by a scene's own choice
+}
+
 const Sprite* PlayerSpriteOutline::OutlineOf(const Sprite* frame) {
   if (!frame) return nullptr;
   for (const auto& [from, to] : companions_) {
@@ -20,6 +24,15 @@ const Sprite* PlayerSpriteOutline::OutlineOf(const Sprite* frame) {
   }
   companions_.emplace_back(frame, outline);
   return outline;
+}
+
+void PlayerSpriteOutline::onStart() {
+  const Sprite* first = mainSprite ? mainSprite->sprite() : nullptr;
+  if (!first || !first->atlas) return;
+  std::vector<const Sprite*> frames;
+  first->atlas->FindFolder(first->folder, frames);
+  companions_.reserve(frames.size() + kSpareFrames);
+  for (const Sprite* frame : frames) (void)OutlineOf(frame);
 }
 
 void PlayerSpriteOutline::onLateFrame() {

@@ -22,11 +22,14 @@ class PlayerSpriteOutline : public Component {
   // The outline sprite of a frame, or the frame itself when the art has none.
   const Sprite* OutlineOf(const Sprite* frame);
 
+  // Looks up the outline of every frame in the main sprite's art folder, so that no frame of
+  // the run has to.
+  void onStart() override;
   // After the frame callbacks, so the main sprite's animator has chosen this frame's sprite.
   void onLateFrame() override;
 
  private:
-  // Frames seen so far with their outlines: a dozen at most, looked up once each.
+  // Frames with their outlines, each looked up once.
   std::vector<std::pair<const Sprite*, const Sprite*>> companions_;
 };
 
