@@ -303,6 +303,8 @@ class Collider3D : public Component {
 class PhysicsWorld : public Service {
  public:
   static constexpr Vec2 kDefaultGravity{0, -9.81f};
+  static constexpr size_t kReservedBodies = 256;     // made with every world
+  static constexpr size_t kReservedColliders = 512;
 
   explicit PhysicsWorld(Engine& engine);
   PhysicsWorld(const PhysicsWorld&) = delete;

@@ -685,6 +685,8 @@ bool LayerFilter::ShouldCollide(b2Fixture* a, b2Fixture* b) {
 PhysicsWorld::PhysicsWorld(Engine& engine)
     : engine_(engine), impl_(std::make_unique<detail::PhysicsImpl>(*this)) {
   impl_->world.SetContactFilter(&impl_->filter);
+  // Room for a few screens of stages, so switching stages on and off never grows the pools.
+  Reserve(kReservedBodies, kReservedColliders);
   // Objects that survived a scene load join the new world.
   std::vector<Rigidbody2D*> bodies;
   engine.FindObjectsOfType<Rigidbody2D>(bodies);
@@ -959,7 +961,7 @@ void PhysicsWorld::Reserve(size_t bodies, size_t colliders) {
   impl.freeColliders.reserve(colliders);
   while (impl.colliderPool.size() < colliders) {
     detail::ColliderState& cs = impl.colliderPool.emplace_back();
-    cs.fixtures.reserve(4);
+    cs.fixtures.reserve(8);  // a tile map's outlines, one chain each
     impl.freeColliders.push_back(&cs);
   }
 }
