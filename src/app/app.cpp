@@ -11,6 +11,7 @@
 
 #include "app/services.h"
 #include "app/summary.h"
+#include "content/game_scene.h"
 #include "platform/audio/audio.h"
 #include "platform/device/device.h"
 #include "platform/input/input.h"
@@ -125,6 +126,14 @@ int Run(const Options& options) {
     const int64_t counted = frame > kWarmUpFrames ? frame - kWarmUpFrames : 0;
     s.Add("allocationsPerFrame",
           counted > 0 ? static_cast<double>(allocationsAfterWarm) / static_cast<double>(counted) : 0.0);
+    if (const auto run = content::ReadGameSummary(engine)) {
+      s.Add("gameState", run->gameState);
+      s.Add("score", static_cast<int64_t>(run->score));
+      s.Add("highscore", static_cast<int64_t>(run->highscore));
+      s.Add("distance", static_cast<double>(run->distance));
+      s.Add("stagesPlaced", static_cast<int64_t>(run->stagesPlaced));
+      s.Add("dropsCollected", static_cast<int64_t>(run->dropsCollected));
+    }
     std::printf("%s\n", s.Line().c_str());
   }
   return 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "content/assets.h"
+#include "content/game_scene.h"
 #include "content/layers.h"
 #include "platform/audio/audio.h"
 #include "platform/core/core.h"
@@ -36,6 +37,10 @@ bool AddGameServices(Engine& engine, const Options& options, const std::filesyst
     return false;
   }
 
+  // The player substitute feeds touches before the input service reads them each frame.
+  if (options.autoplay) {
+    engine.AddService<AutoplayController>(engine, content::GameAutoplayDef(options.seed));
+  }
   out.input = &engine.AddService<Input>(engine);
   out.input->SetScreenSize(options.windowWidth, options.windowHeight);
 

@@ -112,7 +112,7 @@ const Sprite* KeyboardPicture(Engine& engine, int highlighted) {
   Renderer* renderer = engine.GetService<Renderer>();
   if (!renderer) return nullptr;
   const std::string name = "GameOverSelect_" + std::to_string(highlighted);
-  if (const Sprite* made = renderer->FindSprite(name)) return made;
+  if (renderer->HasSprite(name)) return renderer->FindSprite(name);
   constexpr Pixel kFrame = PackPixel(0x18, 0x14, 0x25);  // near-black
   constexpr Pixel kFill = PackPixel(0x26, 0x2B, 0x44);   // navy-shadow
   constexpr Pixel kBar = PackPixel(0x5A, 0x69, 0x88);    // slate

@@ -2,11 +2,17 @@
 
 #include "content/art_sheet_scene.h"
 #include "content/demo_scene.h"
+#include "content/game_scene.h"
+#include "content/main_menu_scene.h"
+#include "content/start_scene.h"
 #include "platform/core/core.h"
 
 namespace qm::content {
 
 void RegisterScenes(Engine& engine) {
+  engine.RegisterScene(kStartScene, BuildStartScene);
+  engine.RegisterScene(kMainMenuScene, BuildMainMenuScene);
+  engine.RegisterScene(kGameScene, BuildGameScene);
   engine.RegisterScene(kDemoScene, BuildDemoScene);
   engine.RegisterScene(kArtSheetScene, BuildArtSheetScene);
 }

@@ -535,6 +535,8 @@ class Renderer : public Service {
   [[nodiscard]] bool LoadAtlas(const std::string& folder, std::string* error = nullptr);
   SpriteAtlas& AddAtlas();  // an empty atlas to add sprites to (solid squares, test art)
   const Sprite* FindSprite(std::string_view name) const;
+  // A probe for sprites a scene may make itself when the art has none (not counted as missing).
+  bool HasSprite(std::string_view name) const;
   // Every name FindSprite was asked for and did not find, first miss first.
   const std::vector<std::string>& missingSprites() const { return missingSprites_; }
   void FindSpritesInFolder(std::string_view folder, std::vector<const Sprite*>& out) const;

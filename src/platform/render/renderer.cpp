@@ -82,6 +82,13 @@ const Sprite* Renderer::FindSprite(std::string_view name) const {
   return nullptr;
 }
 
+bool Renderer::HasSprite(std::string_view name) const {
+  for (const auto& a : atlases_) {
+    if (a->Find(name)) return true;
+  }
+  return false;
+}
+
 void Renderer::FindSpritesInFolder(std::string_view folder, std::vector<const Sprite*>& out) const {
   for (const auto& a : atlases_) a->FindFolder(folder, out);
 }
