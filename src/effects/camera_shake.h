@@ -11,10 +11,10 @@ class CameraNoise;
 
 class CameraShake : public Component {
  public:
-  float ShakeDuration = 0.3f;   // seconds
-  float ShakeAmplitude = 1.2f;  // noise amplitude gain while shaking
-  float ShakeFrequency = 2.0f;  // noise frequency gain while shaking
-  float ShakeElapsedTime = 0;   // seconds of shake left
+  float ShakeDuration = 0.3f;              // seconds
+  float ShakeAmplitude = 1.2f;             // noise amplitude gain while shaking
+  float ShakeFrequency = 2.0f;             // noise frequency gain while shaking
+  float ShakeElapsedTime = 0;              // seconds of shake left
   VirtualCamera* virtualCamera = nullptr;  // scene-configured, may be absent
   CameraNoise* virtualCameraNoise = nullptr;
 

@@ -42,7 +42,8 @@ void HyperSpeedTimeBar::HideBar() {
 void HyperSpeedTimeBar::SetBarLength(float percentage) {
   if (percentage < 0 || mathf::IsBad(percentage)) return;
   for (GameObject* bar : bars) {
-    if (bar) bar->transform().SetLocalScale({defaultSize.x, maxBarLength * percentage, defaultSize.z});
+    if (bar)
+      bar->transform().SetLocalScale({defaultSize.x, maxBarLength * percentage, defaultSize.z});
   }
 }
 

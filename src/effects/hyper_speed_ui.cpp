@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "platform/render/render.h"
-#include "ui/pixel_camera.h"
 #include "run/game_manager.h"
+#include "ui/pixel_camera.h"
 
 namespace qm {
 
@@ -33,10 +33,17 @@ Routine HyperSpeedUI::LateStart() {
 
 void HyperSpeedUI::onFrame() {
   switch (buttonState) {
-    case ButtonState::Hidden: break;
-    case ButtonState::Visable: AnimateText(); break;
-    case ButtonState::MovingInview: MovingInview(); break;
-    case ButtonState::MovingOutview: MovingOutview(); break;
+    case ButtonState::Hidden:
+      break;
+    case ButtonState::Visable:
+      AnimateText();
+      break;
+    case ButtonState::MovingInview:
+      MovingInview();
+      break;
+    case ButtonState::MovingOutview:
+      MovingOutview();
+      break;
   }
 }
 

@@ -18,12 +18,12 @@ class HyperSpeedUI : public Component {
   SpriteRenderer* text = nullptr;  // the label; scene-configured
   PixelCamera* cam = nullptr;      // the main camera's; scene-configured
   ButtonState buttonState = ButtonState::Hidden;
-  Vec3 positionInview;             // local position fully shown
-  Vec3 positionOutview;            // local position fully hidden, beyond the right edge
+  Vec3 positionInview;   // local position fully shown
+  Vec3 positionOutview;  // local position fully hidden, beyond the right edge
   // Per second; its sign flips at every accepted show and hide, so it is configured negative.
   float moveSpeed = 0;
-  float moveTime = 0;              // 0 = out of view, 1 = in view
-  float blinkSpeed = 0;            // scene-configured
+  float moveTime = 0;    // 0 = out of view, 1 = in view
+  float blinkSpeed = 0;  // scene-configured
 
   void ShowButton();
   void HideButton();

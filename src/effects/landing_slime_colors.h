@@ -18,8 +18,8 @@ class LandingSlimeColors : public Component {
   std::vector<ParticleCollisionEvent> collisionEvents;
   ObjectPool* trailParticles = nullptr;  // scene-configured
   // World units per second; a landing at or below it throws slime (negative is downwards).
-  float landingVelocityMinTrigger = 0;   // scene-configured
-  Rigidbody2D* rig = nullptr;            // the glimmet's, on the parent
+  float landingVelocityMinTrigger = 0;  // scene-configured
+  Rigidbody2D* rig = nullptr;           // the glimmet's, on the parent
 
   // Called by the scene when the glimmet lands; the argument is not looked at.
   void ToggleSlime(bool active);

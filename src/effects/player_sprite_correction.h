@@ -10,7 +10,7 @@ class GroundedCheck2D;
 
 class PlayerSpriteCorrection : public Component {
  public:
-  float offsetY = 0;                      // world units; scene-configured
+  float offsetY = 0;                       // world units; scene-configured
   GroundedCheck2D* GroundCheck = nullptr;  // the glimmet's, on the parent
 
   void onStart() override;

@@ -10,9 +10,9 @@ struct ColorAdjustments;
 class PostProcessControl : public Component {
  public:
   ColorAdjustments* colorAdjustments = nullptr;  // of the volume on the same object
-  float speed = 0;           // pulse progress per second; scene-configured
-  float timeLeft = 0;        // 0 = no shift, 1 = full shift
-  bool movingForward = false;  // the shift is on its way back to 0
+  float speed = 0;                               // pulse progress per second; scene-configured
+  float timeLeft = 0;                            // 0 = no shift, 1 = full shift
+  bool movingForward = false;                    // the shift is on its way back to 0
   bool active = false;
 
   // A flash asked for while one runs keeps the running one going.

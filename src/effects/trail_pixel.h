@@ -11,10 +11,10 @@ class SpriteRenderer;
 
 class TrailPixel : public Component {
  public:
-  float timeLeft = 0;       // seconds before the pixel goes back to the pool
-  float fadeOutTime = 0;    // seconds of life; template-configured
-  Color startColor;         // template-configured
-  Color targetColor;        // template-configured
+  float timeLeft = 0;     // seconds before the pixel goes back to the pool
+  float fadeOutTime = 0;  // seconds of life; template-configured
+  Color startColor;       // template-configured
+  Color targetColor;      // template-configured
   SpriteRenderer* render = nullptr;
 
   void StartTrail(Vec3 pos);

@@ -171,10 +171,10 @@ TEST(Parallax, TileJumpsOneWidthAheadOnceFarEnoughBehind) {
     float tileX;
     float expectedX;
   };
-  const Case cases[] = {{1.92f, 0, 0},        // exactly 0.6 of the width behind: stays
-                        {1.93f, 0, 3.2f},     // further: one width ahead
-                        {5.2f, 0, 3.2f},      // one jump per frame
-                        {-4, 0, 0},           // ahead of the tracked object
+  const Case cases[] = {{1.92f, 0, 0},     // exactly 0.6 of the width behind: stays
+                        {1.93f, 0, 3.2f},  // further: one width ahead
+                        {5.2f, 0, 3.2f},   // one jump per frame
+                        {-4, 0, 0},        // ahead of the tracked object
                         {10.0f, 7.5f, 10.7f}};
   for (const Case& c : cases) {
     Engine engine;

@@ -55,7 +55,8 @@ class HyperSpeedUITest : public ::testing::Test {
   int SlideToRest() {
     for (int i = 1; i <= 600; ++i) {
       engine.RunFrame(test::kFrame);
-      if (ui->buttonState == ButtonState::Visable || ui->buttonState == ButtonState::Hidden) return i;
+      if (ui->buttonState == ButtonState::Visable || ui->buttonState == ButtonState::Hidden)
+        return i;
     }
     return -1;
   }

@@ -88,7 +88,8 @@ TEST(PlayerSpriteOutline, ShowsTheOutlineOfTheMainSpritesFrame) {
   };
   engine.RunFrame(test::kFrame);  // every frame of the folder is looked up before the first
   const uint64_t allocations = AllocationCount();
-  for (const Case c : {Case{&run0, &out0}, Case{&run1, &out1}, Case{&odd, &odd}, Case{&run0, &out0}}) {
+  for (const Case c :
+       {Case{&run0, &out0}, Case{&run1, &out1}, Case{&odd, &odd}, Case{&run0, &out0}}) {
     main->SetSprite(c.frame);
     engine.RunFrame(test::kFrame);
     EXPECT_EQ(ring->sprite(), c.shown) << c.frame->name;

@@ -36,14 +36,14 @@ class SlimeColorsTest : public ::testing::Test {
     glimmet.transform().SetPosition({1.2345f, -0.45f, 0});
     body = &glimmet.AddComponent<Rigidbody2D>(BodyDef{.gravityScale = 0});
 
-    ParticleSystemDef def{.maxParticles = 64,
-                          .startLifetime = 2,
-                          .startSpeed = 0,
-                          .gravityModifier = 1,
-                          .rateOverTime = 30,
-                          .shape = ParticleShape::Point,
-                          .collision = {.enabled = true,
-                                        .collidesWith = LayerBit(content::kGroundLayer)}};
+    ParticleSystemDef def{
+        .maxParticles = 64,
+        .startLifetime = 2,
+        .startSpeed = 0,
+        .gravityModifier = 1,
+        .rateOverTime = 30,
+        .shape = ParticleShape::Point,
+        .collision = {.enabled = true, .collidesWith = LayerBit(content::kGroundLayer)}};
     GameObject& spin = engine.CreateObject("SpinningSlime", &glimmet);
     spinPs = &spin.AddComponent<ParticleSystem>(def);
     spinning = &spin.AddComponent<SpinningSlimeColors>();
@@ -111,12 +111,10 @@ TEST_F(SlimeColorsTest, LandingThrowsFiveToNineDropsOnlyWhenRunningAndFastEnough
     float verticalVelocity;
     bool throws;
   };
-  const Case cases[] = {{GameState::Running, -1.5f, true},
-                        {GameState::Running, -1.0f, true},
-                        {GameState::Running, -0.99f, false},
-                        {GameState::Running, 0.5f, false},
-                        {GameState::Paused, -3.0f, false},
-                        {GameState::TapAndPickupTutorialPause, -3.0f, false}};
+  const Case cases[] = {
+      {GameState::Running, -1.5f, true},   {GameState::Running, -1.0f, true},
+      {GameState::Running, -0.99f, false}, {GameState::Running, 0.5f, false},
+      {GameState::Paused, -3.0f, false},   {GameState::TapAndPickupTutorialPause, -3.0f, false}};
   Build();
   engine.RunFrame(test::kFrame);
   EXPECT_EQ(landing->rig, body);
@@ -131,7 +129,8 @@ TEST_F(SlimeColorsTest, LandingThrowsFiveToNineDropsOnlyWhenRunningAndFastEnough
     }
     EXPECT_GE(landPs->particleCount(), 5u) << c.verticalVelocity;
     EXPECT_LE(landPs->particleCount(), 9u) << c.verticalVelocity;
-    for (size_t i = 0; i < landPs->particleCount(); ++i) EXPECT_EQ(landPs->particle(i).lifetime, 10);
+    for (size_t i = 0; i < landPs->particleCount(); ++i)
+      EXPECT_EQ(landPs->particle(i).lifetime, 10);
   }
   size_t fewest = 100, most = 0;
   game->SetGameState(GameState::Running);

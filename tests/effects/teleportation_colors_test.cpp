@@ -1,6 +1,7 @@
+#include "effects/teleportation_colors.h"
+
 #include <gtest/gtest.h>
 
-#include "effects/teleportation_colors.h"
 #include "effects/teleportation_trail_colors.h"
 #include "effects_test_util.h"
 

@@ -89,7 +89,8 @@ TEST_F(TrailPixelTest, ShortAndLongLivesJumpOrKeepTheStartColour) {
     float fadeOutTime;
     Color afterTwoSeconds;
   };
-  for (const Case c : {Case{3, kTemplateTarget}, Case{2.5f, kTemplateTarget}, Case{5, kTemplateStart}}) {
+  for (const Case c :
+       {Case{3, kTemplateTarget}, Case{2.5f, kTemplateTarget}, Case{5, kTemplateStart}}) {
     Engine local;
     ObjectPool* p = nullptr;
     {
