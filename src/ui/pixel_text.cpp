@@ -53,7 +53,9 @@ void AppendUtf16(std::string_view utf8, std::u16string& out) {
 }
 
 void PixelText::onCreate() {
-  chars.reserve(8);  // the longest of the game's short texts, so popups never grow it in play
+  // The longest of the game's short texts, so popups never grow these in play.
+  chars.reserve(8);
+  gameObject().ReserveChildren(8);
   if (!inputField) endTextlocation = &gameObject();
   startPos = transform().localPosition();
 }

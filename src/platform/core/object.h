@@ -197,6 +197,9 @@ class GameObject {
 
   GameObject* parent() const { return parent_; }
   const std::vector<GameObject*>& children() const { return children_; }
+  // Room for children to come (pooled pieces parented here in play), so adding them never
+  // allocates once the scene is warm.
+  void ReserveChildren(size_t count) { children_.reserve(count); }
   // worldPositionStays keeps the world position, rotation and scale (as far as possible).
   void SetParent(GameObject* parent, bool worldPositionStays = true);
   bool IsChildOf(const GameObject& ancestor) const;
