@@ -9,6 +9,19 @@
 #include "content/layers.h"
 #include "content/survivors.h"
 #include "content/transition.h"
+#include "effects/camera_shake.h"
+#include "effects/hyper_speed_time_bar.h"
+#include "effects/hyper_speed_ui.h"
+#include "effects/landing_slime_colors.h"
+#include "effects/parallax.h"
+#include "effects/player_sprite_correction.h"
+#include "effects/player_sprite_outline.h"
+#include "effects/post_process_control.h"
+#include "effects/power_bar.h"
+#include "effects/spinning_slime_colors.h"
+#include "effects/teleportation_colors.h"
+#include "effects/teleportation_trail_colors.h"
+#include "effects/trail_pixel.h"
 #include "platform/core/core.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
@@ -58,6 +71,38 @@ constexpr float landingVelocityMinTrigger = -1.0f;  // world units per second
 constexpr float DestroyDistance = 0.1f;  // world units
 // ObjectPool of the points popups
 constexpr int pointsPopupsOnStart = 24;
+// Player: power and teleport
+constexpr int maxPowerLevel = 5;
+constexpr int m_PowerLevel = 0;       // units at the start of a run
+constexpr float TeleportCost = 0.6f;  // seconds held per unit
+// Player: hyper speed
+constexpr float hyperSpeedDuration = 5.0f;       // seconds
+constexpr float hyperSpeedCostInterval = 1.0f;   // seconds per unit
+constexpr float hyperSpeedYMoveSpeed = 0.25f;    // world units per second
+constexpr float hyperSpeedYMoveDistance = 0.3f;  // world units above the view's centre line
+// PowerBar
+namespace power_bar {
+constexpr float blinkSpeed = 2.0f;
+}
+// HyperSpeedUI
+namespace hyper_speed_button {
+constexpr float moveSpeed = -4.0f;  // per second: a quarter second to slide
+constexpr float blinkSpeed = 1.5f;
+constexpr float y = -0.55f;  // world units below the view's centre
+}  // namespace hyper_speed_button
+// HyperSpeedTimeBar
+constexpr float maxBarLength = 64;  // game pixels at full time
+// TrailPixel and its pool
+constexpr float fadeOutTime = 4.0f;      // seconds
+constexpr int trailPixelsOnStart = 480;  // more than are alive at once (80 a second)
+// LandingSlimeColors: the same hard landing that sounds
+constexpr float slimeLandingVelocityMinTrigger = landingVelocityMinTrigger;
+// CameraShake (its defaults) and the follow camera's noise
+constexpr CameraNoiseDef kShakeNoise{.amplitude = 0.025f, .frequency = 6.0f};
+// PostProcessControl
+constexpr float flashSpeed = 4.0f;  // a quarter second out, a quarter back
+// PlayerSpriteCorrection
+constexpr float offsetY = 0.0f;  // the art's pivot is at the feet
 
 // ---- The jump: 3.5 tiles high and 5 tiles far at the default speed. The level speed is also
 // the glimmet's gravity scale, so the world's gravity is set for it.
@@ -78,6 +123,8 @@ constexpr Vec3 kGlimmetStart{kViewStart.x + minDistance, kStageBaseY + 3 * kTile
 constexpr float kGlimmetRadius = 0.08f;
 constexpr Vec2 kGlimmetBox{0.12f, 0.1f};
 constexpr float kDropRadius = 0.05f;
+constexpr size_t kReservedBodies = 512;
+constexpr size_t kReservedColliders = 2048;
 
 const Sprite* FindSprite(const Renderer* r, std::string_view name) {
   return r ? r->FindSprite(name) : nullptr;
@@ -148,10 +195,56 @@ std::vector<Template> StageTemplates(const char* prefix, const StageTemplateDef&
   return out;
 }
 
+Template TrailPixelTemplate(const Renderer* renderer) {
+  return Template{"TrailPixel", [renderer](GameObject& root) {
+                    auto& sr = root.AddComponent<SpriteRenderer>();
+                    if (renderer) sr.SetSprite(&renderer->whitePixel());
+                    sr.SetSortingLayerName("Default");
+                    auto& pixel = root.AddComponent<TrailPixel>();
+                    pixel.fadeOutTime = fadeOutTime;
+                    pixel.startColor = ToColor(kBodyMarker);
+                    pixel.targetColor = ToColor(ShadeDark(kBodyMarker));
+                  }};
+}
+
+// Slime drops: one or two pixels of the body colour that fall and stick where they land.
+ParticleSystemDef SlimeDef(float rateOverTime) {
+  return ParticleSystemDef{.maxParticles = 128,
+                           .startLifetime = FloatRange(0.6f, 1.0f),
+                           .startSpeed = FloatRange(0.3f, 0.7f),
+                           .startSize = FloatRange(0.01f, 0.02f),
+                           .startColor = ToColor(kBodyMarker),
+                           .startColorMax = ToColor(ShadeDark(kBodyMarker)),
+                           .gravityModifier = 0.25f,
+                           .rateOverTime = rateOverTime,
+                           .radius = 0.04f,
+                           .sortingLayer = "Effects",
+                           .collision = {.enabled = true, .collidesWith = LayerBit(kGroundLayer)}};
+}
+
+// A background layer: tiles side by side under one root that jumps a tile ahead to keep up.
+void AddParallaxLayer(Engine& engine, const Sprite* tile, float y, int order,
+                      GameObject& tracking) {
+  if (!tile) return;
+  GameObject& root = engine.CreateObject(tile->name);
+  root.transform().SetPosition({-2.0f, y, 5});
+  root.AddComponent<SpriteRenderer>(
+      SpriteRendererDef{.sprite = tile, .sortingLayer = "Parallax", .sortingOrder = order});
+  const float w = tile->size().x;
+  for (int i = -3; i <= 3; ++i) {
+    if (i == 0) continue;
+    GameObject& copy = engine.CreateObject(tile->name, &root);
+    copy.transform().SetLocalPosition({w * static_cast<float>(i), 0, 0});
+    copy.AddComponent<SpriteRenderer>(
+        SpriteRendererDef{.sprite = tile, .sortingLayer = "Parallax", .sortingOrder = order});
+  }
+  root.AddComponent<Parallax>().tracking = &tracking;
+}
+
 }  // namespace
 
-AutoplayDef GameAutoplayDef(uint64_t seed) {
-  return AutoplayDef{.seed = seed, .groundMask = LayerBit(kGroundLayer)};
+AutoplayDef GameAutoplayDef(uint64_t seed, bool usePower) {
+  return AutoplayDef{.seed = seed, .groundMask = LayerBit(kGroundLayer), .usePower = usePower};
 }
 
 void BuildGameScene(Engine& engine) {
@@ -161,6 +254,9 @@ void BuildGameScene(Engine& engine) {
   PhysicsWorld& world = engine.SceneService<PhysicsWorld>();
   world.SetGravity({0, -kWorldGravity});
   SetLayerMatrix(world);
+  // Stages switch on and off with all their colliders, hyper speed brings them fast: the
+  // world's high-water mark is reached here, not during the run.
+  world.Reserve(kReservedBodies, kReservedColliders);
 
   // The view: a body moved by the level mover, carrying the camera and the zone. It is dynamic
   // (without gravity, holding only the zone's trigger) so that the zone meets the stages'
@@ -179,7 +275,25 @@ void BuildGameScene(Engine& engine) {
   cameraObject.transform().SetLocalPosition({0, 0, -10});
   cameraObject.AddComponent<Camera>(CameraDef{.backgroundColor = Color(0.36f, 0.62f, 0.86f)});
   auto& pixelPerfect = cameraObject.AddComponent<PixelPerfectCamera>();
-  cameraObject.AddComponent<PixelCamera>();
+  auto& pixelCamera = cameraObject.AddComponent<PixelCamera>();
+
+  // The follow camera rides with the view and carries the shake; between shakes it holds the
+  // main camera at height 0.
+  GameObject& followCamera = engine.CreateObject("VirtualCamera", &view);
+  followCamera.transform().SetLocalPosition({0, 0, -10});
+  auto& virtualCamera = followCamera.AddComponent<VirtualCamera>();
+  followCamera.AddComponent<CameraNoise>(kShakeNoise);
+  auto& cameraShake = followCamera.AddComponent<CameraShake>();
+  cameraShake.virtualCamera = &virtualCamera;
+
+  // The colour flash.
+  GameObject& postProcess = engine.CreateObject("PostProcess");
+  postProcess.AddComponent<PostProcessVolume>(true);
+  auto& postProcessControl = postProcess.AddComponent<PostProcessControl>();
+  postProcessControl.speed = flashSpeed;
+
+  AddParallaxLayer(engine, FindSprite(renderer, "Background_Far"), -0.5f, 0, view);
+  AddParallaxLayer(engine, FindSprite(renderer, "Background_Near"), -0.62f, 1, view);
 
   if (const Sprite* sky = FindSprite(renderer, "Background_Sky")) {
     const float w = sky->size().x;
@@ -219,10 +333,20 @@ void BuildGameScene(Engine& engine) {
   sensor.WhatIsGround = LayerBit(kGroundLayer);
   sensor.GroundCheck = &feet;
   sensor.coyoteTimeDuration = coyoteTimeDuration;
-  auto& glimmetSprite = glimmet.AddComponent<SpriteRenderer>();
+  // The sprite is a child kept on the pixel grid while grounded, with its outline behind it.
+  GameObject& spriteObject = engine.CreateObject("Sprite", &glimmet);
+  auto& glimmetSprite = spriteObject.AddComponent<SpriteRenderer>();
   glimmetSprite.SetSprite(FindSprite(renderer, "GlimmetRun_0"));
   glimmetSprite.SetSortingLayerName("Player");
-  auto& animator = glimmet.AddComponent<Animator>(GlimmetController(renderer));
+  glimmetSprite.SetSortingOrder(1);
+  auto& animator = spriteObject.AddComponent<Animator>(GlimmetController(renderer));
+  spriteObject.AddComponent<PlayerSpriteCorrection>().offsetY = offsetY;
+  GameObject& outlineObject = engine.CreateObject("Outline", &spriteObject);
+  auto& outlineSprite = outlineObject.AddComponent<SpriteRenderer>(SpriteRendererDef{
+      .sprite = FindSprite(renderer, "GlimmetRunOutline_0"), .sortingLayer = "Player"});
+  auto& outline = outlineObject.AddComponent<PlayerSpriteOutline>();
+  outline.mainSprite = &glimmetSprite;
+  outline.thisSprite = &outlineSprite;
   auto& landing = glimmet.AddComponent<Landing>();
   landing.landingVelocityMinTrigger = landingVelocityMinTrigger;
   sensor.OnLandEvent.Add([&landing] { landing.PlaySound(); });
@@ -234,14 +358,126 @@ void BuildGameScene(Engine& engine) {
   crown.crowns = {FindSprite(renderer, "CrownDaily"), FindSprite(renderer, "CrownWeekly"),
                   FindSprite(renderer, "CrownMonthly"), FindSprite(renderer, "CrownAllTime")};
 
-  // Where collected drops fly: the power bar's place in the top-left corner of the view.
-  GameObject& powerBar = engine.CreateObject("PowerBar", &cameraObject);
-  powerBar.transform().SetLocalPosition({-1.3f, 0.72f, 10});
-  {
-    auto& sr = powerBar.AddComponent<SpriteRenderer>();
-    sr.SetSprite(FindSprite(renderer, "PowerBar_0"));
-    sr.SetSortingLayerName("UI");
+  // The trail pixels, laid by the glimmet and left by its slime.
+  GameObject& trailPool = engine.CreateObject("TrailParticles");
+  auto& trailParticles = trailPool.AddComponent<ObjectPool>();
+  trailParticles.objTemplate = TrailPixelTemplate(renderer);
+  trailParticles.createOnStart = trailPixelsOnStart;
+  GameObject& trailStartPos = engine.CreateObject("TrailStartPos", &glimmet);
+  trailStartPos.transform().SetLocalPosition({-0.05f, 0.005f, 0});
+
+  GameObject& spinSlime = engine.CreateObject("SpinningSlime", &glimmet);
+  spinSlime.transform().SetLocalPosition({0, kGlimmetRadius, 0});
+  spinSlime.AddComponent<ParticleSystem>(SlimeDef(40));
+  auto& spinningSlime = spinSlime.AddComponent<SpinningSlimeColors>();
+  spinningSlime.trailParticles = &trailParticles;
+  GameObject& landSlime = engine.CreateObject("LandingSlime", &glimmet);
+  landSlime.transform().SetLocalPosition({0, 0.02f, 0});
+  landSlime.AddComponent<ParticleSystem>(SlimeDef(0));
+  auto& landingSlime = landSlime.AddComponent<LandingSlimeColors>();
+  landingSlime.trailParticles = &trailParticles;
+  landingSlime.landingVelocityMinTrigger = slimeLandingVelocityMinTrigger;
+  sensor.OnLandEvent.Add([&landingSlime] { landingSlime.ToggleSlime(true); });
+
+  // The teleport: a beam from start to target, sparkles while hidden, a burst at the end, and
+  // the pickup line that collects the drops on the way.
+  const Sprite* teleportSprite = FindSprite(renderer, "Teleport_0");
+  GameObject& lineObject = engine.CreateObject("TeleportLine");
+  auto& teleportLine = lineObject.AddComponent<ParticleSystem>(
+      ParticleSystemDef{.maxParticles = 256,
+                        .duration = 1,
+                        .looping = false,
+                        .playOnAwake = false,
+                        .startLifetime = FloatRange(0.3f, 0.6f),
+                        .startSpeed = FloatRange(0.02f, 0.1f),
+                        .startSize = 0.03f,
+                        .rateOverTime = 0,
+                        .bursts = {{0, 0}},
+                        .shape = ParticleShape::Line,
+                        .sprite = teleportSprite,
+                        .sortingLayer = "Effects"});
+  lineObject.AddComponent<TeleportationColors>();
+  GameObject& beamObject = engine.CreateObject("TeleportBeam", &glimmet);
+  beamObject.transform().SetLocalPosition({0, kGlimmetRadius, 0});
+  auto& teleportBeamParticles = beamObject.AddComponent<ParticleSystem>(
+      ParticleSystemDef{.maxParticles = 128,
+                        .playOnAwake = false,
+                        .startLifetime = FloatRange(0.3f, 0.5f),
+                        .startSpeed = FloatRange(0.05f, 0.2f),
+                        .startSize = FloatRange(0.01f, 0.03f),
+                        .rateOverTime = 60,
+                        .radius = 0.05f,
+                        .sprite = FindSprite(renderer, "Beam_2"),
+                        .sortingLayer = "Effects"});
+  beamObject.AddComponent<TeleportationTrailColors>();
+  GameObject& burstObject = engine.CreateObject("TeleportEndBurst", &glimmet);
+  burstObject.transform().SetLocalPosition({0, kGlimmetRadius, 0});
+  auto& teleportEndBurst = burstObject.AddComponent<ParticleSystem>(
+      ParticleSystemDef{.maxParticles = 64,
+                        .duration = 0.2f,
+                        .looping = false,
+                        .playOnAwake = false,
+                        .startLifetime = FloatRange(0.2f, 0.4f),
+                        .startSpeed = FloatRange(0.3f, 0.6f),
+                        .startSize = 0.03f,
+                        .rateOverTime = 0,
+                        .bursts = {{0, 24}},
+                        .radius = 0.02f,
+                        .sprite = teleportSprite,
+                        .sortingLayer = "Effects"});
+  burstObject.AddComponent<TeleportationColors>();
+  GameObject& pickupLine = engine.CreateObject("TeleportPickupLine");
+  pickupLine.SetTag("CollectablesPickupLine");
+  pickupLine.SetLayer(kPlayerLayer);  // meets the drops
+  pickupLine.AddComponent<Rigidbody2D>(BodyDef{.type = BodyType::Kinematic, .gravityScale = 0});
+  pickupLine.AddComponent<BoxCollider2D>(Vec2{0.01f, 0.01f},
+                                         ColliderDef{.isTrigger = true, .offset = {0, 0.005f}});
+  pickupLine.AddComponent<SpriteRenderer>(
+      SpriteRendererDef{.sprite = FindSprite(renderer, "PickupLine"),
+                        .color = Color(1, 1, 1, 0.5f),
+                        .sortingLayer = "Effects"});
+
+  // Where collected drops fly: the power bar in the top-left corner of the view.
+  GameObject& powerBarObject = engine.CreateObject("PowerBar", &cameraObject);
+  powerBarObject.transform().SetLocalPosition({-1.3f, 0.72f, 10});
+  powerBarObject.AddComponent<SpriteRenderer>(
+      SpriteRendererDef{.sprite = FindSprite(renderer, "PowerBar_0"), .sortingLayer = "UI"});
+  auto& powerBar = powerBarObject.AddComponent<PowerBar>();
+  for (int i = 0; i <= maxPowerLevel; ++i) {
+    powerBar.PowerLevelImages.push_back(FindSprite(renderer, "PowerBar_" + std::to_string(i)));
   }
+  powerBar.blinkSpeed = power_bar::blinkSpeed;
+
+  // The hyper speed button and its time bars wait beyond the right edge of the view.
+  GameObject& buttonObject = engine.CreateObject("HyperSpeedButton", &cameraObject);
+  buttonObject.SetLayer(kUiLayer);
+  buttonObject.transform().SetLocalPosition({2, hyper_speed_button::y, 10});
+  buttonObject.AddComponent<SpriteRenderer>(
+      SpriteRendererDef{.sprite = FindSprite(renderer, "HyperSpeedButton"), .sortingLayer = "UI"});
+  buttonObject.AddComponent<BoxCollider2D>(Vec2{0.23f, 0.23f}, ColliderDef{.isTrigger = true});
+  GameObject& labelObject = engine.CreateObject("Label", &buttonObject);
+  labelObject.transform().SetLocalPosition({0, 0.17f, 0});
+  auto& label = labelObject.AddComponent<SpriteRenderer>(SpriteRendererDef{
+      .sprite = FindSprite(renderer, "Label_HyperSpeed"), .sortingLayer = "UI", .sortingOrder = 1});
+  auto& hyperSpeedButton = buttonObject.AddComponent<HyperSpeedUI>();
+  hyperSpeedButton.text = &label;
+  hyperSpeedButton.cam = &pixelCamera;
+  hyperSpeedButton.moveSpeed = hyper_speed_button::moveSpeed;
+  hyperSpeedButton.blinkSpeed = hyper_speed_button::blinkSpeed;
+
+  GameObject& barsObject = engine.CreateObject("HyperSpeedTimeBars", &cameraObject);
+  barsObject.transform().SetLocalPosition({2, -0.32f, 10});
+  auto& hyperSpeedTimeBar = barsObject.AddComponent<HyperSpeedTimeBar>();
+  for (int i = 0; i < 2; ++i) {
+    GameObject& bar = engine.CreateObject("TimeBar", &barsObject);
+    bar.transform().SetLocalPosition({-0.03f * static_cast<float>(i), 0, 0});
+    bar.transform().SetLocalScale({1, maxBarLength, 1});
+    bar.AddComponent<SpriteRenderer>(SpriteRendererDef{
+        .sprite = FindSprite(renderer, "HyperSpeedTimeBar"), .sortingLayer = "UI"});
+    hyperSpeedTimeBar.bars.push_back(&bar);
+  }
+  hyperSpeedTimeBar.maxBarLength = maxBarLength;
+  hyperSpeedTimeBar.cam = &pixelCamera;
 
   auto& player = glimmet.AddComponent<Player>();
   player.playerAni = &animator;
@@ -254,9 +490,26 @@ void BuildGameScene(Engine& engine) {
   player.spriteRenderer = &glimmetSprite;
   player.jumpBufferTime = jumpBufferTime;
   player.jumpForce = jumpForce;
-  player.TrailLayerCheck = LayerBit(kGroundLayer);
-  player.crown = &crown;
+  player.m_PowerLevel = m_PowerLevel;
+  player.maxPowerLevel = maxPowerLevel;
   player.m_PowerBar = &powerBar;
+  player.TeleportCost = TeleportCost;
+  player.teleportEndBurst = &teleportEndBurst;
+  player.teleportBeamParticles = &teleportBeamParticles;
+  player.teleportLine = &teleportLine;
+  player.teleportPickupLine = &pickupLine;
+  player.cameraShake = &cameraShake;
+  player.postProcessControl = &postProcessControl;
+  player.trailParticles = &trailParticles;
+  player.trailStartPos = &trailStartPos;
+  player.TrailLayerCheck = LayerBit(kGroundLayer);
+  player.spinningSlime = &spinningSlime;
+  player.crown = &crown;
+  player.hyperSpeedTimeBar = &hyperSpeedTimeBar;
+  player.hyperSpeedDuration = hyperSpeedDuration;
+  player.hyperSpeedCostInterval = hyperSpeedCostInterval;
+  player.hyperSpeedYMoveSpeed = hyperSpeedYMoveSpeed;
+  player.hyperSpeedYMoveDistance = hyperSpeedYMoveDistance;
   (void)body;
 
   // The level manager's zone rides with the view; scaled by two so that the size it computes
@@ -294,6 +547,7 @@ void BuildGameScene(Engine& engine) {
   game.pointsGainedTextPool = &pool;
   game.hyperspeedValue = hyperspeedValue;
   game.cam = &pixelPerfect;
+  game.hyperSpeedButton = &hyperSpeedButton;
 
   engine.CreateObject("MobileControl").AddComponent<MobileControl>();
 
@@ -305,7 +559,7 @@ void BuildGameScene(Engine& engine) {
   countdown.AddComponent<Countdown>().countdownAni = &countdownAni;
 
   // The HUD, the game-over screens and the panel transition, all under the camera.
-  BuildHud(engine, cameraObject, &powerBar);
+  BuildHud(engine, cameraObject, &powerBarObject);
   const GameOverObjects gameOver = BuildGameOverScreens(engine, cameraObject);
   game.m_GameOverScreen = gameOver.touch;
   level.m_GameOverScreen = gameOver.touch;
@@ -322,8 +576,12 @@ std::optional<GameSummary> ReadGameSummary(const Engine& engine) {
   s.dropsCollected = game->dropsCollected();
   if (const LevelManager* level = LevelManager::instance.get())
     s.stagesPlaced = level->stagesPlaced();
-  if (const Player* p = engine.FindObjectOfType<Player>(true))
+  if (const Player* p = engine.FindObjectOfType<Player>(true)) {
     s.distance = p->transform().position().x;
+    s.powerLevel = p->m_PowerLevel;
+    s.teleports = p->teleports();
+    s.hyperSpeeds = p->hyperSpeeds();
+  }
   return s;
 }
 

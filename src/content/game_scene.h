@@ -16,7 +16,9 @@ namespace qm::content {
 void BuildGameScene(Engine& engine);
 
 // The autoplay controller's settings for the game's stages (its ground layers and timing).
-AutoplayDef GameAutoplayDef(uint64_t seed);
+// usePower: it also teleports and rides hyper speed (the program's --autoplay); without, it
+// only jumps (the stage checks and the scene tests of the run itself).
+AutoplayDef GameAutoplayDef(uint64_t seed, bool usePower = false);
 
 // What `--summary` reports of a run; nullopt when the scene holds no run.
 struct GameSummary {
@@ -26,6 +28,9 @@ struct GameSummary {
   float distance = 0;  // the glimmet's x, world units
   int stagesPlaced = 0;
   int dropsCollected = 0;
+  int powerLevel = 0;   // the glimmet's power units at the end
+  int teleports = 0;    // teleports started
+  int hyperSpeeds = 0;  // hyper speeds ridden
 };
 std::optional<GameSummary> ReadGameSummary(const Engine& engine);
 

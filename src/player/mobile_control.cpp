@@ -59,7 +59,10 @@ void MobileControl::onFrame() {
         if (p) p->jumpDesired = true;
       }
     }
-    if (touch.phase == TouchPhase::Ended) fingerDown = false;
+    if (touch.phase == TouchPhase::Ended) {
+      fingerDown = false;
+      if (p && p->m_TeleportActive) p->TeleportToPosition();
+    }
   }
 
   const Touch& first = input->GetTouch(0);
@@ -70,10 +73,14 @@ void MobileControl::onFrame() {
   }
   const float d = Vec2::Distance(first.position, startPos);
   const bool teleportActive = p && p->m_TeleportActive;
+  const Vec2 world = CorrectScreenToWorldPoint(first.position);
   if (d >= pixelDistToDetect && !teleportActive) {
     if (game->gameState() == GameState::TapAndPickupTutorialPause) return;
     game->ContinueTutorial();
     swipeDetected_ = true;
+    if (p) p->TeleportStart(p->transform().position(), Vec3(world, 0));
+  } else if (teleportActive) {
+    p->TeleportActive(Vec3(world, 0));
   }
 }
 

@@ -1,9 +1,13 @@
 #include "player/player.h"
 
+#include "effects/power_bar.h"
+#include "effects/spinning_slime_colors.h"
+#include "effects/trail_pixel.h"
 #include "platform/render/render.h"
 #include "player/grounded_check_2d.h"
 #include "run/game_manager.h"
 #include "run/level_manager.h"
+#include "run/object_pool.h"
 #include "run/sounds.h"
 
 namespace qm {
@@ -37,6 +41,13 @@ void Player::onStart() {
     levelSpeedSubscription_ =
         level->OnLevelSpeedChange.Subscribe([this](float speed) { SetMoveSpeed(speed); });
   }
+  if (m_PowerBar) m_PowerBar->SetPowerLevel(m_PowerLevel);
+  if (trailParticles) {
+    if (TrailPixel* first = trailParticles->GetObject().GetComponent<TrailPixel>()) {
+      first->StartTrail(transform().position());
+    }
+  }
+  if (teleportPickupLine) teleportPickupLine->SetActive(false);
 }
 
 void Player::StartPlayerAnimationAndMovement() {
@@ -54,6 +65,7 @@ void Player::onPhysicsStep() {
     SetPlayerAnimationAndMovement(false);
     return;
   }
+  TrailPixelGeneration();
   Move();
   JumpCheck();
   if (!jumping) onGround = GroundCheck && GroundCheck->IsGrounded();
@@ -105,11 +117,13 @@ void Player::onFrame() {
     attacking = false;
   }
   SpinningCheck();
+  if (hyperspeedActive) HyperSpeedActive();
 }
 
 void Player::SpinningCheck() {
   const bool spinning = attacking || !onGround;
   if (playerAni) playerAni->SetBool("Roll", spinning);
+  if (spinningSlime) spinningSlime->ToggleSlime(spinning);
   if (!spinning) StopSound("Roll");
 }
 

@@ -36,7 +36,7 @@ void Collectibles::onTriggerEnter(Collider2D& other) {
   Player* p = player.get();
   if (p && p->hyperspeedActive) return;
   if (particleStream) particleStream->Play();
-  if (p) TargetPos = p->m_PowerBar;
+  if (p) TargetPos = p->PowerBarPosition();
   Collected = true;
   if (GameManager* game = GameManager::instance.get()) {
     game->AddPoints(points);
@@ -54,6 +54,8 @@ void Collectibles::onFrame() {
   const Vec3 target = TargetPos->transform().position();
   const Vec3 here = transform().position();
   if (Vec3::Distance(here, target) < DestroyDistance || TargetPos == &gameObject()) {
+    // The units arrive on the glimmet's own routine: this drop is switched off right away.
+    if (Player* p = player.get()) p->AddPower(power);
     if (particleStream) particleStream->Stop();
     transform().SetLocalPosition(StartPos);
     Invoke("MoveToStartPos", 2.0f);

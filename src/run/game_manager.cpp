@@ -1,5 +1,6 @@
 #include "run/game_manager.h"
 
+#include "effects/hyper_speed_ui.h"
 #include "platform/render/render.h"
 #include "platform/store/store.h"
 #include "player/player.h"
@@ -243,6 +244,17 @@ void GameManager::ResetHighscore() {
 
 void GameManager::ActivateHyperSpeed() {
   if (LevelManager* level = LevelManager::instance.get()) level->SetLevelSpeed(hyperspeedValue);
+  Player* p = FindPlayer();
+  const Camera* main = Camera::main(engine());
+  if (p && main) p->ActivateHyperSpeed(main->transform().position());
+}
+
+void GameManager::ShowHyperspeedButton() {
+  if (hyperSpeedButton) hyperSpeedButton->ShowButton();
+}
+
+void GameManager::HideHyperspeedButton() {
+  if (hyperSpeedButton) hyperSpeedButton->HideButton();
 }
 
 }  // namespace qm

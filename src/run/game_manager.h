@@ -12,6 +12,7 @@ namespace qm {
 class Player;
 class ObjectPool;
 class PixelPerfectCamera;
+class HyperSpeedUI;
 class GameOverMobile;
 
 class GameManager : public Component {
@@ -29,7 +30,8 @@ class GameManager : public Component {
   bool isTutorial = false;                     // scene-configured
   static inline Instance<GameManager> instance;
   PixelPerfectCamera* cam = nullptr;
-  float hyperspeedValue = 0;  // world units per second; scene-configured
+  HyperSpeedUI* hyperSpeedButton = nullptr;  // scene-configured
+  float hyperspeedValue = 0;                 // world units per second; scene-configured
 
   GameState gameState() const { return curGameState; }
   void SetGameState(GameState state);
@@ -53,6 +55,8 @@ class GameManager : public Component {
   bool CompareScores(int score, int leaderboardScore, int leaderboardNumber);
   void ResetHighscore();
   void ActivateHyperSpeed();
+  void ShowHyperspeedButton();
+  void HideHyperspeedButton();
 
   void onCreate() override;
   void onStart() override;

@@ -169,7 +169,11 @@ void LevelManager::onTriggerExit(Collider2D& other) {
     if (!m_ActiveStages.empty()) RemoveStage(*m_ActiveStages.front());
   }
   if (other.CompareTag("Player")) {
-    if (!game->isTutorial) TriggerGameOver();
+    if (!game->isTutorial) {
+      TriggerGameOver();
+    } else if (Player* p = player.get()) {
+      p->TutorialSave();  // back into the view at no cost
+    }
   }
 }
 

@@ -145,6 +145,7 @@ TEST(Player, LaggingBehindItsPlaceGetsTheBoost) {
   run.Frames(1);
   EXPECT_FLOAT_EQ(p.rig->velocity().x, 0.8f + p.BoostedMoveSpeed);
   run.player->hyperspeedActive = true;  // no clamp to maxMoveSpeed in hyper speed
+  run.player->hyperSpeedEndTime = run.engine.time() + 10;  // and it is not over yet
   LevelManager::instance->SetLevelSpeed(2.4f);
   run.Frames(1);
   EXPECT_GE(p.rig->velocity().x, 2.4f);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "effects/power_bar.h"
 #include "platform/physics/physics.h"
 #include "player/player.h"
 #include "run/game_manager.h"
@@ -27,7 +28,7 @@ struct DropScene {
     bar.transform().SetPosition({0.3f, 0, 0});
     glimmet = &Toucher("Player", {5, 0});
     player = &glimmet->AddComponent<Player>();
-    player->m_PowerBar = &bar;
+    player->m_PowerBar = &bar.AddComponent<PowerBar>();
     line = &Toucher("CollectablesPickupLine", {5, 1});
     GameObject& stage = engine.CreateObject("Stage");
     GameObject& d = engine.CreateObject("WaterDrop", &stage);
@@ -88,6 +89,7 @@ TEST(Collectibles, StaysDuringHyperSpeedAndPaysNothingAfterGameOver) {
   s.Run(0.1f);
   s.game->SetGameState(GameState::Running);
   s.player->hyperspeedActive = true;
+  s.player->hyperSpeedEndTime = s.engine.time() + 10;  // not over within this test
   s.glimmet->transform().SetPosition({0, 0, 0});
   s.engine.RunFrame(kStep);
   EXPECT_FALSE(s.drop->Collected);
