@@ -439,6 +439,25 @@ TEST_F(PlayerPowerTest, PickupLineCollectsTheDropsOnThePathAndTheirPowerArrives)
   EXPECT_EQ(player->m_PowerLevel, 2);
 }
 
+TEST_F(PlayerPowerTest, TutorialSaveBringsTheGlimmetBackToTheLevelAtNoCost) {
+  Build(0);
+  Frames(1);
+  glimmet->transform().SetPosition({-3, -2, 0});  // left the view
+  player->TutorialSave();
+  const Vec3 at = glimmet->transform().position();
+  const Vec3 target = level->transform().position();
+  EXPECT_EQ(at.x, target.x);
+  EXPECT_EQ(at.z, target.z);
+  EXPECT_GE(at.y, target.y);  // lifted out of any ground it was put into
+  EXPECT_FALSE(player->m_TeleportActive);
+  EXPECT_FALSE(player->tutorialSave);
+  EXPECT_EQ(player->m_PowerLevel, 0);
+  EXPECT_TRUE(glimmetSprite->enabled());
+  EXPECT_TRUE(line->isPlaying());  // the beam still shows
+  EXPECT_EQ(player->teleports(), 1);
+  EXPECT_FALSE(flash->active);  // nothing was charged
+}
+
 // The trail point is 0.01 above the ground; one physics step at a time.
 class PlayerTrailTest : public PlayerPowerTest {
  protected:
