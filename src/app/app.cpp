@@ -133,6 +133,9 @@ int Run(const Options& options) {
       s.Add("distance", static_cast<double>(run->distance));
       s.Add("stagesPlaced", static_cast<int64_t>(run->stagesPlaced));
       s.Add("dropsCollected", static_cast<int64_t>(run->dropsCollected));
+      s.Add("powerLevel", static_cast<int64_t>(run->powerLevel));
+      s.Add("teleports", static_cast<int64_t>(run->teleports));
+      s.Add("hyperSpeeds", static_cast<int64_t>(run->hyperSpeeds));
     }
     std::printf("%s\n", s.Line().c_str());
   }

@@ -39,7 +39,7 @@ bool AddGameServices(Engine& engine, const Options& options, const std::filesyst
 
   // The player substitute feeds touches before the input service reads them each frame.
   if (options.autoplay) {
-    engine.AddService<AutoplayController>(engine, content::GameAutoplayDef(options.seed));
+    engine.AddService<AutoplayController>(engine, content::GameAutoplayDef(options.seed, /*usePower=*/true));
   }
   out.input = &engine.AddService<Input>(engine);
   out.input->SetScreenSize(options.windowWidth, options.windowHeight);

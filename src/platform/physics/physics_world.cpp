@@ -356,7 +356,15 @@ void PhysicsImpl::RefilterAll() {
 // ------------------------------------------------------------------------------------- pairs
 
 void PhysicsImpl::EndPairsOf(uint32_t id, bool notify, bool keepWithTriggers) {
-  std::vector<Event2D> ended;
+  // A list per nesting level: delivering an exit may end more pairs from inside a handler.
+  if (endedDepth == endedScratch.size()) endedScratch.emplace_back();
+  std::vector<Event2D>& ended = endedScratch[endedDepth];
+  ended.clear();
+  struct Depth {
+    size_t& d;
+    explicit Depth(size_t& depth) : d(depth) { ++d; }
+    ~Depth() { --d; }
+  } depth(endedDepth);
   std::erase_if(pairs, [&](const Pair& p) {
     if (p.idA != id && p.idB != id) return false;
     if (keepWithTriggers) {
@@ -890,6 +898,8 @@ std::optional<RaycastHit2D> PhysicsWorld::Raycast(Vec2 origin, Vec2 direction, f
   if (len <= 0 || !(maxDistance > 0)) return std::nullopt;
   maxDistance = std::min(maxDistance, 1e6f);
   const Vec2 end = origin + direction / len * maxDistance;
+  // A ray too short to leave its origin in floats meets nothing (Box2D asserts on it).
+  if ((end - origin).SqrLength() <= 0) return std::nullopt;
   FirstHit cb(*impl_, layerMask, includeTriggers);
   impl_->world.RayCast(&cb, detail::ToB2(origin), detail::ToB2(end));
   if (!cb.hit) return std::nullopt;

@@ -58,6 +58,8 @@ TEST(PhysicsWorld, RaycastReturnsTheFirstHitTheMaskAllows) {
   EXPECT_FALSE(scene.world().Raycast({0, 0}, {-1, 0}, 10)) << "wrong way";
   EXPECT_FALSE(scene.world().Raycast({0, 0}, {0, 0}, 10)) << "no direction";
   EXPECT_FALSE(scene.world().Raycast({NAN, 0}, {1, 0}, 10));
+  // Far from the origin a tiny distance does not move the end point at all in floats.
+  EXPECT_FALSE(scene.world().Raycast({100, 0}, {1, 0}, 1e-6f)) << "shorter than a float step";
 }
 
 TEST(PhysicsWorld, OverlapsFindEverythingTheMaskAllowsAndNothingElse) {

@@ -161,6 +161,8 @@ struct PhysicsImpl {
   std::deque<ColliderState> colliderPool;
   std::vector<ColliderState*> freeColliders;
   std::vector<b2Vec2> chainPoints;  // reused for every tile-map outline
+  std::deque<std::vector<Event2D>> endedScratch;  // EndPairsOf's lists, one per nesting level
+  size_t endedDepth = 0;
   std::vector<ColliderState*> colliders;
   uint32_t nextId = 1;
   bool unloading = false;
