@@ -380,6 +380,27 @@ void PhysicsImpl::EndPairsOf(uint32_t id, bool notify, bool keepWithTriggers) {
 
 namespace {
 
+// A pair names the older collider first, so the same two colliders always make the same pair;
+// the body objects are set only where a collider sits on another object's body.
+Pair MakePair(PairKind kind, const ColliderState* a, const ColliderState* b) {
+  const bool swap = a->id > b->id;
+  const ColliderState* first = swap ? b : a;
+  const ColliderState* second = swap ? a : b;
+  auto bodyObject = [](const ColliderState* cs) -> GameObject* {
+    if (!cs->body->rigidbody || cs->body->object == &cs->collider->gameObject()) return nullptr;
+    return cs->body->object;
+  };
+  Pair p;
+  p.kind = kind;
+  p.a = first->collider;
+  p.b = second->collider;
+  p.idA = first->id;
+  p.idB = second->id;
+  p.bodyA = bodyObject(first);
+  p.bodyB = bodyObject(second);
+  return p;
+}
+
 // Box2D makes no contact unless one body is dynamic. Triggers on kinematic bodies still meet
 // static and kinematic colliders here, so a moved (not simulated) trigger reports too.
 class KinematicOverlaps final : public b2QueryCallback {
@@ -408,22 +429,7 @@ class KinematicOverlaps final : public b2QueryCallback {
                                f.GetBody()->GetTransform(), other->GetBody()->GetTransform());
     }
     if (!touching) return true;
-    Pair p;
-    p.kind = PairKind::Trigger;
-    const bool swap = a->id > b->id;
-    const ColliderState* first = swap ? b : a;
-    const ColliderState* second = swap ? a : b;
-    p.a = first->collider;
-    p.b = second->collider;
-    p.idA = first->id;
-    p.idB = second->id;
-    auto bodyObject = [](const ColliderState* cs) -> GameObject* {
-      if (!cs->body->rigidbody || cs->body->object == &cs->collider->gameObject()) return nullptr;
-      return cs->body->object;
-    };
-    p.bodyA = bodyObject(first);
-    p.bodyB = bodyObject(second);
-    out_.push_back(p);
+    out_.push_back(MakePair(PairKind::Trigger, a, b));
     return true;
   }
 
@@ -457,21 +463,8 @@ void PhysicsImpl::CollectPairs() {
     if (!a || !b || a == b) continue;
     const bool trigger = fa->IsSensor() || fb->IsSensor();
     if (!trigger && !c->IsEnabled()) continue;
-    Pair p;
-    p.kind = trigger ? PairKind::Trigger : PairKind::Collision;
     const bool swap = a->id > b->id;
-    const ColliderState* first = swap ? b : a;
-    const ColliderState* second = swap ? a : b;
-    p.a = first->collider;
-    p.b = second->collider;
-    p.idA = first->id;
-    p.idB = second->id;
-    auto bodyObject = [](const ColliderState* cs) -> GameObject* {
-      if (!cs->body->rigidbody || cs->body->object == &cs->collider->gameObject()) return nullptr;
-      return cs->body->object;
-    };
-    p.bodyA = bodyObject(first);
-    p.bodyB = bodyObject(second);
+    Pair p = MakePair(trigger ? PairKind::Trigger : PairKind::Collision, a, b);
     if (!trigger) {
       b2WorldManifold wm;
       c->GetWorldManifold(&wm);
