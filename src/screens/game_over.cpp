@@ -14,8 +14,9 @@ namespace {
 // Five places show at most this; a larger highscore would ask for a glyph past 9.
 constexpr int kLargestShown = 99999;
 
-void PlayOneShot(std::string_view name) {
-  if (AudioManager* audio = AudioManager::instance.get()) audio->PlayOneSHot(name);
+// A menu sound that is still playing is not started again, so quick presses never pile up.
+void Play(std::string_view name) {
+  if (AudioManager* audio = AudioManager::instance.get()) audio->Play(name);
 }
 
 }  // namespace
@@ -81,7 +82,7 @@ void GameOver::ReadInput() {
     const float axis = input->GetAxis("Vertical");
     if (axis > 0) --menuHighlighted;
     if (axis < 0) ++menuHighlighted;
-    PlayOneShot("MenuMove");
+    Play("MenuMove");
     menuHighlighted = mathf::Clamp(menuHighlighted, 0, static_cast<int>(MenuSelect.size()) - 1);
     if (menuHighlighted >= 0 && static_cast<size_t>(menuHighlighted) < MenuSelect.size()) {
       if (SpriteRenderer* sr = gameObject().GetComponent<SpriteRenderer>()) {
@@ -90,7 +91,7 @@ void GameOver::ReadInput() {
     }
   }
   if (input->GetButtonDown("Submit")) {
-    PlayOneShot("MenuClick");
+    Play("MenuClick");
     if (menuHighlighted == 2) {
       engine().Quit();
     } else if (menuHighlighted == 1) {

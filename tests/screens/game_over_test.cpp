@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "audio/audio_manager.h"
+#include "platform/audio/audio.h"
 #include "platform/input/input.h"
+#include "tests/platform/audio/audio_test_util.h"
 #include "tests/scenes/game_over_scene.h"
 
 namespace qm {
@@ -53,6 +59,55 @@ TEST(GameOver, SubmitTakesTheHighlightedEntry) {
     Press(w, Key::Down);
     Press(w, Key::Enter);
     EXPECT_TRUE(w.engine.quitRequested());
+  }
+}
+
+// The keyboard screen with "MenuMove" and "MenuClick" on a loopback device, each a second of
+// a steady level, so the loudness of the mix says how many copies of a sound are playing.
+struct SoundingKeyboardWorld : KeyboardWorld {
+  static constexpr float kLevel = 0.25f;
+  audio::AudioService* service = nullptr;
+
+  SoundingKeyboardWorld() {
+    const auto dir = audio::test::TempDir(
+        std::string("game_over_") +
+        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    service = &engine.AddService<audio::AudioService>(engine, audio::test::LoopbackDef());
+    EXPECT_TRUE(service->Opened());
+    Engine::Batch batch(engine);
+    AudioManager& audio = engine.CreateObject("AudioManager").AddComponent<AudioManager>();
+    audio.mixerGroups.push_back({MixerGroup::SFX, std::nullopt});
+    for (const char* name : {"MenuMove", "MenuClick"}) {
+      const auto path = dir / (std::string(name) + ".wav");
+      audio::test::WriteFile(path,
+                             audio::test::WavBytes(std::vector<float>(44100, kLevel), {}));
+      std::string error;
+      auto clip = service->Device().LoadClip(path.string(), error);
+      EXPECT_TRUE(clip.has_value()) << error;
+      Sound s;
+      s.name = name;
+      s.clip = clip.value_or(audio::Clip{});
+      audio.sounds.push_back(std::move(s));
+    }
+  }
+  float Loudness() { return audio::test::Peak(audio::test::RenderFrames(service->Device(), 64)); }
+};
+
+TEST(GameOver, MoveAndSubmitSoundsDoNotPileUpWhileTheyStillPlay) {
+  struct Case {
+    Key first;
+    Key second;
+    int downsBefore;  // quit is the entry whose submit leaves the scene standing
+  };
+  for (const Case& c : {Case{Key::Down, Key::Up, 0}, Case{Key::Enter, Key::Enter, 2}}) {
+    SoundingKeyboardWorld w;
+    for (int i = 0; i < c.downsBefore; ++i) Press(w, Key::Down);
+    if (c.downsBefore > 0) w.RunSeconds(1.5f);  // the moves' sound has ended
+    Press(w, c.first);
+    const float once = w.Loudness();
+    EXPECT_GT(once, 0.5f * SoundingKeyboardWorld::kLevel) << int(c.first);
+    Press(w, c.second);
+    EXPECT_NEAR(w.Loudness(), once, 0.1f * once) << int(c.second);
   }
 }
 
