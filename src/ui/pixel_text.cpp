@@ -1,5 +1,7 @@
 #include "ui/pixel_text.h"
 
+#include <cmath>
+
 #include "audio/audio_manager.h"
 #include "ui/char_loader.h"
 #include "ui/character.h"
@@ -156,6 +158,12 @@ void PixelText::ResetText() {
   curCursorPos = Vec3{0, 0, 0};
 }
 
-float PixelText::Round(float value, int digits) { return mathf::FloorToDigits(value, digits); }
+float PixelText::Round(float value, int digits) {
+  // The cursor is a float sum of hundredths, so a width of whole pixels can come out a hair
+  // past its true value; without the tolerance the floor then drops a whole font pixel.
+  constexpr float kTolerance = 1e-3f;  // of the last digit kept
+  const float scale = std::pow(10.0f, static_cast<float>(digits));
+  return std::floor(value * scale + kTolerance) / scale;
+}
 
 }  // namespace qm

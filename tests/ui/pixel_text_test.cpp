@@ -94,6 +94,29 @@ TEST(PixelText, CentredTextSitsOnTheNextLowerHundredthOfHalfItsWidth) {
   EXPECT_FLOAT_EQ(s.text->transform().localPosition().x, -0.04f);
 }
 
+// The cursor is a sum of hundredths in floats; a long text must still land on the font-pixel
+// grid, half its width away, and not a pixel further left.
+TEST(PixelText, LongCentredTextStaysOnTheFontPixelGrid) {
+  struct Case {
+    const char* text;
+    float x;
+  };
+  const Case cases[] = {
+      {"AAAAAA", -0.15f},                // 30 pixels
+      {"AAAAAAAA", -0.20f},              // 40 pixels
+      {"AAAAAAAAAAAAAAAAAAAA", -0.50f},  // 100 pixels
+      {"BBBBBBBBBBBBBBBBBBBB", -0.40f},  // 80 pixels
+      {"AAAAAAAAAAAAAAAAAAAB", -0.50f},  // 99 pixels: -49.5 goes down to -50
+  };
+  TextScene s(/*centre=*/true);
+  s.Frame();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    s.text->SetText(c.text);
+    EXPECT_FLOAT_EQ(s.text->transform().localPosition().x, c.x);
+  }
+}
+
 TEST(PixelText, SettingTwiceKeepsOnlyTheSecondStringAndGivesTheRestBack) {
   TextScene s(false, /*poolStartSize=*/4);
   s.Frame();
