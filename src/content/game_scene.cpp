@@ -116,9 +116,10 @@ constexpr float kGlimmetMass = jumpForce / kJumpSpeed;  // kilograms
 
 // ---- Layout.
 constexpr float kStageBaseY = -0.96f;  // the stages' bottom edge (12 rows reach 0.96)
-// The view starts with its left edge (half of 320 game pixels to the left) where the first
-// stage begins, at -1.28.
-constexpr Vec3 kViewStart{-1.28f + 1.6f, 0, 0};
+// The view starts centred on world x 0: the zone, the hyper speed button and its bars take the
+// distance of the view's corner from x 0 after the first frame as half the view's width. Its
+// left edge (half of 320 game pixels) lies a little before the first stage, at -1.28.
+constexpr Vec3 kViewStart{0, 0, 0};
 constexpr Vec3 kGlimmetStart{kViewStart.x + minDistance, kStageBaseY + 3 * kTile, 0};
 constexpr float kGlimmetRadius = 0.08f;
 constexpr Vec2 kGlimmetBox{0.12f, 0.1f};

@@ -4,6 +4,8 @@
 
 #include "content/assets.h"
 #include "content/layers.h"
+#include "effects/hyper_speed_time_bar.h"
+#include "effects/hyper_speed_ui.h"
 #include "platform/core/core.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
@@ -88,7 +90,8 @@ TEST(GameScene, WithoutInputTheRunEndsWithinItsFirstMinute) {
 }
 
 TEST(GameScene, AutoplayRunsPastTheStartStagesWithoutAllocatingPerFrame) {
-  GameRun run(true);
+  // A seed whose run lasts the whole window and whose first delayed calls fall due before it.
+  GameRun run(true, 3);
   run.Frames(600);
   // Stages come and go every few seconds in this window; the drops, popups and jumps too.
   const uint64_t before = AllocationCount();
@@ -102,6 +105,40 @@ TEST(GameScene, AutoplayRunsPastTheStartStagesWithoutAllocatingPerFrame) {
   EXPECT_GT(summary->dropsCollected, 0);
   EXPECT_GT(summary->score, 120);
   EXPECT_EQ(Log::Count(LogLevel::Error), 0u);
+}
+
+// The zone, the hyper speed button and its bars measure the view from its corner after the first
+// frame, taking its distance from world x 0 as half the view's width.
+TEST(GameScene, ZoneEnclosesTheViewAndTheHiddenButtonWaitsBeyondItsRightEdge) {
+  GameRun run(false);
+  run.Frames(3);
+  const Camera* camera = Camera::main(run.engine);
+  ASSERT_NE(camera, nullptr);
+  const ViewRect px = camera->pixelRect();
+  const Vec2 viewMin = camera->ScreenToWorldPoint(Vec3{px.x, px.y, 0}).xy();
+  const Vec2 viewMax = camera->ScreenToWorldPoint(Vec3{px.x + px.width, px.y + px.height, 0}).xy();
+
+  const LevelManager& level = *LevelManager::instance;
+  const Vec3 centre = level.transform().position();
+  const Vec3 scale = level.transform().lossyScale();
+  const Vec2 half{level.gameOverCollider->size().x * scale.x * 0.5f,
+                  level.gameOverCollider->size().y * scale.y * 0.5f};
+  EXPECT_LT(centre.x - half.x, viewMin.x);
+  EXPECT_GT(centre.x + half.x, viewMax.x);
+  EXPECT_LT(centre.y - half.y, viewMin.y);
+  EXPECT_GT(centre.y + half.y, viewMax.y);
+
+  const HyperSpeedUI& button = *GameManager::instance->hyperSpeedButton;
+  ASSERT_EQ(button.buttonState, HyperSpeedUI::ButtonState::Hidden);
+  const SpriteRenderer* art = button.gameObject().GetComponent<SpriteRenderer>();
+  ASSERT_NE(art, nullptr);
+  EXPECT_GT(art->bounds().min().x, viewMax.x);
+
+  const HyperSpeedTimeBar* bars = run.engine.FindObjectOfType<HyperSpeedTimeBar>(true);
+  ASSERT_NE(bars, nullptr);
+  const float barsX = bars->transform().position().x;
+  EXPECT_LT(barsX, viewMax.x);
+  EXPECT_GT(barsX, viewMax.x - 0.05f);
 }
 
 // Pictures of a run in progress, for the documentation: QM_SCREENSHOT_DIR names the folder
