@@ -41,6 +41,7 @@ void Collectibles::onTriggerEnter(Collider2D& other) {
   if (GameManager* game = GameManager::instance.get()) {
     game->AddPoints(points);
     game->PointsGainedOnScreen(points, transform().position());
+    game->DropCollected();
   }
   PlaySound("WaterdropCollect", engine().random().Range(0.8f, 1.2f));
 }

@@ -157,7 +157,6 @@ void GameManager::AddPoints(int points) {
 }
 
 void GameManager::PointsGainedOnScreen(int points, Vec3 pos) {
-  ++dropsShown_;
   if (isTutorial || !pointsGainedTextPool) return;
   if (!CharLoader::instance) {
     // Without the font loader (a scene started without the survivors) there is nothing to draw.

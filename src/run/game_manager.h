@@ -62,12 +62,13 @@ class GameManager : public Component {
   void onStart() override;
   void onFrame() override;
 
-  // Drops collected in this run (every pickup asks for a popup), for the run summary.
-  int dropsCollected() const { return dropsShown_; }
+  // Drops collected in this run, for the run summary; the drops report their pickups.
+  void DropCollected() { ++dropsCollected_; }
+  int dropsCollected() const { return dropsCollected_; }
 
  private:
   Player* FindPlayer();
-  int dropsShown_ = 0;
+  int dropsCollected_ = 0;
   bool warnedNoFont_ = false;
   void SetUpscale(bool on);
 };

@@ -103,5 +103,16 @@ TEST(Collectibles, StaysDuringHyperSpeedAndPaysNothingAfterGameOver) {
   EXPECT_EQ(s.game->score, 0);
 }
 
+TEST(Collectibles, OnlyPickupsCountAsCollectedDropsNotOtherPopups) {
+  DropScene s;
+  s.Run(0.1f);
+  s.game->SetGameState(GameState::Running);
+  s.game->PointsGainedOnScreen(1000, {0, 0, 0});  // the end of a hyper speed
+  EXPECT_EQ(s.game->dropsCollected(), 0);
+  s.glimmet->transform().SetPosition({0, 0, 0});
+  s.engine.RunFrame(kStep);
+  EXPECT_EQ(s.game->dropsCollected(), 1);
+}
+
 }  // namespace
 }  // namespace qm
