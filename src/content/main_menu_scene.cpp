@@ -21,7 +21,7 @@ namespace {
 // MainMenuUI
 constexpr float hideButtonTimer = 0.1f;  // seconds between two buttons
 // PixelCamera: as many rows of panels as the transition has
-constexpr int verticalPanelCount = 8;
+constexpr int verticalPanelCount = kTransitionPanelRows;
 // Layout, units from the view's centre.
 constexpr Vec3 kLogo{0, 0.45f, 0};
 constexpr float kFirstButtonY = 0.04f;

@@ -15,7 +15,7 @@ namespace {
 // LevelLoader
 constexpr float transitionTime = 1.0f;  // seconds with the closed panels on screen
 // TransitionManager
-constexpr int panelsVertical = 8;
+constexpr int panelsVertical = kTransitionPanelRows;
 constexpr Color color1{0x26 / 255.0f, 0x2B / 255.0f, 0x44 / 255.0f};  // navy-shadow
 constexpr Color color2{0x3A / 255.0f, 0x44 / 255.0f, 0x66 / 255.0f};  // dark-slate
 // The panel template (TransitionTurnPanel)

@@ -12,6 +12,10 @@ class TransitionManager;
 
 namespace qm::content {
 
+// Rows of turning panels. A scene's PixelCamera uses the same count, so the grid and the view
+// agree to the pixel.
+inline constexpr int kTransitionPanelRows = 8;
+
 struct TransitionObjects {
   TransitionManager* manager = nullptr;
   LevelLoader* loader = nullptr;

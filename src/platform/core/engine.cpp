@@ -17,6 +17,9 @@ Engine::Engine(const EngineDef& def)
       fixedDeltaTime_(def.fixedDeltaTime),
       maximumDeltaTime_(def.maximumDeltaTime) {
   if (!(fixedDeltaTime_ > 0.0f) || mathf::IsBad(fixedDeltaTime_)) fixedDeltaTime_ = 0.02f;
+  // Delayed calls that fall due together are copied out before they run; room for a burst.
+  dueInvokes_.reserve(64);
+  invokes_.reserve(64);
 }
 
 Engine::~Engine() {

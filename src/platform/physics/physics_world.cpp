@@ -185,7 +185,8 @@ void PhysicsImpl::AddBody(Rigidbody2D& rb) {
   bs->body->SetAngularVelocity(rb.angularVelocity_ * mathf::kDeg2Rad);
   ApplyBodyDef(*bs);
   // Colliders below this body that live elsewhere now belong to it.
-  std::vector<Collider2D*> below;
+  auto lease = colliderLists.Borrow();
+  std::vector<Collider2D*>& below = *lease;
   rb.gameObject().GetComponentsInChildren<Collider2D>(below);
   for (Collider2D* c : below) {
     if (!c->state_ || c->state_->body == bs) continue;
@@ -201,8 +202,11 @@ void PhysicsImpl::RemoveBody(Rigidbody2D& rb) {
   rb.velocity_ = FromB2(bs->body->GetLinearVelocity());
   rb.angularVelocity_ = bs->body->GetAngularVelocity() * mathf::kRad2Deg;
   // Its colliders leave with it; those still live move to another body (or stand alone).
-  std::vector<Collider2D*> moved;
-  const std::vector<ColliderState*> attached = bs->colliders;
+  auto movedLease = colliderLists.Borrow();
+  std::vector<Collider2D*>& moved = *movedLease;
+  auto attachedLease = stateLists.Borrow();
+  std::vector<ColliderState*>& attached = *attachedLease;
+  attached = bs->colliders;  // a copy: removing a collider edits the body's list
   for (ColliderState* cs : attached) {
     Collider2D* c = cs->collider;
     RemoveCollider(*c, !destroying);
@@ -356,15 +360,9 @@ void PhysicsImpl::RefilterAll() {
 // ------------------------------------------------------------------------------------- pairs
 
 void PhysicsImpl::EndPairsOf(uint32_t id, bool notify, bool keepWithTriggers) {
-  // A list per nesting level: delivering an exit may end more pairs from inside a handler.
-  if (endedDepth == endedScratch.size()) endedScratch.emplace_back();
-  std::vector<Event2D>& ended = endedScratch[endedDepth];
-  ended.clear();
-  struct Depth {
-    size_t& d;
-    explicit Depth(size_t& depth) : d(depth) { ++d; }
-    ~Depth() { --d; }
-  } depth(endedDepth);
+  // Delivering an exit may end more pairs from inside a handler: a list per nesting level.
+  auto lease = endedLists.Borrow();
+  std::vector<Event2D>& ended = *lease;
   std::erase_if(pairs, [&](const Pair& p) {
     if (p.idA != id && p.idB != id) return false;
     if (keepWithTriggers) {

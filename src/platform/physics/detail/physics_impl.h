@@ -106,6 +106,36 @@ class LayerFilter final : public b2ContactFilter {
   const std::array<uint32_t, kLayerCount>& masks_;
 };
 
+// Reusable lists for work that may nest (a notification handed out from inside a removal can
+// remove more): one list per nesting level, kept with its capacity, so the step allocates
+// nothing once warm. A deque, so a deeper level never moves the lists above it.
+template <class T>
+class ScratchLists {
+ public:
+  class Lease {
+   public:
+    explicit Lease(ScratchLists& owner) : owner_(owner) {
+      if (owner_.depth_ == owner_.lists_.size()) owner_.lists_.emplace_back();
+      list_ = &owner_.lists_[owner_.depth_++];
+      list_->clear();
+    }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    ~Lease() { --owner_.depth_; }
+    std::vector<T>& operator*() const { return *list_; }
+    std::vector<T>* operator->() const { return list_; }
+
+   private:
+    ScratchLists& owner_;
+    std::vector<T>* list_ = nullptr;
+  };
+  Lease Borrow() { return Lease(*this); }
+
+ private:
+  std::deque<std::vector<T>> lists_;
+  size_t depth_ = 0;
+};
+
 struct PhysicsImpl {
   explicit PhysicsImpl(PhysicsWorld& owner);
   ~PhysicsImpl();
@@ -161,8 +191,9 @@ struct PhysicsImpl {
   std::deque<ColliderState> colliderPool;
   std::vector<ColliderState*> freeColliders;
   std::vector<b2Vec2> chainPoints;  // reused for every tile-map outline
-  std::deque<std::vector<Event2D>> endedScratch;  // EndPairsOf's lists, one per nesting level
-  size_t endedDepth = 0;
+  ScratchLists<Event2D> endedLists;            // EndPairsOf
+  ScratchLists<Collider2D*> colliderLists;     // AddBody, RemoveBody
+  ScratchLists<ColliderState*> stateLists;     // RemoveBody
   std::vector<ColliderState*> colliders;
   uint32_t nextId = 1;
   bool unloading = false;
