@@ -143,7 +143,8 @@ class Collider2D : public Component {
   ~Collider2D() override;
 
   bool isTrigger() const { return def_.isTrigger; }
-  // Switching at run time ends the current overlaps of the old kind and starts the new.
+  // Switching at run time ends the solid contacts (or the overlaps with solid colliders) and
+  // starts the new kind at the next step; overlaps with triggers stay as they are.
   void SetTrigger(bool trigger);
   Vec2 offset() const { return def_.offset; }
   void SetOffset(Vec2 offset);
