@@ -162,6 +162,19 @@ std::optional<std::uint64_t> ParsePlayerId(std::string_view text) {
   return id;
 }
 
+// The optional "PlayFabId" of a read: the named player, or the caller when it is absent or
+// empty. A malformed id is a problem of the request (and the caller is used meanwhile).
+static std::uint64_t ReadPlayerOrCaller(RequestFields& fields, std::uint64_t caller) {
+  const auto target = fields.String("PlayFabId", false);
+  if (!target || target->empty()) return caller;
+  const auto parsed = ParsePlayerId(*target);
+  if (!parsed) {
+    fields.Problem("PlayFabId", "must be 16 hexadecimal digits");
+    return caller;
+  }
+  return *parsed;
+}
+
 bool SecretsEqual(std::string_view a, std::string_view b) {
   // Walks the full length of the longer text whatever the contents.
   const std::size_t length = std::max(a.size(), b.size());
@@ -723,19 +736,13 @@ Reply BackendService::GetLeaderboardAroundPlayer(const Caller& caller, const jso
                                                  std::int64_t now) {
   ErrorDetails problems;
   RequestFields fields(body, problems);
-  const auto target = fields.String("PlayFabId", false);
+  const std::uint64_t player = ReadPlayerOrCaller(fields, caller.player);
   const auto count = fields.Integer("MaxResultsCount", false, 1, kMaxResults).value_or(10);
   const auto constraints = ReadProfileConstraints(fields, "ProfileConstraints");
   const Board* board = nullptr;
   std::int64_t version = 0;
   std::optional<Reply> error;
   const LeaderboardIndex* index = ReadTarget(fields, board, version, error);
-  std::uint64_t player = caller.player;
-  if (target && !target->empty()) {
-    const auto parsed = ParsePlayerId(*target);
-    if (!parsed) fields.Problem("PlayFabId", "must be 16 hexadecimal digits");
-    else player = *parsed;
-  }
   if (!problems.empty()) return InvalidParams(std::move(problems));
   if (AsksForMore(constraints)) return ProfileRefusal();
   if (error) return *error;
@@ -802,14 +809,8 @@ Reply BackendService::UpdateAvatarUrl(const Caller& caller, const json& body, st
 Reply BackendService::GetPlayerProfile(const Caller& caller, const json& body, std::int64_t) {
   ErrorDetails problems;
   RequestFields fields(body, problems);
-  const auto target = fields.String("PlayFabId", false);
+  const std::uint64_t player = ReadPlayerOrCaller(fields, caller.player);
   const auto constraints = ReadProfileConstraints(fields, "ProfileConstraints");
-  std::uint64_t player = caller.player;
-  if (target && !target->empty()) {
-    const auto parsed = ParsePlayerId(*target);
-    if (!parsed) fields.Problem("PlayFabId", "must be 16 hexadecimal digits");
-    else player = *parsed;
-  }
   if (!problems.empty()) return InvalidParams(std::move(problems));
   if (AsksForMore(constraints)) return ProfileRefusal();
   bool ok = true;
