@@ -126,7 +126,6 @@ int Run(const Options& options) {
     const int64_t counted = frame > kWarmUpFrames ? frame - kWarmUpFrames : 0;
     s.Add("allocationsPerFrame",
           counted > 0 ? static_cast<double>(allocationsAfterWarm) / static_cast<double>(counted) : 0.0);
-    s.Add("drawables", static_cast<int64_t>(renderer.drawableCount()));
     if (const auto run = content::ReadGameSummary(engine)) {
       s.Add("gameState", run->gameState);
       s.Add("score", static_cast<int64_t>(run->score));
