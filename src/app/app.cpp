@@ -102,7 +102,7 @@ int Run(const Options& options) {
     for (const Screenshot& shot : options.screenshots) {
       if (shot.frame != frame + 1) continue;  // frame N is the picture after N frames
       if (!SaveScreenshot(renderer.frame(), shot.file, window->width(), window->height(), &error)) {
-        Log::Error("Screenshot " + shot.file + " failed: " + error);
+        Log::Error("app", "Screenshot " + shot.file + " failed: " + error);
         ++failedScreenshots;
       }
     }
@@ -111,7 +111,7 @@ int Run(const Options& options) {
 
   if (failedScreenshots > 0) return 2;
   if (store.dirty() && !store.Save()) {
-    Log::Error("Settings could not be saved");
+    Log::Error("app", "Settings could not be saved");
   }
 
   if (options.summary) {

@@ -61,7 +61,7 @@ void BuildArtSheetScene(Engine& engine) {
   EnsureSurvivors(engine);
   Renderer* renderer = engine.GetService<Renderer>();
   if (!renderer) {
-    Log::Write(LogLevel::Error, "content", "ArtSheet needs the renderer");
+    Log::Error("content", "ArtSheet needs the renderer");
     return;
   }
   // One game pixel per screen pixel: the sheet is as large as the screen.
@@ -79,7 +79,7 @@ void BuildArtSheetScene(Engine& engine) {
   SpriteAtlas table;
   std::string error;
   if (!table.Load(AssetDir().string(), &error)) {
-    Log::Write(LogLevel::Error, "content", "ArtSheet: " + error);
+    Log::Error("content", "ArtSheet: " + error);
     return;
   }
 
@@ -120,13 +120,13 @@ void BuildArtSheetScene(Engine& engine) {
   }
   const int total = static_cast<int>(table.sprites().size());
   if (placed + missing < total) {
-    Log::Write(LogLevel::Warning, "content",
+    Log::Warning("content",
                "ArtSheet: " + std::to_string(total - placed - missing) +
                    " sprites did not fit on a " + std::to_string(width) + "x" +
                    std::to_string(height) + " screen");
   }
   if (missing > 0) {
-    Log::Write(LogLevel::Error, "content",
+    Log::Error("content",
                "ArtSheet: " + std::to_string(missing) + " sprites of the table are not in the atlas");
   }
 }
