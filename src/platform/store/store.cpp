@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 
 #include "platform/core/log.h"
@@ -48,7 +49,8 @@ void SettingsStore::SetInt(std::string_view key, int value) {
 
 void SettingsStore::SetFloat(std::string_view key, float value) {
   if (!std::isfinite(value)) {
-    Log::Write(LogLevel::Error, "store", "Refusing to store a non-finite value under " + std::string(key));
+    Log::Write(LogLevel::Error, "store",
+               "Refusing to store a non-finite value under " + std::string(key));
     return;
   }
   values_.insert_or_assign(std::string(key), Value{value});
@@ -60,7 +62,9 @@ void SettingsStore::SetString(std::string_view key, std::string_view value) {
   dirty_ = true;
 }
 
-bool SettingsStore::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+bool SettingsStore::HasKey(std::string_view key) const {
+  return values_.find(key) != values_.end();
+}
 
 void SettingsStore::DeleteKey(std::string_view key) {
   auto it = values_.find(key);
@@ -74,52 +78,129 @@ void SettingsStore::DeleteAll() {
   dirty_ = true;
 }
 
+namespace {
+
+using StoredValue = std::variant<int, float, std::string>;
+
+// Writes `bytes` to a new file beside `file`, named by the time and, when that name is taken,
+// a counter: an earlier file set aside is never overwritten. The path, or empty on failure
+// (with the reason in `error`).
+fs::path KeepAside(const fs::path& file, const std::string& bytes, std::string& error) {
+  const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+  constexpr int kMaxNames = 1000;
+  for (int n = 0; n < kMaxNames; ++n) {
+    fs::path aside = file;
+    aside += ".corrupt-" + std::to_string(stamp) + (n > 0 ? "-" + std::to_string(n) : "");
+    const int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      error = std::strerror(errno);
+      return {};
+    }
+    size_t written = 0;
+    bool ok = true;
+    while (ok && written < bytes.size()) {
+      const ssize_t w = ::write(fd, bytes.data() + written, bytes.size() - written);
+      if (w < 0 && errno == EINTR) continue;
+      ok = w > 0;
+      if (ok) written += static_cast<size_t>(w);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    const int writeErrno = errno;
+    ok = (::close(fd) == 0) && ok;
+    if (ok) return aside;
+    error = std::strerror(writeErrno);
+    ::unlink(aside.c_str());
+    return {};
+  }
+  error = "every name is taken";
+  return {};
+}
+
+// One entry's value: {"int": n}, {"float": finite x} or {"string": text}; anything else is
+// malformed.
+std::optional<StoredValue> EntryValue(const Json& entry) {
+  if (!entry.is_object()) return std::nullopt;
+  if (entry.contains("int") && entry["int"].is_number_integer())
+    return StoredValue{entry["int"].get<int>()};
+  if (entry.contains("float") && entry["float"].is_number()) {
+    const float f = entry["float"].get<float>();
+    if (std::isfinite(f)) return StoredValue{f};
+    return std::nullopt;
+  }
+  if (entry.contains("string") && entry["string"].is_string()) {
+    return StoredValue{entry["string"].get<std::string>()};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 // File format: {"version":1,"values":{"key":{"int":1} | {"float":0.25} | {"string":"E64D17"}}}
-// The type is kept so a float that happens to be whole reads back as a float.
+// The type is kept so a float that happens to be whole reads back as a float. A file that does
+// not parse at all is set aside and the defaults are used; a file with some malformed entries
+// keeps every well-formed one, and a copy of its bytes is set aside. If the copy cannot be
+// made, the file is never overwritten by this store.
 void SettingsStore::Load() {
   std::error_code ec;
   if (!fs::exists(file_, ec)) return;
   std::ifstream in(file_, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
+  const std::string bytes = text.str();
   std::string problem;
+  std::string badKeys;
   std::map<std::string, Value, std::less<>> loaded;
   try {
-    const Json doc = Json::parse(text.str());
+    const Json doc = Json::parse(bytes);
     if (!doc.is_object() || !doc.contains("values") || !doc["values"].is_object()) {
       problem = "no \"values\" object";
     } else {
       for (const auto& [key, entry] : doc["values"].items()) {
-        if (entry.contains("int") && entry["int"].is_number_integer()) {
-          loaded[key] = Value{entry["int"].get<int>()};
-        } else if (entry.contains("float") && entry["float"].is_number()) {
-          const float f = entry["float"].get<float>();
-          if (!std::isfinite(f)) {
-            problem = "key \"" + key + "\": float is not finite";
-            break;
-          }
-          loaded[key] = Value{f};
-        } else if (entry.contains("string") && entry["string"].is_string()) {
-          loaded[key] = Value{entry["string"].get<std::string>()};
+        std::optional<Value> value = EntryValue(entry);
+        if (value) {
+          loaded[key] = std::move(*value);
         } else {
-          problem = "key \"" + key + "\": no int, float or string value";
-          break;
+          badKeys += (badKeys.empty() ? "\"" : ", \"") + key + "\"";
         }
       }
     }
   } catch (const Json::exception& e) {
     problem = e.what();
   }
-  if (problem.empty()) {
+  if (problem.empty() && badKeys.empty()) {
     values_ = std::move(loaded);
     return;
   }
-  const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
-  fs::path aside = file_;
-  aside += ".corrupt-" + std::to_string(stamp);
-  fs::rename(file_, aside, ec);
+  std::string error;
+  const fs::path aside = KeepAside(file_, bytes, error);
+  if (problem.empty()) {
+    values_ = std::move(loaded);
+    dirty_ = true;  // the next save writes the file without the bad entries
+    if (aside.empty()) {
+      keepFile_ = true;
+      Log::Write(LogLevel::Warning, "store",
+                 "Settings file " + file_.string() + ": dropped malformed entries " + badKeys +
+                     "; a copy could not be set aside (" + error +
+                     "), so the file will not be overwritten");
+    } else {
+      Log::Write(LogLevel::Warning, "store",
+                 "Settings file " + file_.string() + ": dropped malformed entries " + badKeys +
+                     "; the original is kept as " + aside.filename().string());
+    }
+    return;
+  }
+  if (aside.empty()) {
+    keepFile_ = true;
+    Log::Write(LogLevel::Warning, "store",
+               "Settings file " + file_.string() + " does not parse (" + problem +
+                   "); it could not be set aside (" + error +
+                   "), so it will not be overwritten; using defaults");
+    return;
+  }
+  fs::remove(file_, ec);
   Log::Write(LogLevel::Warning, "store",
              "Settings file " + file_.string() + " does not parse (" + problem + "); moved to " +
                  aside.filename().string() + " and using defaults");
@@ -129,6 +210,11 @@ bool SettingsStore::Save() {
   if (file_.empty()) {
     dirty_ = false;
     return true;
+  }
+  if (keepFile_) {
+    Log::Write(LogLevel::Error, "store",
+               "Not saving " + file_.string() + ": its unreadable original was not set aside");
+    return false;
   }
   Json values = Json::object();
   for (const auto& [key, value] : values_) {
@@ -149,7 +235,8 @@ bool SettingsStore::Save() {
   temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(saves_);
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
-    Log::Write(LogLevel::Error, "store", "Cannot write " + temp.string() + ": " + std::strerror(errno));
+    Log::Write(LogLevel::Error, "store",
+               "Cannot write " + temp.string() + ": " + std::strerror(errno));
     return false;
   }
   size_t written = 0;
@@ -167,7 +254,8 @@ bool SettingsStore::Save() {
   ok = (::close(fd) == 0) && ok;
   if (ok) ok = ::rename(temp.c_str(), file_.c_str()) == 0;
   if (!ok) {
-    Log::Write(LogLevel::Error, "store", "Saving " + file_.string() + " failed: " + std::strerror(errno));
+    Log::Write(LogLevel::Error, "store",
+               "Saving " + file_.string() + " failed: " + std::strerror(errno));
     ::unlink(temp.c_str());
     return false;
   }
