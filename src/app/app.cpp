@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 
+#include "app/autoplay.h"
+#include "app/run_summary.h"
 #include "app/services.h"
 #include "app/summary.h"
 #include "content/game_scene.h"
@@ -26,7 +28,6 @@
 #include "platform/input/input.h"
 #include "platform/render/render.h"
 #include "platform/store/store.h"
-#include "run/autoplay.h"
 
 namespace qm::app {
 namespace {
@@ -193,7 +194,7 @@ int Run(const Options& options) {
   for (const Screenshot& shot : options.screenshots) {
     if (shot.frame > frame) {
       Log::Warning("app", "Screenshot " + shot.file + " not taken: the run ended after " +
-                   std::to_string(frame) + " frames");
+                              std::to_string(frame) + " frames");
     }
   }
 
@@ -209,7 +210,7 @@ int Run(const Options& options) {
     s.Add("allocationsPerFrame", countedFrames > 0 ? static_cast<double>(allocationsAfterWarm) /
                                                          static_cast<double>(countedFrames)
                                                    : 0.0);
-    if (const auto run = content::ReadGameSummary(engine)) {
+    if (const auto run = app::ReadGameSummary(engine)) {
       s.Add("gameState", run->gameState);
       s.Add("score", static_cast<int64_t>(run->score));
       s.Add("highscore", static_cast<int64_t>(run->highscore));
