@@ -9,15 +9,17 @@
 #include <string>
 #include <thread>
 
+#include "app/online.h"
 #include "app/services.h"
 #include "app/summary.h"
 #include "content/game_scene.h"
+#include "content/scenes.h"
 #include "platform/audio/audio.h"
+#include "platform/core/core.h"
 #include "platform/device/device.h"
 #include "platform/input/input.h"
+#include "platform/net/net.h"
 #include "platform/render/render.h"
-#include "content/scenes.h"
-#include "platform/core/core.h"
 #include "platform/store/store.h"
 
 namespace qm::app {
@@ -30,7 +32,8 @@ constexpr int64_t kWarmUpFrames = 120;
 
 fs::path DataDir(const Options& o) {
   if (!o.dataDir.empty()) return o.dataDir;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "quillmoor";
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+    return fs::path(xdg) / "quillmoor";
   if (const char* home = std::getenv("HOME"); home && *home) {
     return fs::path(home) / ".local" / "share" / "quillmoor";
   }
@@ -80,15 +83,18 @@ int Run(const Options& options) {
   engine.LoadSceneNow(scene);
 
   // Headless runs stop after their frames; a window runs until it is closed (or --frames).
-  const bool realTime = !window->headless();
+  const bool realTime = !window->headless() || options.realtime;
+  const bool paced = window->headless() && options.realtime;  // no display to wait on
   const int64_t frames = options.frames >= 0 ? options.frames : (realTime ? INT64_MAX : 600);
   using Clock = std::chrono::steady_clock;
   Clock::time_point last = Clock::now();
-  uint64_t allocationsAtWarm = AllocationCount();
+  uint64_t allocationsAtWarm = ThreadAllocationCount();
   int64_t frame = 0;
   int failedScreenshots = 0;
   for (; frame < frames && !engine.quitRequested(); ++frame) {
-    if (frame == kWarmUpFrames) allocationsAtWarm = AllocationCount();
+    if (frame == kWarmUpFrames) allocationsAtWarm = ThreadAllocationCount();
+    if (paced)
+      std::this_thread::sleep_until(last + std::chrono::duration<float>(options.frameTime));
     float dt = options.frameTime;
     if (realTime) {
       const Clock::time_point now = Clock::now();
@@ -107,7 +113,8 @@ int Run(const Options& options) {
       }
     }
   }
-  const uint64_t allocationsAfterWarm = AllocationCount() - allocationsAtWarm;
+  // The main thread's: the back-end's and the network's threads allocate on their own.
+  const uint64_t allocationsAfterWarm = ThreadAllocationCount() - allocationsAtWarm;
 
   if (failedScreenshots > 0) return 2;
   if (store.dirty() && !store.Save()) {
@@ -125,7 +132,30 @@ int Run(const Options& options) {
     s.Add("sceneLoadsByName", engine.sceneLoadsByName());
     const int64_t counted = frame > kWarmUpFrames ? frame - kWarmUpFrames : 0;
     s.Add("allocationsPerFrame",
-          counted > 0 ? static_cast<double>(allocationsAfterWarm) / static_cast<double>(counted) : 0.0);
+          counted > 0 ? static_cast<double>(allocationsAfterWarm) / static_cast<double>(counted)
+                      : 0.0);
+    s.Add("backend", services.online ? services.online->backend : std::string("none"));
+    const auto* api = engine.GetService<net::ClientApi>();
+    const auto* http = engine.GetService<net::HttpClient>();
+    const char* state = "unavailable";
+    if (api) {
+      switch (api->loginState()) {
+        case net::LoginState::LoggedIn:
+          state = "loggedIn";
+          break;
+        case net::LoginState::LoggingIn:
+          state = "loggingIn";
+          break;
+        case net::LoginState::LoggedOut:
+          state = "loggedOut";
+          break;
+      }
+    }
+    s.Add("backendState", state);
+    s.Add("requestsSent", static_cast<int64_t>(http ? http->requestsSent() : 0));
+    s.Add("requestsFailed", static_cast<int64_t>(http ? http->requestsFailed() : 0));
+    s.Add("requestsTimedOut", static_cast<int64_t>(http ? http->requestsTimedOut() : 0));
+    if (options.realtime) s.Add("netPollMaxMs", http ? http->pollMaxMs() : 0.0);
     if (const auto run = content::ReadGameSummary(engine)) {
       s.Add("gameState", run->gameState);
       s.Add("score", static_cast<int64_t>(run->score));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/online.h"
 #include "content/assets.h"
 #include "content/game_scene.h"
 #include "content/layers.h"
@@ -39,7 +40,8 @@ bool AddGameServices(Engine& engine, const Options& options, const std::filesyst
 
   // The player substitute feeds touches before the input service reads them each frame.
   if (options.autoplay) {
-    engine.AddService<AutoplayController>(engine, content::GameAutoplayDef(options.seed, /*usePower=*/true));
+    engine.AddService<AutoplayController>(
+        engine, content::GameAutoplayDef(options.seed, /*usePower=*/true));
   }
   out.input = &engine.AddService<Input>(engine);
   out.input->SetScreenSize(options.windowWidth, options.windowHeight);
@@ -76,7 +78,8 @@ bool AddGameServices(Engine& engine, const Options& options, const std::filesyst
   }
   out.window->Connect(engine);
   if (const Sprite* icon = out.renderer->FindSprite("GlimmetIdle_0")) out.window->SetIcon(*icon);
-  engine.AddService<Device>(engine, out.window.get());
+  Device& device = engine.AddService<Device>(engine, out.window.get());
+  out.online = AddOnlineServices(engine, device, options, dataDir);
 
   out.input->SetDrawOrder(DrawOrderKey);
   out.input->SetScreenToWorld([&engine](Vec2 px) {

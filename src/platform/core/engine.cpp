@@ -14,6 +14,7 @@ namespace qm {
 
 Engine::Engine(const EngineDef& def)
     : random_(def.seed),
+      seed_(def.seed),
       fixedDeltaTime_(def.fixedDeltaTime),
       maximumDeltaTime_(def.maximumDeltaTime) {
   if (!(fixedDeltaTime_ > 0.0f) || mathf::IsBad(fixedDeltaTime_)) fixedDeltaTime_ = 0.02f;
