@@ -1,5 +1,7 @@
 #include "app/online.h"
 
+#include <fstream>
+
 #include "backend/backend_server.h"
 #include "platform/core/core.h"
 #include "platform/device/device.h"
@@ -46,8 +48,15 @@ std::unique_ptr<OnlineServices> AddOnlineServices(Engine& engine, Device& device
       Log::Warning("The local back-end is not started (" + error + "); the game stays offline");
       return online;
     }
+    // The database holds the account's custom id: readable by this user only, like device-id
+    // (SQLite gives its journal files the database's mode).
+    const std::filesystem::path db = dataDir / "backend.db";
+    std::error_code ec;
+    if (!std::filesystem::exists(db, ec)) std::ofstream(db).close();
+    std::filesystem::permissions(db, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::replace, ec);
     online->server = std::make_unique<backend::BackendServer>(
-        backend::BackendConfig{.databasePath = (dataDir / "backend.db").string()});
+        backend::BackendConfig{.databasePath = db.string()});
     if (const backend::Status status = online->server->Start(); !status.ok) {
       Log::Warning("The local back-end is not started (" + status.message +
                    "); the game stays offline");
