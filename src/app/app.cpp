@@ -1,9 +1,14 @@
 #include "app/app.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -40,6 +45,38 @@ fs::path DataDir(const Options& o) {
   return fs::current_path() / "quillmoor-data";
 }
 
+// A folder the game can keep files in: a file is created there and removed again. A folder
+// that exists but takes no files (/proc/self, a read-only mount) fails here, before a run
+// whose settings could never be saved.
+bool CanWriteInto(const fs::path& dir, std::string& why) {
+  const fs::path probe = dir / (".write-probe-" + std::to_string(::getpid()));
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return true;
+}
+
+// A screenshot's folder must exist and take files, so a typo fails at the start, not after
+// the run.
+bool ScreenshotFolderUsable(const Screenshot& shot, std::string& why) {
+  fs::path folder = fs::path(shot.file).parent_path();
+  if (folder.empty()) folder = ".";
+  std::error_code ec;
+  if (fs::is_directory(shot.file, ec)) {
+    why = "it is a folder";
+    return false;
+  }
+  if (!fs::is_directory(folder, ec)) {
+    why = "the folder " + folder.string() + " does not exist";
+    return false;
+  }
+  return CanWriteInto(folder, why);
+}
+
 }  // namespace
 
 int Run(const Options& options) {
@@ -51,6 +88,18 @@ int Run(const Options& options) {
     std::fprintf(stderr, "quillmoor: cannot create the data folder %s: %s\n", dataDir.c_str(),
                  ec.message().c_str());
     return 2;
+  }
+  if (std::string why; !CanWriteInto(dataDir, why)) {
+    std::fprintf(stderr, "quillmoor: the data folder %s takes no files (%s)\n", dataDir.c_str(),
+                 why.c_str());
+    return 2;
+  }
+  for (const Screenshot& shot : options.screenshots) {
+    if (std::string why; !ScreenshotFolderUsable(shot, why)) {
+      std::fprintf(stderr, "quillmoor: cannot write the screenshot %s: %s\n", shot.file.c_str(),
+                   why.c_str());
+      return 2;
+    }
   }
 
   Engine engine(EngineDef{.seed = options.seed});
@@ -116,9 +165,17 @@ int Run(const Options& options) {
   // The main thread's: the back-end's and the network's threads allocate on their own.
   const uint64_t allocationsAfterWarm = ThreadAllocationCount() - allocationsAtWarm;
 
-  if (failedScreenshots > 0) return 2;
+  // The settings are saved even when a screenshot failed: the run's settings are not lost.
+  bool saved = true;
   if (store.dirty() && !store.Save()) {
     Log::Error("Settings could not be saved");
+    saved = false;
+  }
+  for (const Screenshot& shot : options.screenshots) {
+    if (shot.frame > frame) {
+      Log::Warning("Screenshot " + shot.file + " not taken: the run ended after " +
+                   std::to_string(frame) + " frames");
+    }
   }
 
   if (options.summary) {
@@ -169,7 +226,7 @@ int Run(const Options& options) {
     }
     std::printf("%s\n", s.Line().c_str());
   }
-  return 0;
+  return failedScreenshots > 0 || !saved ? 2 : 0;
 }
 
 }  // namespace qm::app

@@ -2,11 +2,13 @@
 
 #include <string>
 
+#include "content/layer_matrix.h"
 #include "content/layers.h"
 #include "content/scenes.h"
 #include "content/survivors.h"
 #include "content/transition.h"
 #include "platform/core/core.h"
+#include "platform/physics/physics.h"
 #include "platform/render/render.h"
 #include "profile/account_check.h"
 #include "ui/pixel_camera.h"
@@ -31,6 +33,7 @@ void BuildStartScene(Engine& engine) {
   AccountCheck& check = engine.CreateObject("AccountCheck").AddComponent<AccountCheck>();
   check.maxLinePixels = maxLinePixels;
   EnsureSurvivors(engine);
+  ApplyLayerMatrix(engine.SceneService<PhysicsWorld>());
 
   GameObject& camera = engine.CreateObject("Main Camera");
   camera.SetTag("MainCamera");
