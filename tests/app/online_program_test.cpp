@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <array>
-#include <csignal>
-#include <cstdlib>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -63,8 +63,9 @@ std::string Field(const std::string& line, const std::string& key) {
 class OnlineProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("qm-online-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("qm-online-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -100,8 +101,9 @@ TEST_F(OnlineProgram, FreshFoldersLogInAlikeAndASecondRunReadsTheStandings) {
 }
 
 TEST_F(OnlineProgram, AnUnreachableBackEndLeavesTheGameOfflineWithoutHoldingAFrame) {
-  const Result r = RunGame("--headless --realtime --backend http://127.0.0.1:1 --frames 300 --summary --data-dir " +
-                           DataDir("a"));
+  const Result r = RunGame(
+      "--headless --realtime --backend http://127.0.0.1:1 --frames 300 --summary --data-dir " +
+      DataDir("a"));
   ASSERT_EQ(r.exitCode, 0);
   const std::string line = LastLine(r.out);
   EXPECT_EQ(Field(line, "scene"), "\"MainMenu\"") << line;
@@ -111,9 +113,13 @@ TEST_F(OnlineProgram, AnUnreachableBackEndLeavesTheGameOfflineWithoutHoldingAFra
 }
 
 TEST_F(OnlineProgram, ABadBackEndOptionIsOneLineAndExitTwo) {
-  const char* bad[] = {"--backend http://example.com", "--backend ftp://127.0.0.1:5",
-                       "--backend https://", "--backend https://host/path?x=1", "--title-id a/b",
-                       "--title-id", "--backend"};
+  const char* bad[] = {"--backend http://example.com",
+                       "--backend ftp://127.0.0.1:5",
+                       "--backend https://",
+                       "--backend https://host/path?x=1",
+                       "--title-id a/b",
+                       "--title-id",
+                       "--backend"};
   for (const char* args : bad) {
     SCOPED_TRACE(args);
     EXPECT_EQ(RunGame(std::string(args) + " --headless --frames 1").exitCode, 2);
@@ -121,7 +127,8 @@ TEST_F(OnlineProgram, ABadBackEndOptionIsOneLineAndExitTwo) {
 }
 
 TEST_F(OnlineProgram, ASecondGameOnTheFolderPlaysOffline) {
-  std::thread first([&] { RunGame("--headless --realtime --frames 240 --data-dir " + DataDir("a")); });
+  std::thread first(
+      [&] { RunGame("--headless --realtime --frames 240 --data-dir " + DataDir("a")); });
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   const Result second = RunGame("--headless --frames 60 --summary --data-dir " + DataDir("a"));
   first.join();
@@ -155,7 +162,8 @@ TEST_F(OnlineProgram, ABannedPlayerStaysOnTheFirstScene) {
   std::string url = std::string("http://") + address;
   while (!url.empty() && (url.back() == '\n' || url.back() == '\r')) url.pop_back();
 
-  const std::string game = "--headless --frames 120 --summary --backend " + url + " --data-dir " + DataDir("a");
+  const std::string game =
+      "--headless --frames 120 --summary --backend " + url + " --data-dir " + DataDir("a");
   ASSERT_EQ(RunGame(game).exitCode, 0);
   std::ifstream idFile(fs::path(DataDir("a")) / "device-id");
   std::string id;
@@ -168,10 +176,11 @@ TEST_F(OnlineProgram, ABannedPlayerStaysOnTheFirstScene) {
       {.CustomId = id}, [&](const qm::net::LoginResult& r) { playerId = r.PlayFabId; }, nullptr);
   while (http.openRequests() > 0) http.Poll();
   ASSERT_FALSE(playerId.empty());
-  qm::net::HttpRequest ban = http.PostJson(
-      url, url + "/Admin/BanUsers",
-      R"({"Bans":[{"PlayFabId":")" + playerId + R"(","Reason":"Testing bans","DurationInHours":24}]})",
-      {"X-SecretKey: admin-key-of-test"}, nullptr);
+  qm::net::HttpRequest ban =
+      http.PostJson(url, url + "/Admin/BanUsers",
+                    R"({"Bans":[{"PlayFabId":")" + playerId +
+                        R"(","Reason":"Testing bans","DurationInHours":24}]})",
+                    {"X-SecretKey: admin-key-of-test"}, nullptr);
   while (http.openRequests() > 0) http.Poll();
   ASSERT_EQ(ban.answer().status, 200);
 
@@ -187,7 +196,8 @@ TEST_F(OnlineProgram, ABannedPlayerStaysOnTheFirstScene) {
   const std::string line = LastLine(banned.out);
   EXPECT_EQ(Field(line, "scene"), "\"Start\"") << line;
   EXPECT_TRUE(fs::exists(shot));
-  if (const char* keep = std::getenv("QM_KEEP_SCREENSHOTS")) fs::copy_file(shot, fs::path(keep) / "banned.png", fs::copy_options::overwrite_existing);
+  if (const char* keep = std::getenv("QM_KEEP_SCREENSHOTS"))
+    fs::copy_file(shot, fs::path(keep) / "banned.png", fs::copy_options::overwrite_existing);
 }
 
 }  // namespace

@@ -48,7 +48,8 @@ struct OnlineWorld : UiFlowWorld {
   Device* device = nullptr;
 
   // An empty url leaves the network out: the game then stays logged out.
-  explicit OnlineWorld(const std::string& backendUrl, const std::string& deviceId = "device-of-test") {
+  explicit OnlineWorld(const std::string& backendUrl,
+                       const std::string& deviceId = "device-of-test") {
     device = &engine.AddService<Device>(engine, nullptr);
     device->SetDeviceUniqueIdentifier(deviceId);
     if (backendUrl.empty()) return;

@@ -51,7 +51,8 @@ void AddPlayer(net::HttpClient& http, const std::string& url, const std::string&
   while (http.openRequests() > 0) http.Poll();
   calls.push_back(api.UpdateUserTitleDisplayName({.DisplayName = name}, nullptr, nullptr));
   calls.push_back(api.UpdatePlayerStatistics(
-      {.Statistics = {{"DailyLeaderboard", score}, {"AllTimeLeaderboard", score}}}, nullptr, nullptr));
+      {.Statistics = {{"DailyLeaderboard", score}, {"AllTimeLeaderboard", score}}}, nullptr,
+      nullptr));
   while (http.openRequests() > 0) http.Poll();
 }
 
@@ -113,9 +114,9 @@ TEST(AccountCheck, ABannedAccountStaysOnTheFirstSceneAndReadsWhy) {
   {
     net::HttpClient http;
     net::ClientApi api(http, {.baseUrl = backend.url()});
-    net::ApiCall login = api.LoginWithCustomID({.CustomId = "device-of-test", .CreateAccount = true},
-                                               [&](const net::LoginResult& r) { playerId = r.PlayFabId; },
-                                               nullptr);
+    net::ApiCall login = api.LoginWithCustomID(
+        {.CustomId = "device-of-test", .CreateAccount = true},
+        [&](const net::LoginResult& r) { playerId = r.PlayFabId; }, nullptr);
     while (http.openRequests() > 0) http.Poll();
     net::HttpRequest ban = http.PostJson(
         backend.url(), backend.url() + "/Admin/BanUsers",
@@ -152,8 +153,9 @@ TEST(AccountCheck, BanDetailsOfAnyShapeShowWhatThereIs) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.details);
-    const std::string body = std::string(R"({"code":400,"status":"BadRequest","error":"AccountBanned",)") +
-                             R"("errorCode":1002,"errorMessage":"banned")" + c.details + "}";
+    const std::string body =
+        std::string(R"({"code":400,"status":"BadRequest","error":"AccountBanned",)") +
+        R"("errorCode":1002,"errorMessage":"banned")" + c.details + "}";
     testing::FaultServer server(testing::Fault::Scripted,
                                 {testing::HttpReply(400, "application/json", body)});
     OnlineWorld w(server.url());
@@ -229,8 +231,8 @@ TEST(PlayfabManager, TheStatisticsGoOutAllTimeMonthlyWeeklyDaily) {
       200, "application/json",
       R"({"code":200,"status":"OK","data":{"PlayFabId":"P1","SessionTicket":"T","NewlyCreated":false,)"
       R"("InfoResultPayload":{"PlayerProfile":{"PlayerId":"P1","DisplayName":"Reed"}}}})");
-  const std::string empty =
-      testing::HttpReply(200, "application/json", R"({"code":200,"status":"OK","data":{"Leaderboard":[]}})");
+  const std::string empty = testing::HttpReply(
+      200, "application/json", R"({"code":200,"status":"OK","data":{"Leaderboard":[]}})");
   testing::FaultServer server(testing::Fault::Scripted, {login, empty});
   OnlineWorld w(server.url());
   w.engine.RegisterScene("MainMenu", content::BuildMainMenuScene);
@@ -354,8 +356,14 @@ TEST(LeaderboardLine, ReadsTheAvatarColourText) {
   };
   const Color none{0, 0, 0, 0};
   const Case cases[] = {
-      {"E64D17,3BE617,1", true, {230 / 255.0f, 77 / 255.0f, 23 / 255.0f, 1}, {59 / 255.0f, 230 / 255.0f, 23 / 255.0f, 1}},
-      {"E64D17,3BE617,0", false, {230 / 255.0f, 77 / 255.0f, 23 / 255.0f, 1}, {59 / 255.0f, 230 / 255.0f, 23 / 255.0f, 1}},
+      {"E64D17,3BE617,1",
+       true,
+       {230 / 255.0f, 77 / 255.0f, 23 / 255.0f, 1},
+       {59 / 255.0f, 230 / 255.0f, 23 / 255.0f, 1}},
+      {"E64D17,3BE617,0",
+       false,
+       {230 / 255.0f, 77 / 255.0f, 23 / 255.0f, 1},
+       {59 / 255.0f, 230 / 255.0f, 23 / 255.0f, 1}},
       {std::nullopt, false, none, none},
       {"E64D17", true, none, none},
   };
@@ -373,9 +381,12 @@ TEST(LeaderboardLine, ReadsTheAvatarColourText) {
 TEST(LeaderboardManager, FillsUpWithBuiltInLinesSortsAndRanks) {
   OnlineWorld w("");
   LeaderboardManager& board = w.engine.CreateObject("Board").AddComponent<LeaderboardManager>();
-  for (int i = 0; i < 10; ++i) board.defaultLeaderboardList.emplace_back(0, "Bot" + std::to_string(i), 100 - i * 10, std::nullopt);
+  for (int i = 0; i < 10; ++i)
+    board.defaultLeaderboardList.emplace_back(0, "Bot" + std::to_string(i), 100 - i * 10,
+                                              std::nullopt);
   PlayerProperties::instance->username = "Me";
-  board.leaderboardList = {{1, "A", 300, std::nullopt}, {2, "Me", 95, std::nullopt}, {3, "B", 95, std::nullopt}};
+  board.leaderboardList = {
+      {1, "A", 300, std::nullopt}, {2, "Me", 95, std::nullopt}, {3, "B", 95, std::nullopt}};
   board.GenerateLeaderboardList(10);
   const auto& lines = board.builtLines();
   ASSERT_EQ(lines.size(), 10u);

@@ -193,6 +193,9 @@ bool Start(HttpState& s, Transfer& t) {
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, s.def.connectTimeoutMs);
   curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, s.def.totalTimeoutMs);
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  // curl reads at most about a hundred buffers per poll: small ones keep a flood of data (a
+  // runaway answer) from taking a frame's time.
+  curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 4096L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(e, CURLOPT_USERAGENT, "Quillmoor");
