@@ -1,5 +1,7 @@
 #include "app/app.h"
 
+#include "app/run_summary.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -157,7 +159,7 @@ int Run(const Options& options) {
     for (const Screenshot& shot : options.screenshots) {
       if (shot.frame != frame + 1) continue;  // frame N is the picture after N frames
       if (!SaveScreenshot(renderer.frame(), shot.file, window->width(), window->height(), &error)) {
-        Log::Error("Screenshot " + shot.file + " failed: " + error);
+        Log::Error("app", "Screenshot " + shot.file + " failed: " + error);
         ++failedScreenshots;
       }
     }
@@ -168,12 +170,12 @@ int Run(const Options& options) {
   // The settings are saved even when a screenshot failed: the run's settings are not lost.
   bool saved = true;
   if (store.dirty() && !store.Save()) {
-    Log::Error("Settings could not be saved");
+    Log::Error("app", "Settings could not be saved");
     saved = false;
   }
   for (const Screenshot& shot : options.screenshots) {
     if (shot.frame > frame) {
-      Log::Warning("Screenshot " + shot.file + " not taken: the run ended after " +
+      Log::Warning("app", "Screenshot " + shot.file + " not taken: the run ended after " +
                    std::to_string(frame) + " frames");
     }
   }
@@ -213,7 +215,7 @@ int Run(const Options& options) {
     s.Add("requestsFailed", static_cast<int64_t>(http ? http->requestsFailed() : 0));
     s.Add("requestsTimedOut", static_cast<int64_t>(http ? http->requestsTimedOut() : 0));
     if (options.realtime) s.Add("netPollMaxMs", http ? http->pollMaxMs() : 0.0);
-    if (const auto run = content::ReadGameSummary(engine)) {
+    if (const auto run = app::ReadGameSummary(engine)) {
       s.Add("gameState", run->gameState);
       s.Add("score", static_cast<int64_t>(run->score));
       s.Add("highscore", static_cast<int64_t>(run->highscore));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/autoplay.h"
 #include "app/online.h"
 #include "content/assets.h"
 #include "content/game_scene.h"
@@ -40,8 +41,7 @@ bool AddGameServices(Engine& engine, const Options& options, const std::filesyst
 
   // The player substitute feeds touches before the input service reads them each frame.
   if (options.autoplay) {
-    engine.AddService<AutoplayController>(
-        engine, content::GameAutoplayDef(options.seed, /*usePower=*/true));
+    engine.AddService<AutoplayController>(engine, GameAutoplayDef(options.seed, /*usePower=*/true));
   }
   out.input = &engine.AddService<Input>(engine);
   out.input->SetScreenSize(options.windowWidth, options.windowHeight);
@@ -68,7 +68,7 @@ bool AddGameServices(Engine& engine, const Options& options, const std::filesyst
                       .screenshotDir = (dataDir / "screenshots").string()};
   out.window = Window::Open(windowDef, &windowError);
   if (!out.window) {
-    Log::Warning("No window (" + windowError + "); running headless");
+    Log::Warning("app", "No window (" + windowError + "); running headless");
     windowDef.headless = true;
     out.window = Window::Open(windowDef, &windowError);
     if (!out.window) {

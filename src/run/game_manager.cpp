@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "effects/hyper_speed_ui.h"
+#include "player/hyper_speed_ui.h"
 #include "platform/render/render.h"
 #include "platform/store/store.h"
 #include "player/player.h"
@@ -12,8 +12,8 @@
 #include "profile/playfab_manager.h"
 #include "profile/store_keys.h"
 #include "run/level_manager.h"
-#include "run/object_pool.h"
-#include "run/sounds.h"
+#include "platform/core/object_pool.h"
+#include "audio/sounds.h"
 #include "scenes/level_loader.h"
 #include "scenes/transition_manager.h"
 #include "screens/game_over_mobile.h"
@@ -54,12 +54,7 @@ void GameManager::SetGameState(GameState state) {
 }
 
 void GameManager::onCreate() {
-  if (GameManager* other = instance.get();
-      other && other != this && !other->gameObject().destroyed()) {
-    engine().Destroy(gameObject());
-    return;
-  }
-  instance = this;
+  if (!instance.Claim(*this)) return;
   BindMethod("Restart", [this] { Restart(); });
   BindMethod("ContinueTutorial", [this] { ContinueTutorial(); });
   SetGameState(GameState::Starting);
@@ -122,7 +117,7 @@ void GameManager::ContinueTutorial() {
   SetGameState(GameState::Running);
   Player* p = FindPlayer();
   if (!p) {
-    Log::Write(LogLevel::Warning, "run", "player not found");
+    Log::Warning("run", "player not found");
     return;
   }
   p->StartPlayerAnimationAndMovement();
@@ -170,7 +165,7 @@ void GameManager::PointsGainedOnScreen(int points, Vec3 pos) {
   if (!CharLoader::instance) {
     // Without the font loader (a scene started without the survivors) there is nothing to draw.
     if (!warnedNoFont_)
-      Log::Write(LogLevel::Warning, "run", "GameManager: no font loader; points popups are off");
+      Log::Warning("run", "GameManager: no font loader; points popups are off");
     warnedNoFont_ = true;
     return;
   }
@@ -182,7 +177,7 @@ void GameManager::ResetPointsGainedVisuals() {
   for (GameObject* child : gameObject().children()) {
     PixelText* text = child->GetComponent<PixelText>();
     if (!text) {
-      Log::Write(LogLevel::Error, "run",
+      Log::Error("run",
                  "GameManager: child " + child->name() + " carries no pixel text");
       continue;
     }

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "audio/audio_manager.h"
-#include "effects/hyper_speed_ui.h"
+#include "audio/sounds.h"
+#include "player/hyper_speed_ui.h"
 #include "profile/playfab_manager.h"
 #include "run/game_manager.h"
 #include "scenes/level_loader.h"
@@ -17,10 +17,6 @@
 
 namespace qm {
 namespace {
-
-void StopSound(std::string_view name) {
-  if (AudioManager* audio = AudioManager::instance.get()) audio->Stop(name);
-}
 
 Color DefaultTextColor() {
   const CharLoader* font = CharLoader::instance.get();
@@ -103,7 +99,7 @@ void GameOverMobile::SendHyperSpeedButtonAway() {
 
 void GameOverMobile::UpdateHighscore(int highscoreType, int score, bool newHighscore) {
   if (highscoreType < 0 || highscoreType >= static_cast<int>(highscoreTexts.size())) {
-    Log::Error("GameOverMobile: no highscore text for leaderboard " +
+    Log::Error("screens", "GameOverMobile: no highscore text for leaderboard " +
                std::to_string(highscoreType));
     return;
   }
@@ -158,7 +154,7 @@ void GameOverMobile::OnLeaderboardButton() {
 
 void GameOverMobile::OnSettingsButton() {
   if (!settingsMenu || !settingsMenu->GetComponent<MenuUI>()) {
-    Log::Warning("GameOverMobile: no settings menu in the scene");
+    Log::Warning("screens", "GameOverMobile: no settings menu in the scene");
     return;
   }
   StartRoutine(HideButtons());

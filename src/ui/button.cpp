@@ -1,6 +1,6 @@
 #include "ui/button.h"
 
-#include "audio/audio_manager.h"
+#include "audio/sounds.h"
 #include "ui/ui_manager.h"
 
 namespace qm {
@@ -40,7 +40,7 @@ void Button::onStart() {
       const float width = static_cast<float>(text->sprite()->width) / 100.0f + padding;
       sr->SetSize({width, sr->size().y});
     } else {
-      Log::Write(LogLevel::Warning, "ui",
+      Log::Warning("ui",
                  "Button '" + gameObject().name() + "' has no label sprite to size to");
     }
     buttonSprite = sr->sprite();
@@ -74,7 +74,7 @@ void Button::onPointerUp(const PointerEvent&) {
 
 void Button::onPointerClick(const PointerEvent&) {
   if (!interactable || ButtonsInactive()) return;
-  if (AudioManager::instance) AudioManager::instance->Play("MenuClick");
+  PlaySound("MenuClick");
   onClick.Raise();
 }
 

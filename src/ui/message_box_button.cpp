@@ -1,6 +1,6 @@
 #include "ui/message_box_button.h"
 
-#include "audio/audio_manager.h"
+#include "audio/sounds.h"
 
 namespace qm {
 
@@ -25,7 +25,7 @@ float MessageBoxButton::GetButtonSize() {
 void MessageBoxButton::SetButtonSize() {
   ChangeText();
   if (!buttonBackground || !sr) {
-    Log::Write(LogLevel::Warning, "ui",
+    Log::Warning("ui",
                "MessageBoxButton '" + gameObject().name() + "' has no background or renderer");
     return;
   }
@@ -54,7 +54,7 @@ void MessageBoxButton::SetButtonPos(Vec3 pos) {
 }
 
 void MessageBoxButton::onPointerClick(const PointerEvent&) {
-  if (AudioManager::instance) AudioManager::instance->Play("MenuClick");
+  PlaySound("MenuClick");
   UponButtonClick.Raise();
 }
 

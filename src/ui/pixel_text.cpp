@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "audio/audio_manager.h"
+#include "audio/sounds.h"
 #include "ui/char_loader.h"
 #include "ui/character.h"
 
@@ -64,13 +64,13 @@ void PixelText::onCreate() {
 
 void PixelText::onStart() {
   if (inputField && !endTextlocation) {
-    Log::Warning("End Text Location can not be null for input field");
+    Log::Warning("ui", "End Text Location can not be null for input field");
   }
 }
 
 void PixelText::SetText(std::string_view newText) {
   if (!CharLoader::instance) {
-    Log::Write(LogLevel::Error, "ui", "PixelText: no CharLoader in the scene");
+    Log::Error("ui", "PixelText: no CharLoader in the scene");
     return;
   }
   SetText(newText, CharLoader::instance->defaultColor);
@@ -89,12 +89,12 @@ void PixelText::AddChar(char16_t chr, Color color) {
   // The limit is tested before the character is placed, so the last one may reach past it.
   if (inputField && endTextlocation &&
       curCursorPos.x > endTextlocation->transform().localPosition().x) {
-    if (AudioManager::instance) AudioManager::instance->PlayOneSHot("Error");
+    PlayOneShotSound("Error");
     return;
   }
   CharLoader* loader = CharLoader::instance.get();
   if (!loader) {
-    Log::Write(LogLevel::Error, "ui", "PixelText: no CharLoader in the scene");
+    Log::Error("ui", "PixelText: no CharLoader in the scene");
     return;
   }
   Character* c = loader->GetChar(chr, &gameObject(), curCursorPos);
