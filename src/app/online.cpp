@@ -35,7 +35,7 @@ std::unique_ptr<OnlineServices> AddOnlineServices(Engine& engine, Device& device
   std::string error;
   const std::string id = LoadOrCreateDeviceId(dataDir.string(), &error);
   if (id.empty()) {
-    Log::Warning("No device id (" + error + "); the game stays offline");
+    Log::Warning("app", "No device id (" + error + "); the game stays offline");
     return online;
   }
   device.SetDeviceUniqueIdentifier(id);
@@ -45,7 +45,8 @@ std::unique_ptr<OnlineServices> AddOnlineServices(Engine& engine, Device& device
     // The local back-end: one game per data folder, since the server keeps its boards in memory.
     online->lock = DataFolderLock::Acquire(dataDir.string(), &error);
     if (!online->lock) {
-      Log::Warning("The local back-end is not started (" + error + "); the game stays offline");
+      Log::Warning("app",
+                   "The local back-end is not started (" + error + "); the game stays offline");
       return online;
     }
     // The database holds the account's custom id: readable by this user only, like device-id
@@ -53,13 +54,14 @@ std::unique_ptr<OnlineServices> AddOnlineServices(Engine& engine, Device& device
     const std::filesystem::path db = dataDir / "backend.db";
     std::error_code ec;
     if (!std::filesystem::exists(db, ec)) std::ofstream(db).close();
-    std::filesystem::permissions(db, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::replace, ec);
+    std::filesystem::permissions(
+        db, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+        std::filesystem::perm_options::replace, ec);
     online->server = std::make_unique<backend::BackendServer>(
         backend::BackendConfig{.databasePath = db.string()});
     if (const backend::Status status = online->server->Start(); !status.ok) {
-      Log::Warning("The local back-end is not started (" + status.message +
-                   "); the game stays offline");
+      Log::Warning("app", "The local back-end is not started (" + status.message +
+                              "); the game stays offline");
       online->server.reset();
       return online;
     }

@@ -12,7 +12,7 @@ void AccountCheck::onCreate() {
   // 1. A licence not yet accepted sends the player to it at once.
   const SettingsStore* store = engine().GetService<SettingsStore>();
   if (!store || store->GetInt(keys::kLicenceAccepted, 0) == 0) {
-    Log::Info("Accept UELA");
+    Log::Info("profile", "Accept UELA");
     LoadScene(SCENE_EULA);
   }
   // 2. The check goes out now, ahead of the back-end client's own login.
@@ -24,7 +24,7 @@ void AccountCheck::onStart() {
 }
 
 void AccountCheck::AccountExists() {
-  Log::Info("Checking if account exists");
+  Log::Info("profile", "Checking if account exists");
   net::ClientApi* api = engine().GetService<net::ClientApi>();
   const Device* device = engine().GetService<Device>();
   if (!api || !device || device->deviceUniqueIdentifier().empty()) {
@@ -42,14 +42,14 @@ void AccountCheck::AccountExists() {
 
 void AccountCheck::OnAccountExists() {
   if (leaving_) return;
-  Log::Info("Account exist");
+  Log::Info("profile", "Account exist");
   LoadScene(SCENE_MAINMENU);
 }
 
 void AccountCheck::OnAccountError(const net::ApiError& error) {
   if (leaving_) return;  // the scene is on its way out; its answer counts for nothing
   if (error.errorCode == kAccountNotFound) {
-    Log::Info("Account does not exist");
+    Log::Info("profile", "Account does not exist");
     if (SettingsStore* store = engine().GetService<SettingsStore>()) {
       store->SetInt(keys::kLicenceAccepted, 0);
       (void)store->Save();
@@ -65,10 +65,10 @@ void AccountCheck::OnAccountError(const net::ApiError& error) {
       if (!texts.empty()) text += "\nExpires: " + texts.front();
     }
     SetLoadingText(text);
-    Log::Info(text);
+    Log::Info("profile", text);
     return;
   }
-  Log::Error("ERROR: " + error.Report());
+  Log::Error("profile", "ERROR: " + error.Report());
   LoadScene(SCENE_MAINMENU);
 }
 
@@ -79,8 +79,8 @@ void AccountCheck::LoadScene(const char* scene) {
     return;
   }
   // A build without the licence scene goes on to the main menu.
-  Log::Warning(std::string("AccountCheck: no scene \"") + scene + "\"; going to \"" +
-               SCENE_MAINMENU + "\"");
+  Log::Warning("profile", std::string("AccountCheck: no scene \"") + scene + "\"; going to \"" +
+                              SCENE_MAINMENU + "\"");
   engine().LoadScene(SCENE_MAINMENU);
 }
 

@@ -10,11 +10,7 @@ namespace qm {
 void LeaderboardManager::onCreate() {
   gameObject().SetActive(false);
   gameObject().SetActive(true);
-  if (instance && instance.get() != this) {
-    engine().Destroy(gameObject());
-    return;
-  }
-  instance.Set(this);
+  (void)instance.Claim(*this);
 }
 
 bool LeaderboardManager::Awaits(const std::string& statisticName) const {

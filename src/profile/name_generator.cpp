@@ -11,7 +11,7 @@ const std::string kNoParticle = "Glim";
 void NameGenerator::onCreate() { random_.Seed(engine().seed() ^ kStreamSalt); }
 
 void NameGenerator::onStart() {
-  for (int i = 0; i < namesToGenerate; ++i) Log::Info("Sample name: " + GenerateName());
+  for (int i = 0; i < namesToGenerate; ++i) Log::Info("profile", "Sample name: " + GenerateName());
 }
 
 const std::string& NameGenerator::Particle() {

@@ -47,11 +47,7 @@ PlayfabManager::PlayfabManager() {
 }
 
 void PlayfabManager::onCreate() {
-  if (instance && instance.get() != this) {
-    engine().Destroy(gameObject());
-    return;
-  }
-  instance.Set(this);
+  if (!instance.Claim(*this)) return;
   engine().MarkSurvivesSceneLoad(gameObject());
   api_ = engine().GetService<net::ClientApi>();
   names_ = gameObject().GetComponent<NameGenerator>();
@@ -63,7 +59,9 @@ void PlayfabManager::Keep(net::ApiCall call) {
   calls_.push_back(std::move(call));
 }
 
-void PlayfabManager::OnError(const net::ApiError& error) { Log::Error("ERROR: " + error.Report()); }
+void PlayfabManager::OnError(const net::ApiError& error) {
+  Log::Error("profile", "ERROR: " + error.Report());
+}
 
 bool PlayfabManager::IsClientLoggedIn() {
   if (!api_) return false;
@@ -86,8 +84,8 @@ void PlayfabManager::Login() {
 }
 
 void PlayfabManager::OnLoginSucces(const net::LoginResult& result) {
-  Log::Info("Successful Login/account created!");
-  Log::Info("PlayfabID: " + result.PlayFabId);
+  Log::Info("profile", "Successful Login/account created!");
+  Log::Info("profile", "PlayfabID: " + result.PlayFabId);
   PlayerProperties* profile = PlayerProperties::instance.get();
   if (profile) profile->playfabID = result.PlayFabId;
   if (!result.PlayerProfile) {
@@ -103,9 +101,10 @@ void PlayfabManager::OnLoginSucces(const net::LoginResult& result) {
 }
 
 void PlayfabManager::GenerateName() {
-  Log::Info("Generating Player Name");
+  Log::Info("profile", "Generating Player Name");
   if (!names_) {
-    Log::Warning("PlayfabManager: no NameGenerator on its object; the name stays as it is");
+    Log::Warning("profile",
+                 "PlayfabManager: no NameGenerator on its object; the name stays as it is");
     return;
   }
   const std::string name = names_->GenerateName();
@@ -125,7 +124,9 @@ void PlayfabManager::SendLeaderBoard(int score) {
   }
   Keep(api_->UpdatePlayerStatistics(
       request,
-      [](const net::UpdatePlayerStatisticsResult&) { Log::Info("Successful Highscore sent"); },
+      [](const net::UpdatePlayerStatisticsResult&) {
+        Log::Info("profile", "Successful Highscore sent");
+      },
       [this](const net::ApiError& e) { OnError(e); }));
 }
 
@@ -211,7 +212,7 @@ void PlayfabManager::SubmitName(const std::string& name,
   Keep(api_->UpdateUserTitleDisplayName(
       {.DisplayName = name},
       [done](const net::UpdateUserTitleDisplayNameResult& r) {
-        Log::Info("Updated display name to " + r.DisplayName + "!");
+        Log::Info("profile", "Updated display name to " + r.DisplayName + "!");
         if (PlayerProperties* profile = PlayerProperties::instance.get()) {
           profile->username = *Drawn(r.DisplayName);
         }
@@ -229,7 +230,9 @@ void PlayfabManager::UpdateCustomGlimmetColors() {
   if (!profile) return;
   Keep(api_->UpdateAvatarUrl(
       {.ImageUrl = profile->customGlimmetSettings()},
-      [](const net::UpdateAvatarUrlResult&) { Log::Info("Updated Custom Glimmet Colors!"); },
+      [](const net::UpdateAvatarUrlResult&) {
+        Log::Info("profile", "Updated Custom Glimmet Colors!");
+      },
       [this](const net::ApiError& e) { OnError(e); }));
 }
 
