@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qm::app {
@@ -43,6 +44,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args);
 // https to any host, plain http to this machine only; a host and port, nothing after.
 bool ValidBackendUrl(const std::string& url);
 bool ValidTitleId(const std::string& id);
-std::string Usage();
+// The help text; `scenes` names the scenes --scene accepts.
+std::string Usage(std::string_view scenes);
 
 }  // namespace qm::app

@@ -94,7 +94,7 @@ class Window {
 // The same picture in memory.
 void ComposeWindowPicture(const Frame& frame, int windowWidth, int windowHeight, Image& out);
 
-// The device services of the game: vibration, opening URLs, quitting. Add it once:
+// The device services of the game: vibration, opening URLs, quitting, screen rotation. Add it once:
 // engine.AddService<Device>(engine, window) (window may be null: nothing vibrates or opens).
 class Device : public Service {
  public:
@@ -105,6 +105,9 @@ class Device : public Service {
   // False when the URL could not be handed to the system.
   [[nodiscard]] bool OpenURL(const std::string& url);
   void Quit() { engine_.Quit(); }
+  // Lets the screen turn with the device between the orientations the game allows (landscape).
+  // A desktop window does not turn, so here it is only remembered.
+  void SetAutoRotation() { autoRotation_ = true; }
 
   // The account's custom id on the back-end (see LoadOrCreateDeviceId); empty when the device
   // has none, and then the game stays offline. Never logged.
@@ -112,6 +115,7 @@ class Device : public Service {
   void SetDeviceUniqueIdentifier(std::string id) { uniqueIdentifier_ = std::move(id); }
 
   // What was asked for, for tests and the run summary.
+  bool autoRotation() const { return autoRotation_; }
   int vibrations() const { return vibrations_; }
   const std::vector<std::string>& openedUrls() const { return openedUrls_; }
 
@@ -119,6 +123,7 @@ class Device : public Service {
   Engine& engine_;
   Window* window_;
   int vibrations_ = 0;
+  bool autoRotation_ = false;
   std::vector<std::string> openedUrls_;
   std::string uniqueIdentifier_;
 };
