@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -79,8 +80,10 @@ TEST_F(OnlineProgram, FreshFoldersLogInAlikeAndASecondRunReadsTheStandings) {
   const Result a = RunGame(run + DataDir("a"));
   const Result b = RunGame(run + DataDir("b"));
   ASSERT_EQ(a.exitCode, 0);
-  const std::string line = LastLine(a.out);
-  EXPECT_EQ(line, LastLine(b.out));
+  // Resident memory is a cost of the process, not a figure of the run.
+  const std::regex rss(",\"peakRssKb\":[0-9]+");
+  const std::string line = std::regex_replace(LastLine(a.out), rss, "");
+  EXPECT_EQ(line, std::regex_replace(LastLine(b.out), rss, ""));
   EXPECT_EQ(Field(line, "backend"), "\"local\"") << line;
   EXPECT_EQ(Field(line, "backendState"), "\"loggedIn\"") << line;
   EXPECT_EQ(Field(line, "requestsSent"), "3") << line;  // both logins, the generated name
