@@ -1,11 +1,11 @@
 #include "backend/backend_server.h"
 
+#include <httplib.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <thread>
-
-#include <httplib.h>
 
 #include "api_error.h"
 #include "backend_service.h"
@@ -24,7 +24,8 @@ std::string PrintablePath(const std::string& path) {
 
 void WriteReply(const Reply& reply, httplib::Response& res) {
   res.status = reply.httpStatus;
-  if (reply.retryAfterSeconds > 0) res.set_header("Retry-After", std::to_string(reply.retryAfterSeconds));
+  if (reply.retryAfterSeconds > 0)
+    res.set_header("Retry-After", std::to_string(reply.retryAfterSeconds));
   res.set_content(reply.body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
                   "application/json; charset=utf-8");
 }
@@ -41,7 +42,8 @@ struct BackendServer::Impl {
     char tail[64];
     std::snprintf(tail, sizeof tail, " %d %.2f ms", status, ms);
     // Method, path and outcome only: tickets, keys and bodies never reach the log.
-    config.log(LogLevel::Information, PrintablePath(req.method) + " " + PrintablePath(req.path) + tail);
+    config.log(LogLevel::Information,
+               PrintablePath(req.method) + " " + PrintablePath(req.path) + tail);
   }
 
   BackendConfig config;
@@ -53,7 +55,8 @@ struct BackendServer::Impl {
   int port = 0;
 };
 
-BackendServer::BackendServer(BackendConfig config) : impl_(std::make_unique<Impl>(std::move(config))) {}
+BackendServer::BackendServer(BackendConfig config)
+    : impl_(std::make_unique<Impl>(std::move(config))) {}
 
 BackendServer::~BackendServer() { Stop(); }
 
@@ -87,21 +90,22 @@ Status BackendServer::Start() {
     const auto key = req.headers.find("X-SecretKey");
     if (key != req.headers.end()) call.secretKey = &key->second;
     call.body = req.body;
+    call.remoteAddress = req.remote_addr;
     const Reply reply = impl.service.Handle(call);
     WriteReply(reply, res);
     impl.Log(req, reply.httpStatus, begin);
   });
   // Requests refused by the transport itself (too large, malformed) still get an envelope.
   http.set_error_handler(httplib::Server::HandlerWithResponse([&impl](const httplib::Request& req,
-                                                                       httplib::Response& res) {
+                                                                      httplib::Response& res) {
     if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
     const auto begin = std::chrono::steady_clock::now();
     Reply reply;
     if (res.status == 413) {
-      reply = ErrorReply(ApiError::InvalidRequest,
-                         "The request body is larger than " +
-                             std::to_string(impl.config.maxBodyBytes) + " bytes",
-                         {}, 413);
+      reply = ErrorReply(
+          ApiError::InvalidRequest,
+          "The request body is larger than " + std::to_string(impl.config.maxBodyBytes) + " bytes",
+          {}, 413);
     } else if (res.status == 404) {
       reply = ErrorReply(ApiError::InvalidAPIEndpoint, "No such API", {}, 404);
     } else {

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,8 +8,6 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
-
-#include <sqlite3.h>
 
 #include "backend_test_support.h"
 
@@ -83,19 +82,24 @@ TEST(BackendProgram, ServesOnAPrintedPortLogsRequestsAndStopsOnSignals) {
   TempDir dir;
   for (int signal : {SIGTERM, SIGINT}) {
     const std::string log = dir.File("stderr.txt");
-    Program program({"--listen", "127.0.0.1:0", "--db", dir.File("backend.db")}, log, "env-admin-key");
+    Program program({"--listen", "127.0.0.1:0", "--db", dir.File("backend.db")}, log,
+                    "env-admin-key");
     const std::string address = program.FirstLine();
     ASSERT_EQ(address.rfind("127.0.0.1:", 0), 0u) << address;
     const int port = std::stoi(address.substr(10));
     ASSERT_GT(port, 0);
     ApiClient client(port);
-    const Answer login = client.Call("/Client/LoginWithCustomID", {{"CustomId", "cli"}, {"CreateAccount", true}});
+    const Answer login =
+        client.Call("/Client/LoginWithCustomID", {{"CustomId", "cli"}, {"CreateAccount", true}});
     ASSERT_EQ(login.status, 200);
     const std::string ticket = login.Data()["SessionTicket"];
     EXPECT_EQ(client.Call("/Client/GetTime", json::object(), ticket).status, 200);
     // The key from the environment opens the admin surface.
-    EXPECT_EQ(client.Post("/Admin/GetUserBans", json{{"PlayFabId", login.Data()["PlayFabId"]}}.dump(), {},
-                          "env-admin-key").status, 200);
+    EXPECT_EQ(client
+                  .Post("/Admin/GetUserBans", json{{"PlayFabId", login.Data()["PlayFabId"]}}.dump(),
+                        {}, "env-admin-key")
+                  .status,
+              200);
     program.Signal(signal);
     EXPECT_EQ(program.Wait(), 0);
     const std::string text = ReadAll(log);
@@ -116,7 +120,8 @@ TEST(BackendProgram, KilledMidWriteKeepsEveryAnsweredWriteAndAWholeFile) {
     const std::string address = program.FirstLine();
     ASSERT_FALSE(address.empty());
     ApiClient client(std::stoi(address.substr(address.rfind(':') + 1)));
-    const Answer login = client.Call("/Client/LoginWithCustomID", {{"CustomId", "crash"}, {"CreateAccount", true}});
+    const Answer login =
+        client.Call("/Client/LoginWithCustomID", {{"CustomId", "crash"}, {"CreateAccount", true}});
     ASSERT_EQ(login.status, 200);
     const std::string ticket = login.Data()["SessionTicket"];
     std::atomic<bool> stop{false};
@@ -125,7 +130,8 @@ TEST(BackendProgram, KilledMidWriteKeepsEveryAnsweredWriteAndAWholeFile) {
       for (int value = 1; !stop; ++value) {
         const Answer answer = own.Call(
             "/Client/UpdatePlayerStatistics",
-            {{"Statistics", {{{"StatisticName", "AllTimeLeaderboard"}, {"Value", value}}}}}, ticket);
+            {{"Statistics", {{{"StatisticName", "AllTimeLeaderboard"}, {"Value", value}}}}},
+            ticket);
         if (answer.status != 200) break;  // the server is gone
         acknowledged = value;
       }
@@ -164,6 +170,8 @@ TEST(BackendProgram, KilledMidWriteKeepsEveryAnsweredWriteAndAWholeFile) {
 TEST(BackendProgram, BadArgumentsAndUnusableFilesEndWithAnError) {
   TempDir dir;
   const std::string log = dir.File("stderr.txt");
+  const std::string hugeNumber = dir.File("huge.json");
+  std::ofstream(hugeNumber) << R"({"ticketLifetimeSeconds": 1e400})";
   const struct {
     std::vector<std::string> args;
     int code;
@@ -174,6 +182,7 @@ TEST(BackendProgram, BadArgumentsAndUnusableFilesEndWithAnError) {
       {{"--db", dir.File("a.db"), "--frobnicate", "1"}, 2, "--frobnicate"},
       {{"--db", dir.File("no/such/dir/a.db")}, 1, "no/such/dir"},
       {{"--db", dir.File("a.db"), "--config", dir.File("missing.json")}, 1, "missing.json"},
+      {{"--db", dir.File("a.db"), "--config", hugeNumber}, 1, "too large"},
   };
   for (const auto& c : cases) {
     Program program(c.args, log);
