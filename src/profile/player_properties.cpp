@@ -1,6 +1,7 @@
 #include "profile/player_properties.h"
 
 #include "platform/store/store.h"
+#include "profile/setting_ranges.h"
 #include "profile/store_keys.h"
 
 namespace qm {
@@ -26,14 +27,19 @@ void PlayerProperties::SetTeleportSwipeSensitivity(float value) {
 }
 
 void PlayerProperties::LoadProperties() {
-  SetTeleportSwipeSensitivity(store_->GetFloat(keys::kSwipeSensitivity, keys::kDefaultSwipeSensitivity));
+  // Every stored number is brought into its range before anyone reads it.
+  ClampStoredSettings(*store_);
+  SetTeleportSwipeSensitivity(
+      store_->GetFloat(keys::kSwipeSensitivity, keys::kDefaultSwipeSensitivity));
   useCustomColors = store_->GetInt(keys::kUseCustomColors, 0) == 1;
   if (!useCustomColors) return;
   // A text that does not parse leaves the colour as it was.
-  if (auto c = mathf::ParseHtmlColor("#" + store_->GetString(keys::kShellColor, keys::kDefaultShellColor))) {
+  if (auto c = mathf::ParseHtmlColor(
+          "#" + store_->GetString(keys::kShellColor, keys::kDefaultShellColor))) {
     shellColor = *c;
   }
-  if (auto c = mathf::ParseHtmlColor("#" + store_->GetString(keys::kBodyColor, keys::kDefaultBodyColor))) {
+  if (auto c = mathf::ParseHtmlColor(
+          "#" + store_->GetString(keys::kBodyColor, keys::kDefaultBodyColor))) {
     bodyColor = *c;
   }
 }
