@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
+#include <set>
 #include <thread>
 
 #include "backend_test_support.h"
@@ -288,6 +290,186 @@ TEST_F(BackendAbuse, SlowAndIdleClientsDoNotStarveANormalOne) {
   EXPECT_TRUE(idle.front()->ClosedWithin(3000));
   stop = true;
   dribble.join();
+}
+
+TEST_F(BackendAbuse, HostileTextsAreStoredExactlyOrRefusedClearly) {
+  // Ids: any text is a custom id, kept byte for byte (SQL is never built from it).
+  const std::string ids[] = {"x'); DROP TABLE players;--", std::string("nul\0inside", 10),
+                             std::string(10'000, 'i'), "\xF0\x9F\x90\x8C snail"};
+  std::set<std::string> playFabIds;
+  for (const std::string& id : ids) {
+    const Answer first = client_->Post("/Client/LoginWithCustomID",
+                                       json{{"CustomId", id}, {"CreateAccount", true}}.dump());
+    ASSERT_EQ(first.status, 200) << first.body.dump();
+    const Answer again = client_->Post("/Client/LoginWithCustomID", json{{"CustomId", id}}.dump());
+    ASSERT_EQ(again.status, 200);
+    EXPECT_EQ(again.Data()["PlayFabId"], first.Data()["PlayFabId"]);
+    playFabIds.insert(first.Data()["PlayFabId"].get<std::string>());
+  }
+  EXPECT_EQ(playFabIds.size(), std::size(ids));
+  EXPECT_EQ(client_->Post("/Client/LoginWithCustomID", R"({"CustomId":"nul"})").ErrorCode(), 1001);
+
+  const Login player = LoginAs("texts");
+  const struct {
+    const char* name;
+    const char* path;
+    std::string body;
+    int errorCode;  // 0: answered 200
+  } cases[] = {
+      {"SQL in a name", "/Client/UpdateUserTitleDisplayName", R"({"DisplayName":"Bob'); DROP--"})",
+       0},
+      {"10 kB name", "/Client/UpdateUserTitleDisplayName",
+       json{{"DisplayName", std::string(10'000, 'n')}}.dump(), 1000},
+      {"NUL in a name", "/Client/UpdateUserTitleDisplayName", R"({"DisplayName":"ab\u0000cd"})",
+       1000},
+      {"bad UTF-8 in a name", "/Client/UpdateUserTitleDisplayName",
+       "{\"DisplayName\":\"ab\xFF\xFE"
+       "cd\"}",
+       1000},
+      {"bad UTF-8 in an id", "/Client/LoginWithCustomID",
+       "{\"CustomId\":\"\xC0\xAF\",\"CreateAccount\":true}", 1000},
+      {"lone surrogate", "/Client/LoginWithCustomID",
+       R"({"CustomId":"\uD800","CreateAccount":true})", 1000},
+      {"NUL in an avatar", "/Client/UpdateAvatarUrl", R"({"ImageUrl":"E64D17\u0000,3BE617,1"})", 0},
+      {"10 kB statistic name", "/Client/GetLeaderboard",
+       json{{"StatisticName", std::string(10'000, 's')}, {"StartPosition", 0}}.dump(), 1195},
+      {"SQL in a statistic name", "/Client/GetLeaderboard",
+       R"({"StatisticName":"x' OR 1=1 --","StartPosition":0})", 1195},
+      {"id of the wrong type", "/Client/LoginWithCustomID",
+       R"({"CustomId":5,"CreateAccount":true})", 1000},
+      {"flag of the wrong type", "/Client/LoginWithCustomID",
+       R"({"CustomId":"a","CreateAccount":"yes"})", 1000},
+      {"statistics as an object", "/Client/UpdatePlayerStatistics",
+       R"({"Statistics":{"StatisticName":"DailyLeaderboard"}})", 1000},
+      {"value as a text", "/Client/UpdatePlayerStatistics",
+       R"({"Statistics":[{"StatisticName":"DailyLeaderboard","Value":"9"}]})", 1000},
+      {"count as a flag", "/Client/GetLeaderboard",
+       R"({"StatisticName":"DailyLeaderboard","StartPosition":0,"MaxResultsCount":true})", 1000},
+      {"constraints as a list", "/Client/GetPlayerProfile", R"({"ProfileConstraints":[true]})",
+       1000},
+      {"nested 10,000 deep", "/Client/GetTime", std::string(10'000, '[') + std::string(10'000, ']'),
+       1000},
+      {"a body that is a string", "/Client/GetTime", R"("{}")", 1000},
+      {"an empty body", "/Client/GetTime", "", 1000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Answer answer = client_->Post(c.path, c.body, player.ticket);
+    ASSERT_FALSE(answer.body.is_discarded());
+    EXPECT_EQ(answer.ErrorCode(), c.errorCode) << answer.body.dump();
+    if (c.errorCode == 0) {
+      EXPECT_EQ(answer.status, 200);
+    }
+  }
+  // What was taken reads back exactly.
+  const Answer profile =
+      client_->Call("/Client/GetPlayerProfile",
+                    {{"ProfileConstraints", {{"ShowDisplayName", true}, {"ShowAvatarUrl", true}}}},
+                    player.ticket);
+  EXPECT_EQ(profile.Data()["PlayerProfile"]["DisplayName"], "Bob'); DROP--");
+  EXPECT_EQ(profile.Data()["PlayerProfile"]["AvatarUrl"], std::string("E64D17\0,3BE617,1", 16));
+}
+
+TEST_F(BackendAbuse, ForgedTicketsAndKeysAreRefused) {
+  const Login player = LoginAs("owner");
+  std::string flipped = player.ticket;
+  flipped.back() = flipped.back() == 'A' ? 'B' : 'A';
+  const std::string tickets[] = {flipped, player.playFabId,
+                                 player.playFabId + "-" + std::string(64, '0'),
+                                 std::string(10'000, 'T'),
+
+                                 "x' OR '1'='1"};
+  for (const std::string& ticket : tickets) {
+    EXPECT_EQ(client_->Call("/Client/GetTime", json::object(), ticket).ErrorCode(), 1074)
+        << ticket.substr(0, 40);
+  }
+  const json ban = {{"Bans", {{{"PlayFabId", player.playFabId}}}}};
+  // (Blanks around a header's value are not part of it, in HTTP: a padded key is the key.)
+  const std::string keys[] = {std::string(kAdminKey).substr(1), std::string(kAdminKey) + "x",
+                              "x' OR '1'='1", std::string(10'000, 'k'), player.ticket};
+  for (const std::string& key : keys) {
+    EXPECT_EQ(Admin("/Admin/BanUsers", ban, key).ErrorCode(), 1089) << key.substr(0, 40);
+  }
+  Raw noKey(Port());
+  ASSERT_TRUE(noKey.Send(RawPost("/Server/BanUsers", ban.dump())));
+  EXPECT_EQ(noKey.Read().ErrorCode(), 1089);
+  // None of it banned anyone, and the real ticket still works.
+  EXPECT_EQ(client_->Call("/Client/GetTime", json::object(), player.ticket).status, 200);
+}
+
+long ResidentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
+TEST_F(BackendAbuse, TwoHundredClientsLoggingInAndPostingGetNoErrorAnswer) {
+  // QM_BACKEND_ABUSE_SECONDS lengthens the run (a minute, say); the test command keeps it short.
+  const char* seconds = std::getenv("QM_BACKEND_ABUSE_SECONDS");
+  const double runMs = 1000.0 * (seconds != nullptr ? std::max(1.0, std::atof(seconds)) : 6.0);
+  constexpr int kClients = 200;
+  std::atomic<int> errors{0};
+  std::atomic<int> calls{0};
+  std::vector<int> last(kClients, 0);
+  std::vector<std::string> ids(kClients);
+  std::atomic<long> residentAtQuarter{0};
+  const auto begin = Clock::now();
+  std::vector<std::thread> clients;
+  for (int c = 0; c < kClients; ++c) {
+    clients.emplace_back([&, c] {
+      ApiClient own(Port());
+      std::string ticket;
+      for (int k = 0; MsSince(begin) < runMs; ++k) {
+        if (k % 10 == 0) {
+          const Answer login =
+              own.Call("/Client/LoginWithCustomID",
+                       {{"CustomId", "crowd-" + std::to_string(c)}, {"CreateAccount", true}});
+          ++calls;
+          if (login.status != 200) {
+            ++errors;
+            continue;
+          }
+          ticket = login.Data()["SessionTicket"];
+          ids[static_cast<std::size_t>(c)] = login.Data()["PlayFabId"];
+        }
+        const Answer post = own.Call(
+            "/Client/UpdatePlayerStatistics",
+            {{"Statistics", {{{"StatisticName", "AllTimeLeaderboard"}, {"Value", k}}}}}, ticket);
+        ++calls;
+        if (post.status != 200)
+          ++errors;
+        else
+          last[static_cast<std::size_t>(c)] = k;
+        if (c == 0 && residentAtQuarter == 0 && MsSince(begin) > runMs / 4)
+          residentAtQuarter = ResidentKb();
+      }
+    });
+  }
+  for (std::thread& t : clients) t.join();
+  EXPECT_EQ(errors.load(), 0) << "of " << calls.load() << " calls";
+  EXPECT_GT(calls.load(), kClients * 2);
+  // Memory stays flat from the first quarter on: no growth with the number of calls.
+  EXPECT_LT(ResidentKb() - residentAtQuarter.load(), 64 * 1024);
+  // Every answered post is on the board.
+  const Login reader = LoginAs("crowd-reader");
+  std::map<std::string, int> board;
+  for (int start = 0; start < kClients; start += 100) {
+    const Answer page = client_->Call("/Client/GetLeaderboard",
+                                      {{"StatisticName", "AllTimeLeaderboard"},
+                                       {"StartPosition", start},
+                                       {"MaxResultsCount", 100}},
+                                      reader.ticket);
+    for (const json& row : page.Data()["Leaderboard"]) board[row["PlayFabId"]] = row["StatValue"];
+  }
+  for (int c = 0; c < kClients; ++c) {
+    const std::string& id = ids[static_cast<std::size_t>(c)];
+    if (!id.empty()) {
+      EXPECT_EQ(board[id], last[static_cast<std::size_t>(c)]) << c;
+    }
+  }
 }
 
 class BackendAddressLimits : public BackendFixture {
