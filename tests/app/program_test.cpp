@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -83,7 +84,9 @@ TEST_F(Program, SeededHeadlessRunsRepeatAndReportTheirFigures) {
   ASSERT_EQ(a.exitCode, 0);
   ASSERT_EQ(b.exitCode, 0);
   const std::string line = LastLine(a.out);
-  EXPECT_EQ(line, LastLine(b.out));
+  // Resident memory varies from process to process; every other figure repeats.
+  const std::regex memory(",\"peakRssKb\":[0-9]+,\"rssKbByMinute\":\\{[^}]*\\}");
+  EXPECT_EQ(std::regex_replace(line, memory, ""), std::regex_replace(LastLine(b.out), memory, ""));
   EXPECT_EQ(Field(line, "frames"), "600") << line;
   EXPECT_EQ(Field(line, "gameTime"), "10") << line;
   EXPECT_EQ(Field(line, "errors"), "0") << line;
@@ -97,6 +100,25 @@ TEST_F(Program, BadOptionOrUnknownSceneExitsWithTwo) {
   EXPECT_EQ(RunGame("--frames banana").exitCode, 2);
   EXPECT_EQ(RunGame("--headless --scene Nowhere --data-dir " + DataDir("c")).exitCode, 2);
   EXPECT_EQ(RunGame("--help").exitCode, 0);
+}
+
+// A soak in small: the autoplay presses Restart after each game over, and the summary reports
+// the runs and the memory they held.
+TEST_F(Program, AutoplayPlaysRunAfterRunAndReportsThem) {
+  const Result r = RunGame(
+      "--headless --autoplay --scene Game --frames 18000 --seed 3 --summary "
+      "--data-dir " +
+      DataDir("soak"));
+  ASSERT_EQ(r.exitCode, 0);
+  const std::string line = LastLine(r.out);
+  const int runs = std::stoi(Field(line, "runs"));
+  EXPECT_GE(runs, 2) << line;
+  EXPECT_GE(std::stoi(Field(line, "sceneLoads")), runs + 1) << line;  // one load per restart
+  EXPECT_GE(std::stod(Field(line, "bestScore")), std::stod(Field(line, "meanScore"))) << line;
+  EXPECT_GT(std::stod(Field(line, "meanScore")), 0) << line;
+  EXPECT_GT(std::stoi(Field(line, "peakRssKb")), 0) << line;
+  EXPECT_EQ(Field(line, "errors"), "0") << line;
+  EXPECT_NE(Field(line, "rssKbByMinute").find("\"5\":"), std::string::npos) << line;
 }
 
 // Faults of the program's surroundings: one clear line on stderr and exit 2, never a crash,
