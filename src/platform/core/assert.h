@@ -8,16 +8,16 @@
 // Bad outside input (files, answers, options) is never asserted: it gets its clear error.
 #pragma once
 
-#include <source_location>
-
 namespace qm::detail {
 
 // Logs the failure; stops the program in builds with asserts. Returns false.
-bool AssertFailed(const char* condition, const char* mistake, std::source_location where);
+bool AssertFailed(const char* condition, const char* mistake, const char* file, int line);
 
 }  // namespace qm::detail
 
-// A macro for the one thing a function cannot give: the condition's own text.
+// A macro for what a function cannot give: the condition's own text and where it stands
+// (std::source_location would do the place, but clang 14, which the fuzz build and clang-tidy
+// use, cannot compile it against this library).
 #define QM_ASSERT(condition, mistake) \
   (static_cast<bool>(condition) ||    \
-   ::qm::detail::AssertFailed(#condition, mistake, std::source_location::current()))
+   ::qm::detail::AssertFailed(#condition, mistake, __FILE__, __LINE__))
