@@ -20,6 +20,7 @@
 #include "run/game_manager.h"
 #include "tests/platform/net/fault_server.h"
 #include "tests/profile/online_world.h"
+#include "ui/char_loader.h"
 #include "ui/message_box.h"
 
 namespace qm {
@@ -424,6 +425,71 @@ TEST(NameGenerator, NamesAreThreeToTwentyFiveCharactersAndRepeatWithTheSeed) {
   }
   EXPECT_EQ(names(7, particles[0]), names(7, particles[0]));
   EXPECT_NE(names(7, particles[0]), names(8, particles[0]));
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+// The window of the "MainMenu" scene, opened by its button while logged in.
+struct MenuWithBoard {
+  LocalBackend backend;
+  OnlineWorld w{backend.url()};
+  LeaderboardManager* board = nullptr;
+  MenuWithBoard() {
+    w.engine.RegisterScene("MainMenu", content::BuildMainMenuScene);
+    w.engine.LoadSceneNow("MainMenu");
+    EXPECT_TRUE(w.RunUntilIdle());
+    w.engine.GetService<SettingsStore>()->SetInt(keys::kGeneratedName, 0);
+    MainMenuUI* menu = w.engine.FindObjectOfType<MainMenuUI>();
+    board = menu->leaderboards->GetComponent<LeaderboardManager>();
+    menu->OnLeaderboardButton();
+    w.RunFrames(60);
+    EXPECT_TRUE(w.RunUntilIdle());
+  }
+};
+
+TEST(LeaderboardWindow, OpensFromTheMainMenuWithBuiltInLinesAndThePlayerLast) {
+  MenuWithBoard m;
+  ASSERT_EQ(m.board->windowState(), LeaderboardManager::WindowState::Shown);
+  const auto& lines = m.board->builtLines();
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines.back().playerName, PlayerProperties::instance->username);
+  EXPECT_TRUE(m.board->playerLines().back());
+  // A score of 0 shows no rank and the score 00000.
+  GameObject* table = m.board->leaderboardTable;
+  ASSERT_EQ(table->children().size(), 11u);
+  const GameObject& last = *table->children().back();
+  EXPECT_EQ(last.FindChild("Rank")->children().size(), 0u);
+  EXPECT_EQ(last.FindChild("Score")->children().size(), 5u);
+  EXPECT_EQ(table->children().front()->FindChild("Rank")->children().size(), 1u);
+}
+
+TEST(LeaderboardWindow, PagingWrapsBothWaysAndTakesNoNewCharactersTheSecondTime) {
+  MenuWithBoard m;
+  const LeaderboardType start = m.board->curLeaderboardType;
+  m.board->curLeaderboardType = LeaderboardType::Daily;
+  m.board->OnLeftArrow();
+  EXPECT_EQ(m.board->curLeaderboardType, LeaderboardType::AllTime);
+  m.board->OnRightArrow();
+  EXPECT_EQ(m.board->curLeaderboardType, LeaderboardType::Daily);
+  (void)start;
+  auto pageAll = [&] {
+    for (int i = 0; i < 4; ++i) {
+      m.board->OnRightArrow();
+      m.w.RunFrames(3);
+      ASSERT_TRUE(m.w.RunUntilIdle());
+      EXPECT_EQ(m.board->windowState(), LeaderboardManager::WindowState::Shown);
+    }
+  };
+  pageAll();
+  const size_t pooled = CharLoader::instance->characterPool->pooledObjs.size();
+  pageAll();
+  EXPECT_EQ(CharLoader::instance->characterPool->pooledObjs.size(), pooled);
+  m.board->OnCloseButton();
+  EXPECT_FALSE(m.board->gameObject().activeSelf());
 }
 
 }  // namespace
