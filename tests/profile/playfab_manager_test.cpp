@@ -13,15 +13,19 @@
 #include "menus/main_menu_ui.h"
 #include "platform/store/store.h"
 #include "profile/account_check.h"
+#include "profile/account_page.h"
 #include "profile/leaderboard_manager.h"
+#include "profile/links.h"
 #include "profile/name_generator.h"
 #include "profile/player_properties.h"
+#include "profile/settings_menu_playfab_id.h"
 #include "profile/store_keys.h"
 #include "run/game_manager.h"
 #include "tests/platform/net/fault_server.h"
 #include "tests/profile/online_world.h"
 #include "ui/char_loader.h"
 #include "ui/message_box.h"
+#include "ui/pixel_text.h"
 
 namespace qm {
 namespace {
@@ -490,6 +494,37 @@ TEST(LeaderboardWindow, PagingWrapsBothWaysAndTakesNoNewCharactersTheSecondTime)
   EXPECT_EQ(CharLoader::instance->characterPool->pooledObjs.size(), pooled);
   m.board->OnCloseButton();
   EXPECT_FALSE(m.board->gameObject().activeSelf());
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+TEST(AccountPage, CarriesThePercentEncodedIdAndNeedsOne) {
+  const std::string site = links::kWebEndpoint;
+  EXPECT_EQ(AccountDeletionPage("ABC123"),
+            site + "/deleteaccount/?playfabID=ABC123&game=Quillmoor");
+  EXPECT_EQ(AccountDeletionPage("A&B C"),
+            site + "/deleteaccount/?playfabID=A%26B%20C&game=Quillmoor");
+  EXPECT_EQ(AccountDeletionPage(""), std::nullopt);
+}
+
+TEST(SettingsMenuPlayfabID, ShowsTheIdEachTimeItIsShown) {
+  OnlineWorld w("");
+  GameObject& o = w.engine.CreateObject("PlayerId");
+  PixelText& text = o.AddComponent<PixelText>();
+  SettingsMenuPlayfabID& id = o.AddComponent<SettingsMenuPlayfabID>();
+  id.text = &text;
+  w.engine.RunFrame(1.0f / 60);  // the text is ready from its first frame on
+  o.SetActive(false);
+  o.SetActive(true);
+  EXPECT_EQ(text.Utf8Text(), "PlayerID; ");  // before the first login
+  PlayerProperties::instance->playfabID = "C0FFEE";
+  o.SetActive(false);
+  o.SetActive(true);
+  EXPECT_EQ(text.Utf8Text(), "PlayerID; C0FFEE");
 }
 
 }  // namespace
