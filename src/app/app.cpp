@@ -27,6 +27,8 @@ namespace fs = std::filesystem;
 
 // Allocations are counted after the first frames, when every scene is warm.
 constexpr int64_t kWarmUpFrames = 120;
+// A headless script without --frames plays to its last touch and this many frames more.
+constexpr int64_t kAfterScript = 120;
 
 fs::path DataDir(const Options& o) {
   if (!o.dataDir.empty()) return o.dataDir;
@@ -81,7 +83,10 @@ int Run(const Options& options) {
 
   // Headless runs stop after their frames; a window runs until it is closed (or --frames).
   const bool realTime = !window->headless();
-  const int64_t frames = options.frames >= 0 ? options.frames : (realTime ? INT64_MAX : 600);
+  const int64_t scripted =
+      script ? std::max<int64_t>(600, static_cast<int64_t>(script->lastFrame()) + kAfterScript)
+             : 600;
+  const int64_t frames = options.frames >= 0 ? options.frames : (realTime ? INT64_MAX : scripted);
   using Clock = std::chrono::steady_clock;
   Clock::time_point last = Clock::now();
   uint64_t allocationsAtWarm = AllocationCount();
@@ -136,6 +141,7 @@ int Run(const Options& options) {
       s.Add("powerLevel", static_cast<int64_t>(run->powerLevel));
       s.Add("teleports", static_cast<int64_t>(run->teleports));
       s.Add("hyperSpeeds", static_cast<int64_t>(run->hyperSpeeds));
+      if (!run->tutorialZonesFired.empty()) s.Add("tutorialZonesFired", run->tutorialZonesFired);
     }
     std::printf("%s\n", s.Line().c_str());
   }

@@ -33,6 +33,8 @@ std::string Usage() {
                          (default $XDG_DATA_HOME/quillmoor)
   --input FILE           scripted touches: a JSON list of
                          {"frame":n,"finger":id,"phase":"down"|"move"|"up","x":px,"y":px}
+                         (headless without --frames: up to two seconds after its last
+                         touch, and at least 600 frames)
   --autoplay             a player substitute plays the run through touches
   --summary              print one JSON line with the run's figures at exit
   --window WxH           window size in pixels (default 1920x1080; also the headless screen)
@@ -106,7 +108,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       return fail("unknown option '" + a + "' (see --help)");
     }
   }
-  if (!framesGiven && o.headless) o.frames = 600;
+  // A headless run with a script and no --frames plays the script out (see Run).
+  if (!framesGiven && o.headless && o.inputFile.empty()) o.frames = 600;
   return {o, {}};
 }
 

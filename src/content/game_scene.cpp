@@ -12,6 +12,7 @@
 #include "content/layers.h"
 #include "content/survivors.h"
 #include "content/transition.h"
+#include "content/tutorial_scene.h"
 #include "effects/camera_shake.h"
 #include "effects/hyper_speed_time_bar.h"
 #include "effects/hyper_speed_ui.h"
@@ -731,6 +732,7 @@ std::optional<GameSummary> ReadGameSummary(const Engine& engine) {
     s.teleports = p->teleports();
     s.hyperSpeeds = p->hyperSpeeds();
   }
+  if (game->isTutorial) s.tutorialZonesFired = TutorialZonesFired(engine);
   return s;
 }
 
