@@ -9,6 +9,7 @@
 #include "content/assets.h"
 #include "content/game_over.h"
 #include "content/hud.h"
+#include "content/layer_matrix.h"
 #include "content/layers.h"
 #include "content/survivors.h"
 #include "content/transition.h"
@@ -207,25 +208,12 @@ std::shared_ptr<const AnimatorController> CountdownController(const Renderer* r)
   return c;
 }
 
-void SetLayerMatrix(PhysicsWorld& world) {
-  const int ours[] = {kGroundLayer, kPlayerLayer,   kCollectibleLayer, kStageTriggerLayer,
-                      kZoneLayer,   kTutorialLayer, kParticleLayer};
-  for (int a : ours) {
-    for (int b : ours) world.SetLayerCollision(a, b, false);
-  }
-  const std::pair<int, int> meet[] = {
-      {kGroundLayer, kPlayerLayer},   {kZoneLayer, kStageTriggerLayer},
-      {kZoneLayer, kPlayerLayer},     {kCollectibleLayer, kPlayerLayer},
-      {kTutorialLayer, kPlayerLayer}, {kParticleLayer, kGroundLayer}};
-  for (auto [a, b] : meet) world.SetLayerCollision(a, b, true);
-}
-
 std::vector<Template> StageTemplates(const char* prefix, const StageTemplateDef& def) {
   std::vector<Template> out;
   std::string error;
   auto maps = LoadStageMaps((AssetDir() / "stages").string(), prefix, &error);
   if (!maps) {
-    Log::Write(LogLevel::Error, "run", error);
+    Log::Error("run", error);
     return out;
   }
   for (StageMap& m : *maps)
@@ -692,7 +680,7 @@ RunScene BuildRunScene(Engine& engine, const RunSceneDef& def) {
   const Renderer* renderer = engine.GetService<Renderer>();
   PhysicsWorld& world = engine.SceneService<PhysicsWorld>();
   world.SetGravity({0, -kWorldGravity});
-  SetLayerMatrix(world);
+  ApplyLayerMatrix(world);
   // Stages switch on and off with all their colliders, hyper speed brings them fast: the
   // world's high-water mark is reached here, not during the run.
   world.Reserve(kReservedBodies, kReservedColliders);
