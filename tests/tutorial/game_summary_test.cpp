@@ -81,6 +81,37 @@ std::string Field(const std::string& line, const std::string& key) {
   return line.substr(begin, end - begin);
 }
 
+// Runs the program with `args` and a fresh data folder; the last line it prints.
+std::string RunProgram(const std::string& args, int* exitCode) {
+  const fs::path dir = fs::temp_directory_path() / ("qm-tutorial-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  const std::string command = std::string(QM_GAME_EXE) + " " + args + " --summary --data-dir " +
+                              dir.string() + " 2>/dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return "";
+  std::string out;
+  std::array<char, 4096> buf{};
+  size_t n;
+  while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) out.append(buf.data(), n);
+  const int status = ::pclose(pipe);
+  *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  fs::remove_all(dir);
+  return LastLine(out);
+}
+
+// From the main menu: the Tutorial button, the whole tutorial, and the end window's Main menu.
+TEST(TutorialProgram, TheMainMenuLeadsIntoTheTutorialAndItsEndLeadsBack) {
+  int exitCode = -1;
+  const std::string line =
+      RunProgram("--headless --scene MainMenu --input " + std::string(QM_SOURCE_DIR) +
+                     "/tests/tutorial/menu_tutorial.json",
+                 &exitCode);
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(Field(line, "scene"), "\"MainMenu\"") << line;
+  EXPECT_EQ(Field(line, "sceneLoadsByName"), R"({"MainMenu":2,"Tutorial":1})") << line;
+  EXPECT_EQ(Field(line, "errors"), "0") << line;
+}
+
 TEST(TutorialProgram, TheScriptPlaysTheTutorialThroughToItsEnd) {
   const fs::path dir = fs::temp_directory_path() / ("qm-tutorial-" + std::to_string(::getpid()));
   fs::remove_all(dir);
