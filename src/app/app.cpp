@@ -1,21 +1,24 @@
 #include "app/app.h"
 
-#include "app/run_summary.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "app/autoplay.h"
+#include "app/online.h"
+#include "app/run_summary.h"
 #include "app/services.h"
 #include "app/summary.h"
 #include "content/game_scene.h"
@@ -24,6 +27,7 @@
 #include "platform/core/core.h"
 #include "platform/device/device.h"
 #include "platform/input/input.h"
+#include "platform/net/net.h"
 #include "platform/render/render.h"
 #include "platform/store/store.h"
 
@@ -32,10 +36,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Allocations are counted after the first frames, when every scene is warm.
+// Allocations are counted after the first frames, when every scene is warm, and again that
+// many frames after every later scene load (autoplay restarts a run by loading the scene);
+// the autoplay's time between runs (game-over screen, restart) is no frame of play either.
 constexpr int64_t kWarmUpFrames = 120;
 // A headless script without --frames plays to its last touch and this many frames more.
 constexpr int64_t kAfterScript = 120;
+// Minutes of game time whose resident memory the summary reports (a soak of two hours).
+constexpr int64_t kRssMinutes = 120;
 
 fs::path DataDir(const Options& o) {
   if (!o.dataDir.empty()) return o.dataDir;
@@ -139,13 +147,26 @@ int Run(const Options& options) {
       script ? std::max<int64_t>(600, static_cast<int64_t>(script->lastFrame()) + kAfterScript)
              : 600;
   const int64_t frames = options.frames >= 0 ? options.frames : (realTime ? INT64_MAX : scripted);
+  const bool realTime = !window->headless() || options.realtime;
+  const bool paced = window->headless() && options.realtime;  // no display to wait on
+  const int64_t frames = options.frames >= 0 ? options.frames : (realTime ? INT64_MAX : 600);
   using Clock = std::chrono::steady_clock;
   Clock::time_point last = Clock::now();
-  uint64_t allocationsAtWarm = AllocationCount();
+  uint64_t allocationsAfterWarm = 0;
+  int64_t countedFrames = 0;
+  int64_t warmFrom = kWarmUpFrames;
+  int loadsSeen = engine.sceneLoads();
+  const AutoplayController* autoplay = engine.GetService<AutoplayController>();
   int64_t frame = 0;
   int failedScreenshots = 0;
+  // Resident memory at the end of each minute of game time, for soaks (no allocation).
+  std::array<int64_t, kRssMinutes> rssKbByMinute{};
+  int64_t minutesSampled = 0;
   for (; frame < frames && !engine.quitRequested(); ++frame) {
-    if (frame == kWarmUpFrames) allocationsAtWarm = AllocationCount();
+    if (paced)
+      std::this_thread::sleep_until(last + std::chrono::duration<float>(options.frameTime));
+    // The main thread's: the back-end's and the network's threads allocate on their own.
+    const uint64_t allocationsBefore = ThreadAllocationCount();
     float dt = options.frameTime;
     if (realTime) {
       const Clock::time_point now = Clock::now();
@@ -156,6 +177,11 @@ int Run(const Options& options) {
     if (script) script->Feed(input, static_cast<uint64_t>(frame));  // "frame": 0 is the first
     engine.RunFrame(dt);
     window->Present(renderer.frame());
+    if (engine.timeAsDouble() >= 60.0 * static_cast<double>(minutesSampled + 1)) {
+      if (minutesSampled < kRssMinutes)
+        rssKbByMinute[static_cast<size_t>(minutesSampled)] = ProcessStatusKb("VmRSS");
+      ++minutesSampled;
+    }
     for (const Screenshot& shot : options.screenshots) {
       if (shot.frame != frame + 1) continue;  // frame N is the picture after N frames
       if (!SaveScreenshot(renderer.frame(), shot.file, window->width(), window->height(), &error)) {
@@ -163,8 +189,14 @@ int Run(const Options& options) {
         ++failedScreenshots;
       }
     }
+    if (engine.sceneLoads() != loadsSeen) {
+      loadsSeen = engine.sceneLoads();
+      warmFrom = frame + 1 + kWarmUpFrames;
+    } else if (frame >= warmFrom && !(autoplay && autoplay->betweenRuns())) {
+      allocationsAfterWarm += ThreadAllocationCount() - allocationsBefore;
+      ++countedFrames;
+    }
   }
-  const uint64_t allocationsAfterWarm = AllocationCount() - allocationsAtWarm;
 
   // The settings are saved even when a screenshot failed: the run's settings are not lost.
   bool saved = true;
@@ -175,7 +207,7 @@ int Run(const Options& options) {
   for (const Screenshot& shot : options.screenshots) {
     if (shot.frame > frame) {
       Log::Warning("app", "Screenshot " + shot.file + " not taken: the run ended after " +
-                   std::to_string(frame) + " frames");
+                              std::to_string(frame) + " frames");
     }
   }
 
@@ -188,10 +220,31 @@ int Run(const Options& options) {
     s.Add("errors", static_cast<int64_t>(Log::Count(LogLevel::Error)));
     s.Add("sceneLoads", static_cast<int64_t>(engine.sceneLoads()));
     s.Add("sceneLoadsByName", engine.sceneLoadsByName());
-    const int64_t counted = frame > kWarmUpFrames ? frame - kWarmUpFrames : 0;
-    s.Add("allocationsPerFrame",
-          counted > 0 ? static_cast<double>(allocationsAfterWarm) / static_cast<double>(counted)
-                      : 0.0);
+    s.Add("allocationsPerFrame", countedFrames > 0 ? static_cast<double>(allocationsAfterWarm) /
+                                                         static_cast<double>(countedFrames)
+                                                   : 0.0);
+    s.Add("backend", services.online ? services.online->backend : std::string("none"));
+    const auto* api = engine.GetService<net::ClientApi>();
+    const auto* http = engine.GetService<net::HttpClient>();
+    const char* state = "unavailable";
+    if (api) {
+      switch (api->loginState()) {
+        case net::LoginState::LoggedIn:
+          state = "loggedIn";
+          break;
+        case net::LoginState::LoggingIn:
+          state = "loggingIn";
+          break;
+        case net::LoginState::LoggedOut:
+          state = "loggedOut";
+          break;
+      }
+    }
+    s.Add("backendState", state);
+    s.Add("requestsSent", static_cast<int64_t>(http ? http->requestsSent() : 0));
+    s.Add("requestsFailed", static_cast<int64_t>(http ? http->requestsFailed() : 0));
+    s.Add("requestsTimedOut", static_cast<int64_t>(http ? http->requestsTimedOut() : 0));
+    if (options.realtime) s.Add("netPollMaxMs", http ? http->pollMaxMs() : 0.0);
     if (const auto run = app::ReadGameSummary(engine)) {
       s.Add("gameState", run->gameState);
       s.Add("score", static_cast<int64_t>(run->score));
@@ -204,6 +257,17 @@ int Run(const Options& options) {
       s.Add("hyperSpeeds", static_cast<int64_t>(run->hyperSpeeds));
       if (!run->tutorialZonesFired.empty()) s.Add("tutorialZonesFired", run->tutorialZonesFired);
     }
+    if (autoplay) {
+      s.Add("runs", autoplay->runs());
+      s.Add("bestScore", autoplay->bestScore());
+      s.Add("meanScore", autoplay->meanScore());
+    }
+    s.Add("peakRssKb", ProcessStatusKb("VmHWM"));
+    std::map<std::string, int> rss;
+    for (int64_t m = 0; m < std::min(minutesSampled, kRssMinutes); ++m) {
+      rss[std::to_string(m + 1)] = static_cast<int>(rssKbByMinute[static_cast<size_t>(m)]);
+    }
+    s.Add("rssKbByMinute", rss);
     std::printf("%s\n", s.Line().c_str());
   }
   return failedScreenshots > 0 || !saved ? 2 : 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qm::app {
@@ -15,19 +16,22 @@ struct Screenshot {
 
 struct Options {
   bool headless = false;
-  std::string scene;               // empty: the game's first scene
-  int64_t frames = -1;             // -1: run until the window closes (headless: 600)
+  std::string scene;    // empty: the game's first scene
+  int64_t frames = -1;  // -1: run until the window closes (headless: 600)
   uint64_t seed = 1;
-  float frameTime = 1.0f / 60;     // seconds per frame in headless runs
-  std::string dataDir;             // empty: $XDG_DATA_HOME/quillmoor
-  std::string inputFile;           // scripted touches
+  float frameTime = 1.0f / 60;  // seconds per frame in headless runs
+  std::string dataDir;          // empty: $XDG_DATA_HOME/quillmoor
+  std::string inputFile;        // scripted touches
   bool summary = false;
-  int windowWidth = 1920;          // pixels; also the headless screen size
+  int windowWidth = 1920;  // pixels; also the headless screen size
   int windowHeight = 1080;
   bool fullscreen = false;
   std::vector<Screenshot> screenshots;
-  std::string audioCapture;        // WAV file of the mixed output
+  std::string audioCapture;  // WAV file of the mixed output
   bool autoplay = false;
+  bool realtime = false;   // headless runs keep to the clock (60 frames a second)
+  std::string backendUrl;  // a remote back-end; empty: the title id's, else the local one
+  std::string titleId;     // a hosted title: https://ID.playfabapi.com
   bool help = false;
 };
 
@@ -37,6 +41,10 @@ struct ParseResult {
 };
 
 ParseResult ParseOptions(const std::vector<std::string>& args);
-std::string Usage();
+// https to any host, plain http to this machine only; a host and port, nothing after.
+bool ValidBackendUrl(const std::string& url);
+bool ValidTitleId(const std::string& id);
+// The help text; `scenes` names the scenes --scene accepts.
+std::string Usage(std::string_view scenes);
 
 }  // namespace qm::app

@@ -22,10 +22,10 @@
 namespace qm {
 
 struct WindowDef {
-  int width = 1920;           // pixels (also the headless screen size)
+  int width = 1920;  // pixels (also the headless screen size)
   int height = 1080;
   bool fullscreen = false;
-  bool headless = false;      // the null window: no display needed, nothing shown
+  bool headless = false;  // the null window: no display needed, nothing shown
   bool vsync = true;
   std::string title = "Quillmoor";
   std::string screenshotDir;  // where F12 saves pictures (the data folder); empty: no F12
@@ -35,7 +35,8 @@ class Window {
  public:
   // The SDL window, or the null window when def.headless. Null (with `error`) when SDL cannot
   // open one; the caller may then fall back to a headless window.
-  [[nodiscard]] static std::unique_ptr<Window> Open(const WindowDef& def, std::string* error = nullptr);
+  [[nodiscard]] static std::unique_ptr<Window> Open(const WindowDef& def,
+                                                    std::string* error = nullptr);
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
   ~Window();
@@ -93,7 +94,7 @@ class Window {
 // The same picture in memory.
 void ComposeWindowPicture(const Frame& frame, int windowWidth, int windowHeight, Image& out);
 
-// The device services of the game: vibration, opening URLs, quitting. Add it once:
+// The device services of the game: vibration, opening URLs, quitting, screen rotation. Add it once:
 // engine.AddService<Device>(engine, window) (window may be null: nothing vibrates or opens).
 class Device : public Service {
  public:
@@ -104,8 +105,17 @@ class Device : public Service {
   // False when the URL could not be handed to the system.
   [[nodiscard]] bool OpenURL(const std::string& url);
   void Quit() { engine_.Quit(); }
+  // Lets the screen turn with the device between the orientations the game allows (landscape).
+  // A desktop window does not turn, so here it is only remembered.
+  void SetAutoRotation() { autoRotation_ = true; }
+
+  // The account's custom id on the back-end (see LoadOrCreateDeviceId); empty when the device
+  // has none, and then the game stays offline. Never logged.
+  const std::string& deviceUniqueIdentifier() const { return uniqueIdentifier_; }
+  void SetDeviceUniqueIdentifier(std::string id) { uniqueIdentifier_ = std::move(id); }
 
   // What was asked for, for tests and the run summary.
+  bool autoRotation() const { return autoRotation_; }
   int vibrations() const { return vibrations_; }
   const std::vector<std::string>& openedUrls() const { return openedUrls_; }
 
@@ -113,7 +123,34 @@ class Device : public Service {
   Engine& engine_;
   Window* window_;
   int vibrations_ = 0;
+  bool autoRotation_ = false;
   std::vector<std::string> openedUrls_;
+  std::string uniqueIdentifier_;
+};
+
+// The device's unique identifier: 128 random bits (32 hexadecimal digits) made on the first
+// start and kept in `device-id` in the data folder, readable by this user only (mode 0600).
+// Whoever holds it owns the player's back-end account, so it is never derived from anything
+// another local user can read. A malformed file is set aside as `device-id.bad` with a warning
+// and a new id is made (the player then starts a new account). Empty, with `error`, when
+// nothing can be read or written.
+[[nodiscard]] std::string LoadOrCreateDeviceId(const std::string& dataDir,
+                                               std::string* error = nullptr);
+
+// An exclusive lock on a data folder (`<folder>/quillmoor.lock`), held while the object lives,
+// so a second game on the same folder cannot open the same back-end database. Null, with
+// `error`, when another process holds it or the file cannot be made.
+class DataFolderLock {
+ public:
+  [[nodiscard]] static std::unique_ptr<DataFolderLock> Acquire(const std::string& dataDir,
+                                                               std::string* error = nullptr);
+  DataFolderLock(const DataFolderLock&) = delete;
+  DataFolderLock& operator=(const DataFolderLock&) = delete;
+  ~DataFolderLock();
+
+ private:
+  explicit DataFolderLock(int fd) : fd_(fd) {}
+  int fd_ = -1;
 };
 
 }  // namespace qm
