@@ -142,14 +142,12 @@ int Run(const Options& options) {
   engine.LoadSceneNow(scene);
 
   // Headless runs stop after their frames; a window runs until it is closed (or --frames).
-  const bool realTime = !window->headless();
+  const bool realTime = !window->headless() || options.realtime;
+  const bool paced = window->headless() && options.realtime;  // no display to wait on
   const int64_t scripted =
       script ? std::max<int64_t>(600, static_cast<int64_t>(script->lastFrame()) + kAfterScript)
              : 600;
   const int64_t frames = options.frames >= 0 ? options.frames : (realTime ? INT64_MAX : scripted);
-  const bool realTime = !window->headless() || options.realtime;
-  const bool paced = window->headless() && options.realtime;  // no display to wait on
-  const int64_t frames = options.frames >= 0 ? options.frames : (realTime ? INT64_MAX : 600);
   using Clock = std::chrono::steady_clock;
   Clock::time_point last = Clock::now();
   uint64_t allocationsAfterWarm = 0;
