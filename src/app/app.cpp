@@ -95,6 +95,10 @@ int Run(const Options& options) {
       dt = std::chrono::duration<float>(now - last).count();
       last = now;
     }
+    // A recording replays with the frame lengths it was played with.
+    if (script) {
+      if (const auto recorded = script->FrameTime(static_cast<uint64_t>(frame))) dt = *recorded;
+    }
     window->PumpEvents();
     if (script) script->Feed(input, static_cast<uint64_t>(frame));  // "frame": 0 is the first
     engine.RunFrame(dt);

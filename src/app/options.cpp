@@ -31,8 +31,11 @@ std::string Usage() {
   --frame-time S         seconds per frame in headless runs (default 1/60)
   --data-dir DIR         where settings and the local back-end live
                          (default $XDG_DATA_HOME/quillmoor)
-  --input FILE           scripted touches: a JSON list of
-                         {"frame":n,"finger":id,"phase":"down"|"move"|"up","x":px,"y":px}
+  --input FILE           scripted input: a JSON list of entries, each with its "frame" and
+                         touches {"finger":id,"phase":"down"|"move"|"up","x":px,"y":px},
+                         keys {"key":"Space","down":true}, pad {"button":"A","down":true},
+                         sticks {"axis":"LeftX","value":0.5}, {"mouse":"down","x":px,"y":px},
+                         {"focus":false}, {"frameTime":s} (a recording: replayed as it ran)
   --autoplay             a player substitute plays the run through touches
   --summary              print one JSON line with the run's figures at exit
   --window WxH           window size in pixels (default 1920x1080; also the headless screen)

@@ -27,6 +27,7 @@
 #include "platform/render/render.h"
 #include "player/grounded_check_2d.h"
 #include "player/landing.h"
+#include "player/key_control.h"
 #include "player/mobile_control.h"
 #include "player/player.h"
 #include "run/countdown.h"
@@ -551,6 +552,7 @@ void BuildGameScene(Engine& engine) {
   game.hyperSpeedButton = &hyperSpeedButton;
 
   engine.CreateObject("MobileControl").AddComponent<MobileControl>();
+  engine.CreateObject("KeyControl").AddComponent<KeyControl>().hyperSpeedButton = &hyperSpeedButton;
 
   // The countdown in the middle of the view.
   GameObject& countdown = engine.CreateObject("Countdown", &cameraObject);

@@ -7,6 +7,7 @@
 #include "platform/core/core.h"
 #include "profile/player_properties.h"
 #include "ui/char_loader.h"
+#include "ui/key_navigation.h"
 
 namespace qm::content {
 
@@ -22,6 +23,7 @@ void EnsureSurvivors(Engine& engine) {
     ConfigureAudioManager(audio, engine, AssetDir());
   }
   if (!CharLoader::instance) BuildCharLoader(engine);
+  if (!KeyNavigation::instance) engine.CreateObject("KeyNavigation").AddComponent<KeyNavigation>();
 }
 
 }  // namespace qm::content

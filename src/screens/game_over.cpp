@@ -90,6 +90,12 @@ void GameOver::ReadInput() {
       }
     }
   }
+  // Space is the quick retry, whichever entry is highlighted.
+  if (input->GetKeyDown(Key::Space) && !input->GetButtonDown("Submit")) {
+    Play("MenuClick");
+    if (GameManager* game = GameManager::instance.get()) game->Restart();
+    return;
+  }
   if (input->GetButtonDown("Submit")) {
     Play("MenuClick");
     if (menuHighlighted == 2) {

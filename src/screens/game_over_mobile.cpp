@@ -6,9 +6,11 @@
 
 #include "audio/audio_manager.h"
 #include "effects/hyper_speed_ui.h"
+#include "platform/input/input.h"
 #include "run/game_manager.h"
 #include "scenes/level_loader.h"
 #include "screens/leaderboard_score.h"
+#include "ui/button.h"
 #include "ui/char_loader.h"
 #include "ui/menu_ui.h"
 #include "ui/message_box.h"
@@ -64,6 +66,15 @@ void GameOverMobile::onEnable() {
     if (button) button->SetActive(false);
   }
   StartRoutine(ShowButtons());
+}
+
+void GameOverMobile::onFrame() {
+  const Input* input = engine().GetService<Input>();
+  if (!input || !input->GetKeyDown(Key::Space) || buttons.empty() || !buttons.front()) return;
+  // The restart button takes the press, with its own dead time and sound.
+  if (Button* restart = buttons.front()->GetComponentInChildren<Button>()) {
+    restart->onPointerClick(PointerEvent{});
+  }
 }
 
 Routine GameOverMobile::ShowButtons() {

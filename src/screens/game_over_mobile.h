@@ -38,6 +38,9 @@ class GameOverMobile : public Component {
   GameOverMobile();
 
   void onEnable() override;
+  // Space restarts at once, as a press of the restart button would (after its dead time);
+  // Enter and the pad's A press the chosen button (the restart button until another is chosen).
+  void onFrame() override;
 
   void ShowGameOverScreen(bool playSound);
   void UpdateHighscore(int highscoreType, int score, bool newHighscore);

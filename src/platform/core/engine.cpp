@@ -503,6 +503,8 @@ void Engine::ForEachService(Fn&& fn) {
 void Engine::RunFrame(float frameSeconds) {
   if (mathf::IsBad(frameSeconds) || frameSeconds < 0) frameSeconds = 0;
   frameSeconds = std::min(frameSeconds, maximumDeltaTime_);
+  unscaledDeltaTime_ = frameSeconds;
+  if (paused_) frameSeconds = 0;
   ++frameCount_;
   deltaTime_ = frameSeconds;
   time_ += frameSeconds;

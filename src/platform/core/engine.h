@@ -139,6 +139,12 @@ class Engine {
   uint64_t physicsStepCount() const { return physicsSteps_; }
   bool inPhysicsStep() const { return inPhysicsStep_; }
   Random& random() { return random_; }
+  // A paused engine still runs its frames, with no game time: deltaTime is 0, no physics step
+  // runs, timed waits and delayed calls hold. unscaledDeltaTime is the frame's own length,
+  // paused or not (a pause screen counts with it).
+  void SetPaused(bool paused) { paused_ = paused; }
+  bool paused() const { return paused_; }
+  float unscaledDeltaTime() const { return unscaledDeltaTime_; }
 
   // ------------------------------------------------------------------ the frame
   void RunFrame(float frameSeconds);
@@ -226,6 +232,8 @@ class Engine {
   double time_ = 0;
   double fixedTime_ = 0;
   float deltaTime_ = 0;
+  float unscaledDeltaTime_ = 0;
+  bool paused_ = false;
   float fixedDeltaTime_;
   float maximumDeltaTime_;
   uint64_t frameCount_ = 0;

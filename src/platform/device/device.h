@@ -56,6 +56,9 @@ class Window {
   // A key from the keyboard: F11 and Alt+Enter switch fullscreen, F12 saves a screenshot into
   // the data folder; other keys go to Input. PumpEvents calls it; so may scripts and tests.
   void OnKey(Key key, bool down, bool alt = false);
+  // The window lost the player's attention (focus lost or minimised) or got it back: fed to
+  // Input once per change. The null window ignores it.
+  void OnFocusChanged(bool focused);
   // Shows the frame: one streaming texture scaled by the pixel ratio into the letterbox.
   void Present(const Frame& frame);
   // The window icon from a sprite (scaled up to a readable size).
@@ -81,6 +84,7 @@ class Window {
   int width_ = 0;
   int height_ = 0;
   bool fullscreen_ = false;
+  bool focused_ = true;
   Engine* engine_ = nullptr;
   const Frame* lastFrame_ = nullptr;
   std::string lastScreenshot_;

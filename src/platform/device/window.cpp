@@ -34,6 +34,13 @@ std::optional<Key> MapKey(SDL_Keycode k) {
     case SDLK_SPACE: return Key::Space;
     case SDLK_BACKSPACE: return Key::Backspace;
     case SDLK_TAB: return Key::Tab;
+    case SDLK_h: return Key::H;
+    case SDLK_p: return Key::P;
+    case SDLK_x: return Key::X;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return Key::Shift;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return Key::Ctrl;
     default: break;
   }
   if (k >= SDLK_F1 && k <= SDLK_F12) return Key(int(Key::F1) + int(k - SDLK_F1));
@@ -194,6 +201,12 @@ void Window::PumpEvents() {
           int pw = 0, ph = 0;
           SDL_GetRendererOutputSize(impl_->renderer, &pw, &ph);
           Resized(pw, ph);
+        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                   e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+          OnFocusChanged(false);
+        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+                   e.window.event == SDL_WINDOWEVENT_RESTORED) {
+          OnFocusChanged(true);
         }
         break;
       case SDL_KEYDOWN:
@@ -268,6 +281,13 @@ void Window::OnKey(Key key, bool down, bool alt) {
     return;
   }
   if (Input* input = engine_ ? engine_->GetService<Input>() : nullptr) input->FeedKey(key, down);
+}
+
+void Window::OnFocusChanged(bool focused) {
+  // The null window has no focus to lose: headless runs never pause on it.
+  if (!impl_ || focused == focused_) return;
+  focused_ = focused;
+  if (Input* input = engine_ ? engine_->GetService<Input>() : nullptr) input->FeedFocus(focused);
 }
 
 void Window::Present(const Frame& frame) {
