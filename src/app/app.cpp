@@ -19,6 +19,8 @@
 #include "content/scenes.h"
 #include "platform/core/core.h"
 #include "platform/store/store.h"
+#include "profile/settings_store_extra.h"
+#include "profile/store_keys.h"
 
 namespace qm::app {
 namespace {
@@ -27,6 +29,8 @@ namespace fs = std::filesystem;
 
 // Allocations are counted after the first frames, when every scene is warm.
 constexpr int64_t kWarmUpFrames = 120;
+// Seconds of input the replay beside an F12 picture holds.
+constexpr float kReplaySeconds = 30;
 
 fs::path DataDir(const Options& o) {
   if (!o.dataDir.empty()) return o.dataDir;
@@ -62,6 +66,25 @@ int Run(const Options& options) {
   Renderer& renderer = *services.renderer;
   Window* window = services.window.get();
 
+  // Settings given on the command line are kept, as the settings page would keep them.
+  if (options.quickRestart) SettingsStoreExtra::SetBool(store, keys::kQuickRestart, *options.quickRestart);
+  if (options.reduceFlashing) SettingsStoreExtra::SetBool(store, keys::kReduceFlashing, *options.reduceFlashing);
+  if (options.reduceShake) SettingsStoreExtra::SetBool(store, keys::kReduceShake, *options.reduceShake);
+  if (options.frameRateCap) store.SetInt(keys::kFrameRateCap, *options.frameRateCap);
+
+  // Input is recorded for --record, and the last 30 s for the replay beside an F12 picture.
+  std::optional<InputRecorder> record;
+  std::optional<InputRecorder> lastSeconds;
+  if (!options.recordFile.empty()) {
+    record.emplace(/*keepAll=*/true);
+    input.AddRecorder(&*record);
+  }
+  if (!window->headless()) {
+    lastSeconds.emplace(/*keepAll=*/false, kReplaySeconds);
+    input.AddRecorder(&*lastSeconds);
+    window->SetReplaySource(&*lastSeconds);
+  }
+
   std::optional<InputScript> script;
   if (!options.inputFile.empty()) {
     script = InputScript::Load(options.inputFile, &error);
@@ -81,9 +104,20 @@ int Run(const Options& options) {
 
   // Headless runs stop after their frames; a window runs until it is closed (or --frames).
   const bool realTime = !window->headless();
-  const int64_t frames = options.frames >= 0 ? options.frames : (realTime ? INT64_MAX : 600);
+  int64_t frames = options.frames >= 0 ? options.frames : (realTime ? INT64_MAX : 600);
+  // A recording replays exactly the frames it ran.
+  if (script && script->hasFrameTimes() && !options.framesGiven) {
+    frames = static_cast<int64_t>(script->recordedFrames());
+  }
+  // Pacing: the loop sleeps until the next frame is due, at the display's rate or the cap,
+  // so that a window waiting for the display does not spin a core.
+  const int storedCap = store.GetInt(keys::kFrameRateCap, 0);
+  const int rate = options.vsync || storedCap <= 0 ? window->refreshRate() : storedCap;
+  const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(1.0 / std::clamp(rate, 10, 1000)));
   using Clock = std::chrono::steady_clock;
   Clock::time_point last = Clock::now();
+  Clock::time_point due = last;
   uint64_t allocationsAtWarm = AllocationCount();
   int64_t frame = 0;
   int failedScreenshots = 0;
@@ -95,6 +129,8 @@ int Run(const Options& options) {
       dt = std::chrono::duration<float>(now - last).count();
       last = now;
     }
+    if (record) record->BeginFrame(static_cast<uint64_t>(frame), dt);
+    if (lastSeconds) lastSeconds->BeginFrame(static_cast<uint64_t>(frame), dt);
     // A recording replays with the frame lengths it was played with.
     if (script) {
       if (const auto recorded = script->FrameTime(static_cast<uint64_t>(frame))) dt = *recorded;
@@ -103,6 +139,12 @@ int Run(const Options& options) {
     if (script) script->Feed(input, static_cast<uint64_t>(frame));  // "frame": 0 is the first
     engine.RunFrame(dt);
     window->Present(renderer.frame());
+    if (realTime) {
+      due += period;
+      const Clock::time_point now = Clock::now();
+      if (due < now - period) due = now;  // far behind (a stall): start counting again
+      std::this_thread::sleep_until(due);
+    }
     for (const Screenshot& shot : options.screenshots) {
       if (shot.frame != frame + 1) continue;  // frame N is the picture after N frames
       if (!SaveScreenshot(renderer.frame(), shot.file, window->width(), window->height(), &error)) {
@@ -113,6 +155,20 @@ int Run(const Options& options) {
   }
   const uint64_t allocationsAfterWarm = AllocationCount() - allocationsAtWarm;
 
+  if (!window->headless()) {
+    const WindowPlace place = window->place();
+    SettingsStoreExtra::SetBool(store, keys::kWindowFullscreen, place.fullscreen);
+    if (place.width > 0 && place.height > 0) {
+      store.SetInt(keys::kWindowX, place.x);
+      store.SetInt(keys::kWindowY, place.y);
+      store.SetInt(keys::kWindowWidth, place.width);
+      store.SetInt(keys::kWindowHeight, place.height);
+    }
+  }
+  if (record && !record->Save(options.recordFile, &error)) {
+    std::fprintf(stderr, "quillmoor: %s\n", error.c_str());
+    return 2;
+  }
   if (failedScreenshots > 0) return 2;
   if (store.dirty() && !store.Save()) {
     Log::Error("Settings could not be saved");

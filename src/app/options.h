@@ -29,6 +29,15 @@ struct Options {
   std::string audioCapture;        // WAV file of the mixed output
   bool autoplay = false;
   bool help = false;
+  bool framesGiven = false;        // --frames was on the command line
+  bool windowGiven = false;        // --window was on the command line (else the size kept)
+  std::string recordFile;          // --record: every input event and frame length of a session
+  // Settings the command line sets (and the store keeps): unset = as stored.
+  std::optional<bool> quickRestart;
+  std::optional<bool> reduceFlashing;
+  std::optional<bool> reduceShake;
+  std::optional<int> frameRateCap;  // frames a second without vsync; 0 = the display's rate
+  bool vsync = true;
 };
 
 struct ParseResult {

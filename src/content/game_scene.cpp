@@ -7,6 +7,7 @@
 #include "content/game_over.h"
 #include "content/hud.h"
 #include "content/layers.h"
+#include "content/pause_panel.h"
 #include "content/survivors.h"
 #include "content/transition.h"
 #include "effects/camera_shake.h"
@@ -38,6 +39,10 @@
 #include "run/level_mover.h"
 #include "run/object_pool.h"
 #include "run/stage_template.h"
+#include "platform/store/store.h"
+#include "profile/settings_store_extra.h"
+#include "profile/store_keys.h"
+#include "screens/game_over_mobile.h"
 #include "screens/level_ui.h"
 #include "ui/pixel_camera.h"
 
@@ -47,6 +52,7 @@ namespace {
 // ---- Scene-configured values, named as the components name them.
 // GameManager
 constexpr float m_TimeToStart = 3.0f;    // seconds: "3", "2", "1", then the run
+constexpr float kQuickTimeToStart = 0.6f;  // seconds of countdown after a quick restart
 constexpr float hyperspeedValue = 2.4f;  // world units per second
 // LevelManager
 constexpr float defaultLevelSpeed = 0.8f;  // world units per second (5 tiles a second)
@@ -102,6 +108,10 @@ constexpr float slimeLandingVelocityMinTrigger = landingVelocityMinTrigger;
 constexpr CameraNoiseDef kShakeNoise{.amplitude = 0.025f, .frequency = 6.0f};
 // PostProcessControl
 constexpr float flashSpeed = 4.0f;  // a quarter second out, a quarter back
+// "ReduceFlashing": a gentle tint, one second out and one back (no change faster than 3 a
+// second); "ReduceShake": the shake's noise gain is 0.
+constexpr float kGentleFlashSpeed = 1.0f;
+constexpr float kGentleHueShift = -15.0f;  // degrees
 // PlayerSpriteCorrection
 constexpr float offsetY = 0.0f;  // the art's pivot is at the feet
 
@@ -293,6 +303,14 @@ void BuildGameScene(Engine& engine) {
   postProcess.AddComponent<PostProcessVolume>(true);
   auto& postProcessControl = postProcess.AddComponent<PostProcessControl>();
   postProcessControl.speed = flashSpeed;
+  const SettingsStore* store = engine.GetService<SettingsStore>();
+  if (store && SettingsStoreExtra::GetBool(*store, keys::kReduceFlashing)) {
+    postProcessControl.speed = kGentleFlashSpeed;
+    postProcessControl.fullHueShift = kGentleHueShift;
+  }
+  if (store && SettingsStoreExtra::GetBool(*store, keys::kReduceShake)) {
+    cameraShake.ShakeAmplitude = 0;
+  }
 
   AddParallaxLayer(engine, FindSprite(renderer, "Background_Far"), -0.5f, 0, view);
   AddParallaxLayer(engine, FindSprite(renderer, "Background_Near"), -0.62f, 1, view);
@@ -560,10 +578,16 @@ void BuildGameScene(Engine& engine) {
   countdown.AddComponent<SpriteRenderer>().SetSortingLayerName("UI");
   auto& countdownAni = countdown.AddComponent<Animator>(CountdownController(renderer));
   countdown.AddComponent<Countdown>().countdownAni = &countdownAni;
+  if (engine.previousSceneName() == "Game" && QuickRestartOn(engine)) {
+    // A quick restart: the same "3", "2", "1", faster.
+    game.m_TimeToStart = kQuickTimeToStart;
+    countdownAni.SetSpeed(m_TimeToStart / kQuickTimeToStart);
+  }
 
   // The HUD, the game-over screens and the panel transition, all under the camera.
   BuildHud(engine, cameraObject, &powerBarObject);
   const GameOverObjects gameOver = BuildGameOverScreens(engine, cameraObject);
+  BuildPauseScreen(engine, cameraObject);
   game.m_GameOverScreen = gameOver.touch;
   level.m_GameOverScreen = gameOver.touch;
   BuildTransition(engine, cameraObject);

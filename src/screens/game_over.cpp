@@ -93,7 +93,7 @@ void GameOver::ReadInput() {
   // Space is the quick retry, whichever entry is highlighted.
   if (input->GetKeyDown(Key::Space) && !input->GetButtonDown("Submit")) {
     Play("MenuClick");
-    if (GameManager* game = GameManager::instance.get()) game->Restart();
+    RestartRun(engine(), 0);
     return;
   }
   if (input->GetButtonDown("Submit")) {
@@ -102,8 +102,8 @@ void GameOver::ReadInput() {
       engine().Quit();
     } else if (menuHighlighted == 1) {
       if (LevelLoader* loader = LevelLoader::instance.get()) loader->LoadLevel("MainMenu");
-    } else if (GameManager* game = GameManager::instance.get()) {
-      game->Restart();
+    } else {
+      RestartRun(engine(), 0);
     }
   }
 }

@@ -7,6 +7,9 @@
 #include "audio/audio_manager.h"
 #include "effects/hyper_speed_ui.h"
 #include "platform/input/input.h"
+#include "platform/store/store.h"
+#include "profile/settings_store_extra.h"
+#include "profile/store_keys.h"
 #include "run/game_manager.h"
 #include "scenes/level_loader.h"
 #include "screens/leaderboard_score.h"
@@ -29,6 +32,28 @@ Color DefaultTextColor() {
 }
 
 }  // namespace
+
+bool QuickRestartOn(const Engine& engine) {
+  const SettingsStore* store = engine.GetService<SettingsStore>();
+  return store && SettingsStoreExtra::GetBool(*store, keys::kQuickRestart, true);
+}
+
+void RestartRun(Engine& engine, float delay) {
+  GameManager* game = GameManager::instance.get();
+  if (!game) return;
+  if (!QuickRestartOn(engine)) {
+    if (delay > 0) {
+      // The game manager owns the delayed call, so it fires whatever becomes of the screen.
+      game->Invoke("Restart", delay);
+    } else {
+      game->Restart();
+    }
+    return;
+  }
+  game->Restart();
+  // The panels close and the scene loads in this same step.
+  if (LevelLoader* loader = LevelLoader::instance.get()) loader->LoadScene("Game");
+}
 
 std::string FormatScore(int score) {
   char digits[16];
@@ -146,8 +171,7 @@ void GameOverMobile::ReturnTexts() {
 void GameOverMobile::DoRestart() {
   ReturnTexts();
   StartRoutine(HideButtons());
-  // The game manager owns the delayed call, so it fires whatever becomes of this screen.
-  if (GameManager* game = GameManager::instance.get()) game->Invoke("Restart", HideTime());
+  RestartRun(engine(), HideTime());
 }
 
 void GameOverMobile::OnMainMenuButton() {

@@ -18,6 +18,12 @@ class PixelText;
 // Scores as the screens show them: at least five digits, with leading zeros.
 std::string FormatScore(int score);
 
+// A run's restart as the game-over and pause screens ask for it. With "QuickRestart" on (the
+// default) the level reloads at once, without the closing panels, and the new run's countdown
+// is short; off, the game manager's Restart after `delay` seconds, as designed.
+void RestartRun(Engine& engine, float delay);
+bool QuickRestartOn(const Engine& engine);
+
 // The backdrop fade both game-over screens use: white, alpha from its current value towards
 // aValue over aTime seconds; it stops short of the last step, as the screens always have.
 Routine FadeTo(SpriteRenderer* backdrop, float aValue, float aTime);

@@ -481,6 +481,7 @@ void Engine::DoLoadScene(const std::string& name) {
   auto it = scenes_.find(name);
   if (it == scenes_.end()) return;
   UnloadScene(/*keepSurvivors=*/true);
+  previousSceneName_ = sceneName_;
   sceneName_ = name;
   ++sceneLoads_;
   ++sceneLoadsByName_[name];

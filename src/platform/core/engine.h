@@ -112,6 +112,8 @@ class Engine {
   // Loads at once; for starting the program and for tests.
   bool LoadSceneNow(std::string_view name);
   const std::string& sceneName() const { return sceneName_; }
+  // The scene before the current one ("" for the first): a builder tells a reload from an entry.
+  const std::string& previousSceneName() const { return previousSceneName_; }
   int sceneLoads() const { return sceneLoads_; }
   const std::map<std::string, int>& sceneLoadsByName() const { return sceneLoadsByName_; }
 
@@ -224,6 +226,7 @@ class Engine {
 
   std::map<std::string, SceneBuilder, std::less<>> scenes_;
   std::string sceneName_;
+  std::string previousSceneName_;
   std::string pendingScene_;
   int sceneLoads_ = 0;
   std::map<std::string, int> sceneLoadsByName_;

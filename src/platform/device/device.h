@@ -11,7 +11,9 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,9 +23,17 @@
 
 namespace qm {
 
+// Where a window was and how big, to open it there again (window coordinates).
+struct WindowPlace {
+  int x = 0, y = 0;
+  int width = 0, height = 0;
+  bool fullscreen = false;
+};
+
 struct WindowDef {
   int width = 1920;           // pixels (also the headless screen size)
   int height = 1080;
+  std::optional<WindowPlace> place;  // where it was last (position and size); none: centred
   bool fullscreen = false;
   bool headless = false;      // the null window: no display needed, nothing shown
   bool vsync = true;
@@ -70,6 +80,13 @@ class Window {
   // The system's browser; false when it could not be asked (always false headless).
   [[nodiscard]] bool OpenURL(const std::string& url);
 
+  // Where the window is and how big it is when not fullscreen, and whether it is fullscreen.
+  WindowPlace place() const;
+  // The display's refresh rate in frames a second (60 when it cannot be told, or headless).
+  int refreshRate() const;
+  // F12 also writes the last seconds of input beside the picture, as a replay (null: none).
+  void SetReplaySource(const InputRecorder* recorder) { replay_ = recorder; }
+
   // The last F12 picture's path ("" before the first).
   const std::string& lastScreenshot() const { return lastScreenshot_; }
 
@@ -87,8 +104,13 @@ class Window {
   bool focused_ = true;
   Engine* engine_ = nullptr;
   const Frame* lastFrame_ = nullptr;
+  const InputRecorder* replay_ = nullptr;
+  WindowPlace windowed_;  // the last place while not fullscreen
   std::string lastScreenshot_;
 };
+
+// The folder of the running program, without a trailing separator ("" when it cannot be told).
+std::filesystem::path ProgramDir();
 
 // The picture a player sees in a window of that size: the frame scaled up by the largest whole
 // ratio that fits and letterboxed (black), saved as a PNG. Works without any window.

@@ -170,7 +170,18 @@ Input::~Input() = default;
 static bool BadPoint(Vec2 p) { return mathf::IsBad(p.x) || mathf::IsBad(p.y); }
 
 void Input::Record(const InputScriptEntry& e) {
-  if (recorder_) recorder_->Add(e);
+  for (InputRecorder* r : recorders_) {
+    if (r) r->Add(e);
+  }
+}
+
+void Input::AddRecorder(InputRecorder* recorder) {
+  for (InputRecorder*& r : recorders_) {
+    if (!r) {
+      r = recorder;
+      return;
+    }
+  }
 }
 
 void Input::SetKeyFingerOrigin(Vec2 px) {

@@ -8,6 +8,7 @@
 // frame's touch list and hands out pointer notifications.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -126,8 +127,9 @@ class Input : public Service {
   // The window gained or lost the player's attention (focus, minimised). Headless runs have
   // no window and never feed it.
   void FeedFocus(bool focused);
-  // Every event fed from now on is also written to the recorder (null: none).
-  void SetRecorder(InputRecorder* recorder) { recorder_ = recorder; }
+  // Every event fed from now on is also written to the recorder (at most two: a --record
+  // session and the last seconds kept for F12). Null removes nothing; recorders outlive Input.
+  void AddRecorder(InputRecorder* recorder);
   // Where the key fingers go down (screen pixels); the game sets it to the glimmet each frame.
   // Until it does, the screen's centre.
   void SetKeyFingerOrigin(Vec2 px);
@@ -184,7 +186,7 @@ class Input : public Service {
 
   std::unique_ptr<Impl> impl_;
   std::vector<Touch> touches_;
-  InputRecorder* recorder_ = nullptr;
+  std::array<InputRecorder*, 2> recorders_{};
   InputSource lastSource_ = InputSource::None;
   bool focused_ = true;
   bool focusLost_ = false;
@@ -234,6 +236,8 @@ class InputScript {
   std::optional<float> FrameTime(uint64_t frameNumber) const;
   // Whether the script is a recording (it carries frame times).
   bool hasFrameTimes() const { return !frameTimes_.empty(); }
+  // The frames a recording ran (its last frame time's frame + 1).
+  uint64_t recordedFrames() const { return frameTimes_.size(); }
   const std::vector<InputScriptEntry>& entries() const { return entries_; }
   bool finished() const { return next_ >= entries_.size(); }
   uint64_t lastFrame() const { return entries_.empty() ? 0 : entries_.back().frame; }

@@ -143,7 +143,7 @@ TEST(InputRecorder, ARecordingReplaysWhatWasFed) {
   InputRecorder recorder(/*keepAll=*/true);
   Engine engine;
   Input& input = engine.AddService<Input>(engine);
-  input.SetRecorder(&recorder);
+  input.AddRecorder(&recorder);
   recorder.BeginFrame(0, 0.02f);
   input.FeedKey(Key::Space, true);
   input.FeedFinger(2, FingerAction::Down, {10.5f, 20});
@@ -167,7 +167,7 @@ TEST(InputRecorder, TheRollingRecordingKeepsTheLastSecondsFromFrameZero) {
   InputRecorder recorder(/*keepAll=*/false, /*keepSeconds=*/1.0f);
   Engine engine;
   Input& input = engine.AddService<Input>(engine);
-  input.SetRecorder(&recorder);
+  input.AddRecorder(&recorder);
   for (uint64_t f = 0; f < 100; ++f) {
     recorder.BeginFrame(f, 0.1f);
     input.FeedKey(Key::W, f % 2 == 0);
