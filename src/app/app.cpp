@@ -1,9 +1,14 @@
 #include "app/app.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,12 +17,12 @@
 #include "app/services.h"
 #include "app/summary.h"
 #include "content/game_scene.h"
+#include "content/scenes.h"
 #include "platform/audio/audio.h"
+#include "platform/core/core.h"
 #include "platform/device/device.h"
 #include "platform/input/input.h"
 #include "platform/render/render.h"
-#include "content/scenes.h"
-#include "platform/core/core.h"
 #include "platform/store/store.h"
 #include "profile/settings_store_extra.h"
 #include "profile/store_keys.h"
@@ -34,11 +39,44 @@ constexpr float kReplaySeconds = 30;
 
 fs::path DataDir(const Options& o) {
   if (!o.dataDir.empty()) return o.dataDir;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "quillmoor";
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+    return fs::path(xdg) / "quillmoor";
   if (const char* home = std::getenv("HOME"); home && *home) {
     return fs::path(home) / ".local" / "share" / "quillmoor";
   }
   return fs::current_path() / "quillmoor-data";
+}
+
+// A folder the game can keep files in: a file is created there and removed again. A folder
+// that exists but takes no files (/proc/self, a read-only mount) fails here, before a run
+// whose settings could never be saved.
+bool CanWriteInto(const fs::path& dir, std::string& why) {
+  const fs::path probe = dir / (".write-probe-" + std::to_string(::getpid()));
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return true;
+}
+
+// A screenshot's folder must exist and take files, so a typo fails at the start, not after
+// the run.
+bool ScreenshotFolderUsable(const Screenshot& shot, std::string& why) {
+  fs::path folder = fs::path(shot.file).parent_path();
+  if (folder.empty()) folder = ".";
+  std::error_code ec;
+  if (fs::is_directory(shot.file, ec)) {
+    why = "it is a folder";
+    return false;
+  }
+  if (!fs::is_directory(folder, ec)) {
+    why = "the folder " + folder.string() + " does not exist";
+    return false;
+  }
+  return CanWriteInto(folder, why);
 }
 
 }  // namespace
@@ -52,6 +90,18 @@ int Run(const Options& options) {
     std::fprintf(stderr, "quillmoor: cannot create the data folder %s: %s\n", dataDir.c_str(),
                  ec.message().c_str());
     return 2;
+  }
+  if (std::string why; !CanWriteInto(dataDir, why)) {
+    std::fprintf(stderr, "quillmoor: the data folder %s takes no files (%s)\n", dataDir.c_str(),
+                 why.c_str());
+    return 2;
+  }
+  for (const Screenshot& shot : options.screenshots) {
+    if (std::string why; !ScreenshotFolderUsable(shot, why)) {
+      std::fprintf(stderr, "quillmoor: cannot write the screenshot %s: %s\n", shot.file.c_str(),
+                   why.c_str());
+      return 2;
+    }
   }
 
   Engine engine(EngineDef{.seed = options.seed});
@@ -148,7 +198,7 @@ int Run(const Options& options) {
     for (const Screenshot& shot : options.screenshots) {
       if (shot.frame != frame + 1) continue;  // frame N is the picture after N frames
       if (!SaveScreenshot(renderer.frame(), shot.file, window->width(), window->height(), &error)) {
-        Log::Error("Screenshot " + shot.file + " failed: " + error);
+        Log::Error("app", "Screenshot " + shot.file + " failed: " + error);
         ++failedScreenshots;
       }
     }
@@ -165,13 +215,22 @@ int Run(const Options& options) {
       store.SetInt(keys::kWindowHeight, place.height);
     }
   }
+  bool recorded = true;
   if (record && !record->Save(options.recordFile, &error)) {
-    std::fprintf(stderr, "quillmoor: %s\n", error.c_str());
-    return 2;
+    Log::Error("app", error);
+    recorded = false;
   }
-  if (failedScreenshots > 0) return 2;
+  // The settings are saved even when a screenshot failed: the run's settings are not lost.
+  bool saved = true;
   if (store.dirty() && !store.Save()) {
-    Log::Error("Settings could not be saved");
+    Log::Error("app", "Settings could not be saved");
+    saved = false;
+  }
+  for (const Screenshot& shot : options.screenshots) {
+    if (shot.frame > frame) {
+      Log::Warning("app", "Screenshot " + shot.file + " not taken: the run ended after " +
+                   std::to_string(frame) + " frames");
+    }
   }
 
   if (options.summary) {
@@ -185,7 +244,8 @@ int Run(const Options& options) {
     s.Add("sceneLoadsByName", engine.sceneLoadsByName());
     const int64_t counted = frame > kWarmUpFrames ? frame - kWarmUpFrames : 0;
     s.Add("allocationsPerFrame",
-          counted > 0 ? static_cast<double>(allocationsAfterWarm) / static_cast<double>(counted) : 0.0);
+          counted > 0 ? static_cast<double>(allocationsAfterWarm) / static_cast<double>(counted)
+                      : 0.0);
     if (const auto run = content::ReadGameSummary(engine)) {
       s.Add("gameState", run->gameState);
       s.Add("score", static_cast<int64_t>(run->score));
@@ -199,7 +259,7 @@ int Run(const Options& options) {
     }
     std::printf("%s\n", s.Line().c_str());
   }
-  return 0;
+  return failedScreenshots > 0 || !saved || !recorded ? 2 : 0;
 }
 
 }  // namespace qm::app

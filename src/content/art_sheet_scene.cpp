@@ -4,8 +4,10 @@
 #include <string>
 
 #include "content/assets.h"
+#include "content/layer_matrix.h"
 #include "content/survivors.h"
 #include "platform/core/core.h"
+#include "platform/physics/physics.h"
 #include "platform/render/render.h"
 #include "ui/pixel_text.h"
 
@@ -14,11 +16,11 @@ namespace {
 
 // Scene numbers, in game pixels.
 constexpr int kMargin = 4;
-constexpr int kGap = 6;            // between cells of a row
-constexpr int kRowGap = 3;         // between rows
-constexpr int kLabelHeight = 10;   // a line of the font with its descenders
-constexpr int kGlyphGap = 1;       // the font's space after each glyph
-constexpr float kPixel = 0.01f;    // world units per game pixel
+constexpr int kGap = 6;           // between cells of a row
+constexpr int kRowGap = 3;        // between rows
+constexpr int kLabelHeight = 10;  // a line of the font with its descenders
+constexpr int kGlyphGap = 1;      // the font's space after each glyph
+constexpr float kPixel = 0.01f;   // world units per game pixel
 const Color kBackground{0.10f, 0.09f, 0.15f, 1};
 const Color kLabelColor{0.75f, 0.80f, 0.86f, 1};
 
@@ -59,9 +61,10 @@ class SheetLabel : public Component {
 
 void BuildArtSheetScene(Engine& engine) {
   EnsureSurvivors(engine);
+  ApplyLayerMatrix(engine.SceneService<PhysicsWorld>());
   Renderer* renderer = engine.GetService<Renderer>();
   if (!renderer) {
-    Log::Write(LogLevel::Error, "content", "ArtSheet needs the renderer");
+    Log::Error("content", "ArtSheet needs the renderer");
     return;
   }
   // One game pixel per screen pixel: the sheet is as large as the screen.
@@ -79,7 +82,7 @@ void BuildArtSheetScene(Engine& engine) {
   SpriteAtlas table;
   std::string error;
   if (!table.Load(AssetDir().string(), &error)) {
-    Log::Write(LogLevel::Error, "content", "ArtSheet: " + error);
+    Log::Error("content", "ArtSheet: " + error);
     return;
   }
 
@@ -107,7 +110,8 @@ void BuildArtSheetScene(Engine& engine) {
     const Vec2 pivot = sprite->pivotPixels();
     picture.transform().SetLocalPosition(
         {(x + pivot.x) * kPixel, (rowTop - sprite->height + pivot.y) * kPixel, 0});
-    picture.AddComponent<SpriteRenderer>(SpriteRendererDef{.sprite = sprite, .sortingLayer = "Level"});
+    picture.AddComponent<SpriteRenderer>(
+        SpriteRendererDef{.sprite = sprite, .sortingLayer = "Level"});
 
     GameObject& label = engine.CreateObject(sprite->name + " label");
     label.transform().SetLocalPosition({x * kPixel, (rowTop - cellHeight + 3) * kPixel, 0});
@@ -120,13 +124,13 @@ void BuildArtSheetScene(Engine& engine) {
   }
   const int total = static_cast<int>(table.sprites().size());
   if (placed + missing < total) {
-    Log::Write(LogLevel::Warning, "content",
+    Log::Warning("content",
                "ArtSheet: " + std::to_string(total - placed - missing) +
                    " sprites did not fit on a " + std::to_string(width) + "x" +
                    std::to_string(height) + " screen");
   }
   if (missing > 0) {
-    Log::Write(LogLevel::Error, "content",
+    Log::Error("content",
                "ArtSheet: " + std::to_string(missing) + " sprites of the table are not in the atlas");
   }
 }

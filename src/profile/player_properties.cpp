@@ -1,20 +1,17 @@
 #include "profile/player_properties.h"
 
 #include "platform/store/store.h"
+#include "profile/setting_ranges.h"
 #include "profile/store_keys.h"
 
 namespace qm {
 
 void PlayerProperties::onCreate() {
-  if (instance && instance.get() != this) {
-    engine().Destroy(gameObject());
-    return;
-  }
-  instance.Set(this);
+  if (!instance.Claim(*this)) return;
   engine().MarkSurvivesSceneLoad(gameObject());
   store_ = engine().GetService<SettingsStore>();
   if (!store_) {
-    Log::Write(LogLevel::Error, "profile", "PlayerProperties: no settings store; nothing is kept");
+    Log::Error("profile", "PlayerProperties: no settings store; nothing is kept");
     return;
   }
   LoadProperties();
@@ -26,14 +23,19 @@ void PlayerProperties::SetTeleportSwipeSensitivity(float value) {
 }
 
 void PlayerProperties::LoadProperties() {
-  SetTeleportSwipeSensitivity(store_->GetFloat(keys::kSwipeSensitivity, keys::kDefaultSwipeSensitivity));
+  // Every stored number is brought into its range before anyone reads it.
+  ClampStoredSettings(*store_);
+  SetTeleportSwipeSensitivity(
+      store_->GetFloat(keys::kSwipeSensitivity, keys::kDefaultSwipeSensitivity));
   useCustomColors = store_->GetInt(keys::kUseCustomColors, 0) == 1;
   if (!useCustomColors) return;
   // A text that does not parse leaves the colour as it was.
-  if (auto c = mathf::ParseHtmlColor("#" + store_->GetString(keys::kShellColor, keys::kDefaultShellColor))) {
+  if (auto c = mathf::ParseHtmlColor(
+          "#" + store_->GetString(keys::kShellColor, keys::kDefaultShellColor))) {
     shellColor = *c;
   }
-  if (auto c = mathf::ParseHtmlColor("#" + store_->GetString(keys::kBodyColor, keys::kDefaultBodyColor))) {
+  if (auto c = mathf::ParseHtmlColor(
+          "#" + store_->GetString(keys::kBodyColor, keys::kDefaultBodyColor))) {
     bodyColor = *c;
   }
 }

@@ -1,5 +1,9 @@
 #include "run/game_manager.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "effects/hyper_speed_ui.h"
 #include "platform/render/render.h"
 #include "platform/store/store.h"
@@ -49,12 +53,7 @@ void GameManager::SetGameState(GameState state) {
 }
 
 void GameManager::onCreate() {
-  if (GameManager* other = instance.get();
-      other && other != this && !other->gameObject().destroyed()) {
-    engine().Destroy(gameObject());
-    return;
-  }
-  instance = this;
+  if (!instance.Claim(*this)) return;
   BindMethod("Restart", [this] { Restart(); });
   BindMethod("ContinueTutorial", [this] { ContinueTutorial(); });
   SetGameState(GameState::Starting);
@@ -117,7 +116,7 @@ void GameManager::ContinueTutorial() {
   SetGameState(GameState::Running);
   Player* p = FindPlayer();
   if (!p) {
-    Log::Write(LogLevel::Warning, "run", "player not found");
+    Log::Warning("run", "player not found");
     return;
   }
   p->StartPlayerAnimationAndMovement();
@@ -149,8 +148,12 @@ void GameManager::Restart() {
 
 void GameManager::AddPoints(int points) {
   if (curGameState == GameState::Finished || isTutorial) return;
-  CheckScoreSoundPlay(score, score + points);
-  score += points;
+  // The score keeps counting past the display and saturates where an int ends, never wraps.
+  const int next = static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(score) + points,
+                                                        std::numeric_limits<int>::min(),
+                                                        std::numeric_limits<int>::max()));
+  CheckScoreSoundPlay(score, next);
+  score = next;
   if (score <= kMaxDisplayedScore) {
     if (LevelUI* ui = LevelUI::instance.get()) ui->UpdateScore(score);
   }
@@ -161,7 +164,7 @@ void GameManager::PointsGainedOnScreen(int points, Vec3 pos) {
   if (!CharLoader::instance) {
     // Without the font loader (a scene started without the survivors) there is nothing to draw.
     if (!warnedNoFont_)
-      Log::Write(LogLevel::Warning, "run", "GameManager: no font loader; points popups are off");
+      Log::Warning("run", "GameManager: no font loader; points popups are off");
     warnedNoFont_ = true;
     return;
   }
@@ -173,7 +176,7 @@ void GameManager::ResetPointsGainedVisuals() {
   for (GameObject* child : gameObject().children()) {
     PixelText* text = child->GetComponent<PixelText>();
     if (!text) {
-      Log::Write(LogLevel::Error, "run",
+      Log::Error("run",
                  "GameManager: child " + child->name() + " carries no pixel text");
       continue;
     }

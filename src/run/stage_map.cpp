@@ -16,6 +16,12 @@ constexpr float kWorldUnitsPerPixel = 0.01f;
 constexpr uint32_t kGidFlags = 0xF0000000u;
 // Large enough for any stage; small enough that a corrupt size cannot ask for gigabytes.
 constexpr int kMaxCells = 1 << 20;
+// A tile id with the flip flags cleared fits 28 bits.
+constexpr double kMaxGid = 0x0FFFFFFF;
+// What one drop may pay: more points than the score display holds, or more power than a
+// stack of many units, is a typing mistake in the map.
+constexpr int kMaxDropPoints = 99999;
+constexpr int kMaxDropPower = 100;
 
 std::vector<std::string> MakeTileKinds() {
   static constexpr const char* kSuffixes[] = {"TopLeft",
@@ -109,6 +115,8 @@ std::optional<int> IntProperty(Reader& r, const json::Value& obj, std::string_vi
   return static_cast<int>(v->asNumber());
 }
 
+bool WholeIn(double v, double lo, double hi) { return v >= lo && v <= hi && v == std::floor(v); }
+
 std::string Stem(const std::string& sourceName) {
   return std::filesystem::path(sourceName).stem().string();
 }
@@ -126,6 +134,13 @@ int StageTileKindIndex(std::string_view name) {
     if (kinds[i] == name) return static_cast<int>(i);
   }
   return -1;
+}
+
+const StageStepKind* FindStageStep(std::string_view name) {
+  for (const StageStepKind& kind : kStageSteps) {
+    if (name == kind.name) return &kind;
+  }
+  return nullptr;
 }
 
 const StageTileLayer* StageMap::solidLayer() const {
@@ -200,12 +215,16 @@ std::optional<StageMap> ParseStageMap(std::string_view text, const std::string& 
     if (ts.Find("source")) return fail("external tilesets are not read; embed the tileset");
     const std::optional<double> firstgid = r.Number(ts, "firstgid", "tileset");
     if (!r.ok()) return fail(r.problem);
+    if (!WholeIn(*firstgid, 1, kMaxGid)) return fail("tileset \"firstgid\" is not a tile id");
     const json::Value* tiles = ts.Find("tiles");
     if (!tiles) continue;
     if (!tiles->isArray()) return fail("tileset \"tiles\" is not an array");
     for (const json::Value& tile : tiles->items()) {
       const std::optional<double> id = r.Number(tile, "id", "tileset tile");
       if (!r.ok()) return fail(r.problem);
+      if (!WholeIn(*id, 0, kMaxGid - *firstgid)) {
+        return fail("tileset tile \"id\" is not a tile id within the tileset");
+      }
       const std::string kind = TypeOf(tile);
       const int index = StageTileKindIndex(kind);
       const uint32_t gid = static_cast<uint32_t>(*firstgid + *id);
@@ -271,7 +290,8 @@ std::optional<StageMap> ParseStageMap(std::string_view text, const std::string& 
             obj.Find("name") && obj.Find("name")->isString() ? obj.Find("name")->asString() : "";
         const std::string owhere =
             where + ", object " +
-            (obj.Find("id") && obj.Find("id")->isNumber()
+            (obj.Find("id") && obj.Find("id")->isNumber() &&
+                     WholeIn(obj.Find("id")->asNumber(), 0, 1e15)
                  ? std::to_string(static_cast<long long>(obj.Find("id")->asNumber()))
                  : std::string("?"));
         StageObject o;
@@ -290,6 +310,12 @@ std::optional<StageMap> ParseStageMap(std::string_view text, const std::string& 
         const std::optional<double> oh = r.Number(obj, "height", owhere, 0.0);
         if (!r.ok()) return fail(r.problem);
         if (*ow < 0 || *oh < 0) return fail(owhere + ": negative size");
+        // Far beyond any stage, and beyond what the world's floats hold to a pixel.
+        constexpr double kFarthestPx = 1e6;
+        if (std::fabs(*x) > kFarthestPx || std::fabs(*y) > kFarthestPx || *ow > kFarthestPx ||
+            *oh > kFarthestPx) {
+          return fail(owhere + ": lies far outside the map");
+        }
         const double mapHeightPx = static_cast<double>(map.height) * kTilePixels;
         o.size = {static_cast<float>(*ow * kWorldUnitsPerPixel),
                   static_cast<float>(*oh * kWorldUnitsPerPixel)};
@@ -300,15 +326,29 @@ std::optional<StageMap> ParseStageMap(std::string_view text, const std::string& 
           const std::optional<int> power = IntProperty(r, obj, "power", owhere);
           if (!r.ok()) return fail(r.problem);
           if (!points || !power) return fail(owhere + ": a water drop needs points and power");
+          if (*points < 0 || *points > kMaxDropPoints || *power < 0 || *power > kMaxDropPower) {
+            return fail(owhere + ": a water drop pays 0 to " + std::to_string(kMaxDropPoints) +
+                        " points and 0 to " + std::to_string(kMaxDropPower) + " power");
+          }
           o.points = *points;
           o.power = *power;
         } else if (o.type == StageObjectType::StageTrigger ||
                    o.type == StageObjectType::TutorialZone) {
           if (o.size.x <= 0 || o.size.y <= 0) return fail(owhere + ": a zone needs a size");
-          if (o.type == StageObjectType::TutorialZone) {
-            const json::Value* step = Property(obj, "step");
-            if (step && step->isString()) o.zone = step->asString();
+        }
+        if (const json::Value* step = Property(obj, "step")) {
+          if (!step->isString() || step->asString().empty())
+            return fail(owhere + ": property \"step\" must name a step");
+          const StageStepKind* kind = FindStageStep(step->asString());
+          if (!kind) return fail(owhere + ": unknown step \"" + step->asString() + "\"");
+          if (kind->carrier != o.type) {
+            return fail(
+                owhere + ": the step \"" + kind->name + "\" belongs on " +
+                (kind->carrier == StageObjectType::WaterDrop ? "a water drop" : "a tutorial zone"));
           }
+          o.step = kind->name;
+        } else if (o.type == StageObjectType::TutorialZone) {
+          return fail(owhere + ": a tutorial zone needs a \"step\" property");
         }
         map.objects.push_back(std::move(o));
       }
