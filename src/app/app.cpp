@@ -1,5 +1,7 @@
 #include "app/app.h"
 
+#include "app/run_summary.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -246,7 +248,7 @@ int Run(const Options& options) {
     s.Add("allocationsPerFrame",
           counted > 0 ? static_cast<double>(allocationsAfterWarm) / static_cast<double>(counted)
                       : 0.0);
-    if (const auto run = content::ReadGameSummary(engine)) {
+    if (const auto run = app::ReadGameSummary(engine)) {
       s.Add("gameState", run->gameState);
       s.Add("score", static_cast<int64_t>(run->score));
       s.Add("highscore", static_cast<int64_t>(run->highscore));

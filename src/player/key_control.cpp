@@ -1,6 +1,6 @@
 #include "player/key_control.h"
 
-#include "effects/hyper_speed_ui.h"
+#include "player/hyper_speed_ui.h"
 #include "platform/input/input.h"
 #include "platform/render/render.h"
 #include "player/player.h"

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "audio/audio_manager.h"
-#include "effects/hyper_speed_ui.h"
+#include "audio/sounds.h"
 #include "platform/input/input.h"
 #include "platform/store/store.h"
+#include "player/hyper_speed_ui.h"
 #include "profile/settings_store_extra.h"
 #include "profile/store_keys.h"
 #include "run/game_manager.h"
@@ -21,10 +21,6 @@
 
 namespace qm {
 namespace {
-
-void StopSound(std::string_view name) {
-  if (AudioManager* audio = AudioManager::instance.get()) audio->Stop(name);
-}
 
 Color DefaultTextColor() {
   const CharLoader* font = CharLoader::instance.get();

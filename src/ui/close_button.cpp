@@ -1,6 +1,6 @@
 #include "ui/close_button.h"
 
-#include "audio/audio_manager.h"
+#include "audio/sounds.h"
 #include "ui/menu_ui.h"
 
 namespace qm {
@@ -60,7 +60,7 @@ void CloseButton::onPointerUp(const PointerEvent&) {
 void CloseButton::onPointerClick(const PointerEvent&) { onClick.Raise(); }
 
 void CloseButton::OnCloseButton() {
-  if (AudioManager::instance) AudioManager::instance->Play("MenuClick");
+  PlaySound("MenuClick");
   if (!currentMenu) {
     Log::Error("ui", "currentMenu cannot be null");
   } else {

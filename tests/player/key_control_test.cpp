@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "effects/hyper_speed_ui.h"
+#include "player/hyper_speed_ui.h"
 #include "tests/player/game_run.h"
 
 namespace qm {

@@ -5,7 +5,7 @@
 #include "flow_scene.h"
 #include "platform/render/render.h"
 #include "poses.h"
-#include "run/object_pool.h"
+#include "platform/core/object_pool.h"
 #include "scenes/transition_trigger.h"
 #include "scenes/transition_turn_panel.h"
 
