@@ -88,7 +88,7 @@ void GameOver::ReadInput() {
   }
   // Space is the quick retry, whichever entry is highlighted.
   if (input->GetKeyDown(Key::Space) && !input->GetButtonDown("Submit")) {
-    Play("MenuClick");
+    PlaySound("MenuClick");
     RestartRun(engine(), 0);
     return;
   }

@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Run(const std::string& command, int* exitCode) {
+std::string RunCommand(const std::string& command, int* exitCode) {
   std::string out;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return out;
@@ -52,17 +52,17 @@ TEST(Record, AWindowedSessionReplaysHeadlessToTheSameSummary) {
   const std::string common = " --scene Game --window 640x360 --summary --frames 520";
   int code = -1;
   const std::string recorded =
-      Run("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null " + exe + common +
-              " --no-vsync --frame-rate-cap 240 --input " + (dir / "keys.json").string() +
-              " --record " + (dir / "run.json").string() + " --data-dir " + (dir / "a").string() +
-              " 2>/dev/null",
-          &code);
+      RunCommand("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null " + exe + common +
+                     " --no-vsync --frame-rate-cap 240 --input " + (dir / "keys.json").string() +
+                     " --record " + (dir / "run.json").string() + " --data-dir " +
+                     (dir / "a").string() + " 2>/dev/null",
+                 &code);
   ASSERT_EQ(code, 0) << recorded;
   ASSERT_TRUE(fs::exists(dir / "run.json"));
-  const std::string replayed =
-      Run(exe + " --headless --scene Game --window 640x360 --summary --input " +
-              (dir / "run.json").string() + " --data-dir " + (dir / "b").string() + " 2>/dev/null",
-          &code);
+  const std::string replayed = RunCommand(
+      exe + " --headless --scene Game --window 640x360 --summary --input " +
+          (dir / "run.json").string() + " --data-dir " + (dir / "b").string() + " 2>/dev/null",
+      &code);
   ASSERT_EQ(code, 0) << replayed;
   EXPECT_NE(recorded.find("\"frames\":520"), std::string::npos) << recorded;
   EXPECT_EQ(WithoutAllocations(replayed), WithoutAllocations(recorded));
