@@ -312,7 +312,7 @@ RunView BuildView(Engine& engine, const Renderer* renderer) {
   cameraObject.transform().SetLocalPosition(kCameraOffset);
   cameraObject.AddComponent<Camera>(CameraDef{.backgroundColor = kSkyColor});
   v.pixelPerfect = &cameraObject.AddComponent<PixelPerfectCamera>();
-  v.pixelCamera = &cameraObject.AddComponent<PixelCamera>();
+  v.pixelCamera = &cameraObject.AddComponent<PixelCamera>(kTransitionPanelRows);
 
   // The follow camera rides with the view and carries the shake; between shakes it holds the
   // main camera at height 0.

@@ -10,9 +10,14 @@
 namespace qm {
 namespace {
 
+// The caller that asks for the reason reports it (the program prints its one line); the log
+// gets it only when nobody asked.
 std::optional<InputScript> Fail(std::string* error, const std::string& message) {
-  Log::Error("input", message);
-  if (error) *error = message;
+  if (error) {
+    *error = message;
+  } else {
+    Log::Error("input", message);
+  }
   return std::nullopt;
 }
 
