@@ -27,12 +27,16 @@ std::string RunCommand(const std::string& command, int* exitCode) {
   return nl == std::string::npos ? out : out.substr(nl + 1);
 }
 
-// The summary without the one figure that measures the process, not the run.
-std::string WithoutAllocations(std::string line) {
-  const size_t at = line.find("\"allocationsPerFrame\":");
-  if (at == std::string::npos) return line;
-  const size_t end = line.find(',', at);
-  return line.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+// The summary without the figures that measure the process, not the run: allocations and
+// resident memory.
+std::string WithoutCosts(std::string line) {
+  for (const char* key : {"\"allocationsPerFrame\":", "\"peakRssKb\":"}) {
+    const size_t at = line.find(key);
+    if (at == std::string::npos) continue;
+    const size_t end = line.find(',', at);
+    line.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+  }
+  return line;
 }
 
 TEST(Record, AWindowedSessionReplaysHeadlessToTheSameSummary) {
@@ -51,12 +55,11 @@ TEST(Record, AWindowedSessionReplaysHeadlessToTheSameSummary) {
   const std::string exe = QM_GAME_EXE;
   const std::string common = " --scene Game --window 640x360 --summary --frames 520";
   int code = -1;
-  const std::string recorded =
-      RunCommand("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null " + exe + common +
-                     " --no-vsync --frame-rate-cap 240 --input " + (dir / "keys.json").string() +
-                     " --record " + (dir / "run.json").string() + " --data-dir " +
-                     (dir / "a").string() + " 2>/dev/null",
-                 &code);
+  const std::string recorded = RunCommand(
+      "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null " + exe + common +
+          " --no-vsync --frame-rate-cap 60 --input " + (dir / "keys.json").string() + " --record " +
+          (dir / "run.json").string() + " --data-dir " + (dir / "a").string() + " 2>/dev/null",
+      &code);
   ASSERT_EQ(code, 0) << recorded;
   ASSERT_TRUE(fs::exists(dir / "run.json"));
   const std::string replayed = RunCommand(
@@ -65,7 +68,8 @@ TEST(Record, AWindowedSessionReplaysHeadlessToTheSameSummary) {
       &code);
   ASSERT_EQ(code, 0) << replayed;
   EXPECT_NE(recorded.find("\"frames\":520"), std::string::npos) << recorded;
-  EXPECT_EQ(WithoutAllocations(replayed), WithoutAllocations(recorded));
+  EXPECT_EQ(WithoutCosts(replayed), WithoutCosts(recorded));
+  EXPECT_NE(recorded.find("\"gameState\":\"Running\""), std::string::npos) << recorded;
   fs::remove_all(dir);
 }
 
