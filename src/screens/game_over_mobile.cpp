@@ -8,6 +8,7 @@
 #include "platform/input/input.h"
 #include "platform/store/store.h"
 #include "player/hyper_speed_ui.h"
+#include "profile/playfab_manager.h"
 #include "profile/settings_store_extra.h"
 #include "profile/store_keys.h"
 #include "run/game_manager.h"
@@ -178,8 +179,12 @@ void GameOverMobile::OnMainMenuButton() {
 }
 
 void GameOverMobile::OnLeaderboardButton() {
-  // Without a back-end login there is no leaderboard to show: only the notice opens.
-  if (MessageBoxNoConnection) MessageBoxNoConnection->ShowWindow();
+  // Asking also starts a login when there is none; only a player who is logged out sees the notice.
+  PlayfabManager* playfab = PlayfabManager::instance.get();
+  if (!playfab || !playfab->IsClientLoggedIn()) {
+    if (MessageBoxNoConnection) MessageBoxNoConnection->ShowWindow();
+    return;
+  }
 }
 
 void GameOverMobile::OnSettingsButton() {

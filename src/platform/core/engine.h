@@ -147,6 +147,8 @@ class Engine {
   void SetPaused(bool paused) { paused_ = paused; }
   bool paused() const { return paused_; }
   float unscaledDeltaTime() const { return unscaledDeltaTime_; }
+  // The seed the engine was made with, for components that keep a random stream of their own.
+  uint64_t seed() const { return seed_; }
 
   // ------------------------------------------------------------------ the frame
   void RunFrame(float frameSeconds);
@@ -232,6 +234,7 @@ class Engine {
   std::map<std::string, int> sceneLoadsByName_;
 
   Random random_;
+  uint64_t seed_ = 1;
   double time_ = 0;
   double fixedTime_ = 0;
   float deltaTime_ = 0;
