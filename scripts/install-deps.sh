@@ -8,6 +8,7 @@ packages=(
   libsdl2-dev libbox2d-dev libopenal-dev libstb-dev nlohmann-json3-dev
   libcurl4-openssl-dev libsqlite3-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  desktop-file-utils appstream
 )
 
 # `install-deps.sh fuzz` adds clang's libFuzzer and sanitizer runtimes (scripts/fuzz.sh).

@@ -6,3 +6,6 @@ scripts/install-deps.sh
 preset=dev
 [ "${CI:-}" = "true" ] && preset=ci
 cmake --workflow --preset "$preset"
+# CI also builds the Debian package, installs it and starts the installed game.
+[ "${CI:-}" = "true" ] && scripts/test-package.sh
+exit 0

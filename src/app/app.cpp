@@ -33,6 +33,7 @@
 #include "profile/leaderboard_manager.h"
 #include "profile/leaderboard_type_extensions.h"
 #include "profile/player_properties.h"
+#include "profile/settings_store_extra.h"
 #include "profile/store_keys.h"
 
 namespace qm::app {
@@ -46,6 +47,8 @@ namespace fs = std::filesystem;
 constexpr int64_t kWarmUpFrames = 120;
 // A headless script without --frames plays to its last touch and this many frames more.
 constexpr int64_t kAfterScript = 120;
+// Seconds of input the replay beside an F12 picture holds.
+constexpr float kReplaySeconds = 30;
 // Minutes of game time whose resident memory the summary reports (a soak of two hours).
 constexpr int64_t kRssMinutes = 120;
 
@@ -128,6 +131,25 @@ int Run(const Options& options) {
   Renderer& renderer = *services.renderer;
   Window* window = services.window.get();
 
+  // Settings given on the command line are kept, as the settings page would keep them.
+  if (options.quickRestart) SettingsStoreExtra::SetBool(store, keys::kQuickRestart, *options.quickRestart);
+  if (options.reduceFlashing) SettingsStoreExtra::SetBool(store, keys::kReduceFlashing, *options.reduceFlashing);
+  if (options.reduceShake) SettingsStoreExtra::SetBool(store, keys::kReduceShake, *options.reduceShake);
+  if (options.frameRateCap) store.SetInt(keys::kFrameRateCap, *options.frameRateCap);
+
+  // Input is recorded for --record, and the last 30 s for the replay beside an F12 picture.
+  std::optional<InputRecorder> record;
+  std::optional<InputRecorder> lastSeconds;
+  if (!options.recordFile.empty()) {
+    record.emplace(/*keepAll=*/true);
+    input.AddRecorder(&*record);
+  }
+  if (!window->headless()) {
+    lastSeconds.emplace(/*keepAll=*/false, kReplaySeconds);
+    input.AddRecorder(&*lastSeconds);
+    window->SetReplaySource(&*lastSeconds);
+  }
+
   std::optional<InputScript> script;
   if (!options.inputFile.empty()) {
     script = InputScript::Load(options.inputFile, &error);
@@ -151,9 +173,20 @@ int Run(const Options& options) {
   const int64_t scripted =
       script ? std::max<int64_t>(600, static_cast<int64_t>(script->lastFrame()) + kAfterScript)
              : 600;
-  const int64_t frames = options.frames >= 0 ? options.frames : (realTime ? INT64_MAX : scripted);
+  int64_t frames = options.frames >= 0 ? options.frames : (realTime ? INT64_MAX : scripted);
+  // A recording replays exactly the frames it ran.
+  if (script && script->hasFrameTimes() && !options.framesGiven) {
+    frames = static_cast<int64_t>(script->recordedFrames());
+  }
+  // Pacing of a window: the loop sleeps until the next frame is due, at the display's rate or
+  // the cap, so that a window waiting for the display does not spin a core.
+  const int storedCap = store.GetInt(keys::kFrameRateCap, 0);
+  const int rate = options.vsync || storedCap <= 0 ? window->refreshRate() : storedCap;
+  const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(1.0 / std::clamp(rate, 10, 1000)));
   using Clock = std::chrono::steady_clock;
   Clock::time_point last = Clock::now();
+  Clock::time_point due = last;
   uint64_t allocationsAfterWarm = 0;
   int64_t countedFrames = 0;
   int64_t warmFrom = kWarmUpFrames;
@@ -175,10 +208,22 @@ int Run(const Options& options) {
       dt = std::chrono::duration<float>(now - last).count();
       last = now;
     }
+    if (record) record->BeginFrame(static_cast<uint64_t>(frame), dt);
+    if (lastSeconds) lastSeconds->BeginFrame(static_cast<uint64_t>(frame), dt);
+    // A recording replays with the frame lengths it was played with.
+    if (script) {
+      if (const auto recorded = script->FrameTime(static_cast<uint64_t>(frame))) dt = *recorded;
+    }
     window->PumpEvents();
     if (script) script->Feed(input, static_cast<uint64_t>(frame));  // "frame": 0 is the first
     engine.RunFrame(dt);
     window->Present(renderer.frame());
+    if (!window->headless()) {
+      due += period;
+      const Clock::time_point now = Clock::now();
+      if (due < now - period) due = now;  // far behind (a stall): start counting again
+      std::this_thread::sleep_until(due);
+    }
     if (engine.timeAsDouble() >= 60.0 * static_cast<double>(minutesSampled + 1)) {
       if (minutesSampled < kRssMinutes)
         rssKbByMinute[static_cast<size_t>(minutesSampled)] = ProcessStatusKb("VmRSS");
@@ -200,6 +245,21 @@ int Run(const Options& options) {
     }
   }
 
+  if (!window->headless()) {
+    const WindowPlace place = window->place();
+    SettingsStoreExtra::SetBool(store, keys::kWindowFullscreen, place.fullscreen);
+    if (place.width > 0 && place.height > 0) {
+      store.SetInt(keys::kWindowX, place.x);
+      store.SetInt(keys::kWindowY, place.y);
+      store.SetInt(keys::kWindowWidth, place.width);
+      store.SetInt(keys::kWindowHeight, place.height);
+    }
+  }
+  bool recorded = true;
+  if (record && !record->Save(options.recordFile, &error)) {
+    Log::Error("app", error);
+    recorded = false;
+  }
   // The settings are saved even when a screenshot failed: the run's settings are not lost.
   bool saved = true;
   if (store.dirty() && !store.Save()) {
@@ -288,7 +348,7 @@ int Run(const Options& options) {
     s.Add("rssKbByMinute", rss);
     std::printf("%s\n", s.Line().c_str());
   }
-  return failedScreenshots > 0 || !saved ? 2 : 0;
+  return failedScreenshots > 0 || !saved || !recorded ? 2 : 0;
 }
 
 }  // namespace qm::app

@@ -74,10 +74,13 @@ std::string Usage(std::string_view scenes) {
   --frame-time S         seconds per frame in headless runs (default 1/60)
   --data-dir DIR         where settings and the local back-end live
                          (default $XDG_DATA_HOME/quillmoor)
-  --input FILE           scripted touches: a JSON list of
-                         {"frame":n,"finger":id,"phase":"down"|"move"|"up","x":px,"y":px}
-                         (headless without --frames: up to two seconds after its last
-                         touch, and at least 600 frames)
+  --input FILE           scripted input: a JSON list of entries, each with its "frame" and
+                         touches {"finger":id,"phase":"down"|"move"|"up","x":px,"y":px},
+                         keys {"key":"Space","down":true}, pad {"button":"A","down":true},
+                         sticks {"axis":"LeftX","value":0.5}, {"mouse":"down","x":px,"y":px},
+                         {"focus":false}, {"frameTime":s} (a recording: replayed as it ran);
+                         headless without --frames: up to two seconds after its last
+                         entry, and at least 600 frames
   --autoplay             a player substitute plays the run through touches
   --realtime             a headless run keeps to the clock instead of a fixed frame time
   --backend URL          the back-end to play on (https://…, or plain http:// to this machine
@@ -88,6 +91,14 @@ std::string Usage(std::string_view scenes) {
   --fullscreen           start in fullscreen
   --screenshot FRAME:FILE  save what a player sees at frame FRAME as a PNG (repeatable)
   --audio-capture FILE   write the mixed sound of the run to a WAV file
+  --record FILE          write every input event and frame length of the session to FILE,
+                         which --input FILE replays (headless too) to the same run
+  --quick-restart on|off   restart from the game-over screen in at most 1.5 s (default on)
+  --reduce-flashing on|off a gentle tint instead of the colour flash (default off)
+  --reduce-shake on|off    no camera shake (default off)
+  --frame-rate-cap N     frames a second when vsync is off (0: the display's rate)
+  --no-vsync             do not wait for the display; the frame-rate cap paces the game
+                         (the four settings above are kept in the settings store)
   --help                 this text
 )";
 }
@@ -112,6 +123,22 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       o.fullscreen = true;
     } else if (a == "--autoplay") {
       o.autoplay = true;
+    } else if (a == "--no-vsync") {
+      o.vsync = false;
+    } else if (a == "--quick-restart" || a == "--reduce-flashing" || a == "--reduce-shake") {
+      if (!value(v) || (v != "on" && v != "off")) return fail(a + " needs on or off");
+      std::optional<bool>& setting = a == "--quick-restart"     ? o.quickRestart
+                                     : a == "--reduce-flashing" ? o.reduceFlashing
+                                                                : o.reduceShake;
+      setting = v == "on";
+    } else if (a == "--frame-rate-cap") {
+      int cap = 0;
+      if (!value(v) || !ParseNumber(v, cap) || cap < 0 || cap > 1000) {
+        return fail("--frame-rate-cap needs frames a second from 0 (the display's rate) to 1000");
+      }
+      o.frameRateCap = cap;
+    } else if (a == "--record") {
+      if (!value(o.recordFile) || o.recordFile.empty()) return fail("--record needs a file name");
     } else if (a == "--realtime") {
       o.realtime = true;
     } else if (a == "--backend") {
@@ -134,6 +161,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         return fail("--frames needs a whole number of frames, 0 or more");
       }
       framesGiven = true;
+      o.framesGiven = true;
     } else if (a == "--seed") {
       if (!value(v) || !ParseNumber(v, o.seed)) return fail("--seed needs a whole number");
     } else if (a == "--frame-time") {
@@ -157,6 +185,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
           o.windowHeight < 16 || o.windowWidth > 16384 || o.windowHeight > 16384) {
         return fail("--window needs WIDTHxHEIGHT in pixels, for example 1920x1080");
       }
+      o.windowGiven = true;
     } else if (a == "--screenshot") {
       const size_t colon = value(v) ? v.find(':') : std::string::npos;
       Screenshot s;

@@ -13,6 +13,8 @@
 #include "platform/input/input.h"
 #include "platform/render/render.h"
 #include "platform/store/store.h"
+#include "profile/settings_store_extra.h"
+#include "profile/store_keys.h"
 
 namespace qm::app {
 
@@ -65,7 +67,19 @@ bool AddGameServices(Engine& engine, const Options& options, const std::filesyst
                       .height = options.windowHeight,
                       .fullscreen = options.fullscreen,
                       .headless = options.headless,
+                      .vsync = options.vsync,
                       .screenshotDir = (dataDir / "screenshots").string()};
+  // A window opens where it was left, as big as it was, unless the command line says.
+  const SettingsStore& store = *out.store;
+  if (!options.windowGiven && store.GetInt(keys::kWindowWidth, 0) > 0) {
+    windowDef.place = WindowPlace{.x = store.GetInt(keys::kWindowX, 0),
+                                  .y = store.GetInt(keys::kWindowY, 0),
+                                  .width = store.GetInt(keys::kWindowWidth, 0),
+                                  .height = store.GetInt(keys::kWindowHeight, 0)};
+  }
+  if (!options.fullscreen) {
+    windowDef.fullscreen = SettingsStoreExtra::GetBool(store, keys::kWindowFullscreen);
+  }
   out.window = Window::Open(windowDef, &windowError);
   if (!out.window) {
     Log::Warning("app", "No window (" + windowError + "); running headless");

@@ -11,6 +11,7 @@
 #include "content/hud.h"
 #include "content/layer_matrix.h"
 #include "content/layers.h"
+#include "content/pause_panel.h"
 #include "content/survivors.h"
 #include "content/transition.h"
 #include "platform/core/core.h"
@@ -21,6 +22,7 @@
 #include "player/hyper_speed_time_bar.h"
 #include "player/hyper_speed_ui.h"
 #include "player/landing.h"
+#include "player/key_control.h"
 #include "player/mobile_control.h"
 #include "player/player.h"
 #include "player/power_bar.h"
@@ -32,6 +34,10 @@
 #include "run/level_manager.h"
 #include "run/level_mover.h"
 #include "run/stage_template.h"
+#include "platform/store/store.h"
+#include "profile/settings_store_extra.h"
+#include "profile/store_keys.h"
+#include "screens/game_over_mobile.h"
 #include "screens/camera_shake.h"
 #include "screens/landing_slime_colors.h"
 #include "screens/level_ui.h"
@@ -50,6 +56,7 @@ namespace {
 // ---- Scene-configured values, named as the components name them.
 // GameManager
 constexpr float m_TimeToStart = 3.0f;    // seconds: "3", "2", "1", then the run
+constexpr float kQuickTimeToStart = 0.6f;  // seconds of countdown after a quick restart
 constexpr float hyperspeedValue = 2.4f;  // world units per second
 // LevelManager
 constexpr float defaultLevelSpeed = 0.8f;  // world units per second (5 tiles a second)
@@ -105,6 +112,10 @@ constexpr float slimeLandingVelocityMinTrigger = landingVelocityMinTrigger;
 constexpr CameraNoiseDef kShakeNoise{.amplitude = 0.025f, .frequency = 6.0f};
 // PostProcessControl
 constexpr float flashSpeed = 4.0f;  // a quarter second out, a quarter back
+// "ReduceFlashing": a gentle tint, one second out and one back (no change faster than 3 a
+// second); "ReduceShake": the shake's noise gain is 0.
+constexpr float kGentleFlashSpeed = 1.0f;
+constexpr float kGentleHueShift = -15.0f;  // degrees
 // PlayerSpriteCorrection
 constexpr float offsetY = 0.0f;  // the art's pivot is at the feet
 
@@ -317,6 +328,14 @@ RunView BuildView(Engine& engine, const Renderer* renderer) {
   postProcess.AddComponent<PostProcessVolume>(true);
   v.postProcessControl = &postProcess.AddComponent<PostProcessControl>();
   v.postProcessControl->speed = flashSpeed;
+  const SettingsStore* store = engine.GetService<SettingsStore>();
+  if (store && SettingsStoreExtra::GetBool(*store, keys::kReduceFlashing)) {
+    v.postProcessControl->speed = kGentleFlashSpeed;
+    v.postProcessControl->fullHueShift = kGentleHueShift;
+  }
+  if (store && SettingsStoreExtra::GetBool(*store, keys::kReduceShake)) {
+    v.cameraShake->ShakeAmplitude = 0;
+  }
 
   AddParallaxLayer(engine, FindSprite(renderer, "Background_Far"), kParallaxFarY, 0, view);
   AddParallaxLayer(engine, FindSprite(renderer, "Background_Near"), kParallaxNearY, 1, view);
@@ -643,6 +662,8 @@ Level BuildLevel(Engine& engine, const Renderer* renderer, const RunView& v, con
   game.isTutorial = def.isTutorial;
 
   out.mobileControl = &engine.CreateObject("MobileControl").AddComponent<MobileControl>();
+  engine.CreateObject("KeyControl").AddComponent<KeyControl>().hyperSpeedButton =
+      u.hyperSpeedButton;
 
   // The countdown in the middle of the view.
   GameObject& countdown = engine.CreateObject("Countdown", v.camera);
@@ -650,6 +671,12 @@ Level BuildLevel(Engine& engine, const Renderer* renderer, const RunView& v, con
   countdown.AddComponent<SpriteRenderer>().SetSortingLayerName("UI");
   auto& countdownAni = countdown.AddComponent<Animator>(CountdownController(renderer));
   countdown.AddComponent<Countdown>().countdownAni = &countdownAni;
+  if (engine.sceneName() == "Game" && engine.previousSceneName() == "Game" &&
+      QuickRestartOn(engine)) {
+    // A quick restart: the same "3", "2", "1", faster.
+    game.m_TimeToStart = kQuickTimeToStart;
+    countdownAni.SetSpeed(m_TimeToStart / kQuickTimeToStart);
+  }
   return out;
 }
 
@@ -663,6 +690,7 @@ LevelUI& BuildRunHud(Engine& engine, const RunView& v, const PowerUi& u, const L
     l.game->m_GameOverScreen = gameOver.touch;
     l.level->m_GameOverScreen = gameOver.touch;
   }
+  BuildPauseScreen(engine, *v.camera);
   BuildTransition(engine, *v.camera);
   return hud;
 }

@@ -9,6 +9,7 @@
 #include "profile/player_properties.h"
 #include "profile/playfab_manager.h"
 #include "ui/char_loader.h"
+#include "ui/key_navigation.h"
 
 namespace qm::content {
 namespace {
@@ -34,6 +35,7 @@ void EnsureSurvivors(Engine& engine) {
     ConfigureAudioManager(audio, engine, AssetDir());
   }
   if (!CharLoader::instance) BuildCharLoader(engine);
+  if (!KeyNavigation::instance) engine.CreateObject("KeyNavigation").AddComponent<KeyNavigation>();
   if (!PlayfabManager::instance) {
     GameObject& client = engine.CreateObject("PlayfabManager");
     NameGenerator& names = client.AddComponent<NameGenerator>();

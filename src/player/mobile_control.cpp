@@ -46,6 +46,7 @@ void MobileControl::onStart() {
 
 void MobileControl::onFrame() {
   swipeDetected_ = false;
+  if (engine().paused()) return;  // a pause screen's touches are not the run's
   Player* p = player.get();
   if (p && p->hyperspeedActive) {
     fingerDown = false;

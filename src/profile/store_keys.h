@@ -23,6 +23,16 @@ inline constexpr char kMasterVolume[] = "MasterVolume";        // float dB, defa
 inline constexpr char kSFXVolume[] = "SFXVolume";              // float dB, default 0
 inline constexpr char kMusicVolume[] = "MusicVolume";          // float dB, default 0
 inline constexpr char kInterfaceVolume[] = "InterfaceVolume";  // float dB, default 0
+// The desktop game's own keys.
+inline constexpr char kQuickRestart[] = "QuickRestart";      // int flag, default 1
+inline constexpr char kReduceFlashing[] = "ReduceFlashing";  // int flag, default 0
+inline constexpr char kReduceShake[] = "ReduceShake";        // int flag, default 0
+inline constexpr char kFrameRateCap[] = "FrameRateCap";      // int frames a second, 0 = display's
+inline constexpr char kWindowWidth[] = "WindowWidth";        // int pixels, 0 = not kept yet
+inline constexpr char kWindowHeight[] = "WindowHeight";      // int pixels
+inline constexpr char kWindowX[] = "WindowX";                // int pixels; absent: centred
+inline constexpr char kWindowY[] = "WindowY";                // int pixels
+inline constexpr char kWindowFullscreen[] = "WindowFullscreen";  // int flag, default 0
 
 inline constexpr float kDefaultSwipeSensitivity = 0.25f;
 inline constexpr char kDefaultShellColor[] = "E64D17";

@@ -86,14 +86,20 @@ void GameOver::ReadInput() {
       }
     }
   }
+  // Space is the quick retry, whichever entry is highlighted.
+  if (input->GetKeyDown(Key::Space) && !input->GetButtonDown("Submit")) {
+    PlaySound("MenuClick");
+    RestartRun(engine(), 0);
+    return;
+  }
   if (input->GetButtonDown("Submit")) {
     PlaySound("MenuClick");
     if (menuHighlighted == 2) {
       engine().Quit();
     } else if (menuHighlighted == 1) {
       if (LevelLoader* loader = LevelLoader::instance.get()) loader->LoadLevel("MainMenu");
-    } else if (GameManager* game = GameManager::instance.get()) {
-      game->Restart();
+    } else {
+      RestartRun(engine(), 0);
     }
   }
 }

@@ -5,12 +5,17 @@
 #include <cstdlib>
 
 #include "audio/sounds.h"
+#include "platform/input/input.h"
+#include "platform/store/store.h"
 #include "player/hyper_speed_ui.h"
 #include "profile/leaderboard_manager.h"
 #include "profile/playfab_manager.h"
+#include "profile/settings_store_extra.h"
+#include "profile/store_keys.h"
 #include "run/game_manager.h"
 #include "scenes/level_loader.h"
 #include "screens/leaderboard_score.h"
+#include "ui/button.h"
 #include "ui/char_loader.h"
 #include "ui/menu_ui.h"
 #include "ui/message_box.h"
@@ -25,6 +30,28 @@ Color DefaultTextColor() {
 }
 
 }  // namespace
+
+bool QuickRestartOn(const Engine& engine) {
+  const SettingsStore* store = engine.GetService<SettingsStore>();
+  return store && SettingsStoreExtra::GetBool(*store, keys::kQuickRestart, true);
+}
+
+void RestartRun(Engine& engine, float delay) {
+  GameManager* game = GameManager::instance.get();
+  if (!game) return;
+  if (!QuickRestartOn(engine)) {
+    if (delay > 0) {
+      // The game manager owns the delayed call, so it fires whatever becomes of the screen.
+      game->Invoke("Restart", delay);
+    } else {
+      game->Restart();
+    }
+    return;
+  }
+  game->Restart();
+  // The panels close and the scene loads in this same step.
+  if (LevelLoader* loader = LevelLoader::instance.get()) loader->LoadScene("Game");
+}
 
 std::string FormatScore(int score) {
   char digits[16];
@@ -62,6 +89,15 @@ void GameOverMobile::onEnable() {
     if (button) button->SetActive(false);
   }
   StartRoutine(ShowButtons());
+}
+
+void GameOverMobile::onFrame() {
+  const Input* input = engine().GetService<Input>();
+  if (!input || !input->GetKeyDown(Key::Space) || buttons.empty() || !buttons.front()) return;
+  // The restart button takes the press, with its own dead time and sound.
+  if (Button* restart = buttons.front()->GetComponentInChildren<Button>()) {
+    restart->onPointerClick(PointerEvent{});
+  }
 }
 
 Routine GameOverMobile::ShowButtons() {
@@ -133,8 +169,7 @@ void GameOverMobile::ReturnTexts() {
 void GameOverMobile::DoRestart() {
   ReturnTexts();
   StartRoutine(HideButtons());
-  // The game manager owns the delayed call, so it fires whatever becomes of this screen.
-  if (GameManager* game = GameManager::instance.get()) game->Invoke("Restart", HideTime());
+  RestartRun(engine(), HideTime());
 }
 
 void GameOverMobile::OnMainMenuButton() {

@@ -18,6 +18,12 @@ class PixelText;
 // Scores as the screens show them: at least five digits, with leading zeros.
 std::string FormatScore(int score);
 
+// A run's restart as the game-over and pause screens ask for it. With "QuickRestart" on (the
+// default) the level reloads at once, without the closing panels, and the new run's countdown
+// is short; off, the game manager's Restart after `delay` seconds, as designed.
+void RestartRun(Engine& engine, float delay);
+bool QuickRestartOn(const Engine& engine);
+
 // The backdrop fade both game-over screens use: white, alpha from its current value towards
 // aValue over aTime seconds; it stops short of the last step, as the screens always have.
 Routine FadeTo(SpriteRenderer* backdrop, float aValue, float aTime);
@@ -38,6 +44,9 @@ class GameOverMobile : public Component {
   GameOverMobile();
 
   void onEnable() override;
+  // Space restarts at once, as a press of the restart button would (after its dead time);
+  // Enter and the pad's A press the chosen button (the restart button until another is chosen).
+  void onFrame() override;
 
   void ShowGameOverScreen(bool playSound);
   void UpdateHighscore(int highscoreType, int score, bool newHighscore);

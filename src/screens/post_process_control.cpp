@@ -4,10 +4,6 @@
 
 namespace qm {
 
-namespace {
-constexpr float kFullHueShift = -75;  // degrees
-}
-
 void PostProcessControl::onCreate() {
   if (PostProcessVolume* volume = gameObject().GetComponent<PostProcessVolume>()) {
     if (ColorAdjustments* effect = volume->colorAdjustments()) colorAdjustments = effect;
@@ -20,8 +16,8 @@ void PostProcessControl::onFrame() {
   if (!active) return;
   const float step = engine().deltaTime() * speed;
   timeLeft += movingForward ? -step : step;
-  const float h = mathf::Lerp(0, kFullHueShift, timeLeft);
-  if (h <= kFullHueShift) {
+  const float h = mathf::Lerp(0, fullHueShift, timeLeft);
+  if (h <= fullHueShift) {
     movingForward = true;
   } else if (h >= 0) {
     movingForward = false;

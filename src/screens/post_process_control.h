@@ -12,6 +12,7 @@ class PostProcessControl : public Component {
   ColorAdjustments* colorAdjustments = nullptr;  // of the volume on the same object
   float speed = 0;                               // pulse progress per second; scene-configured
   float timeLeft = 0;                            // 0 = no shift, 1 = full shift
+  float fullHueShift = -75;                      // degrees at the height of the flash
   bool movingForward = false;                    // the shift is on its way back to 0
   bool active = false;
 

@@ -3,6 +3,9 @@
 #pragma once
 
 #include "content/game_over.h"
+#include "platform/store/store.h"
+#include "profile/settings_store_extra.h"
+#include "profile/store_keys.h"
 #include "run/game_manager.h"
 #include "screens/game_over.h"
 #include "screens/game_over_mobile.h"
@@ -26,6 +29,8 @@ struct RunEndWorld : UiFlowWorld {
   GameManager* game = nullptr;
 
   RunEndWorld() {
+    // The restart as designed (hide time, panels, countdown); the quick one has its own test.
+    SettingsStoreExtra::SetBool(*engine.GetService<SettingsStore>(), keys::kQuickRestart, false);
     engine.RegisterScene("Game", BuildRunEndScene);
     engine.RegisterScene("MainMenu", BuildFlowScene);
     engine.LoadSceneNow("Game");

@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <string>
 
 #include "player/hyper_speed_ui.h"
 #include "profile/player_properties.h"
 #include "screens/leaderboard_score.h"
 #include "tests/scenes/game_over_scene.h"
+#include "platform/input/input.h"
 #include "ui/character.h"
+#include "ui/key_navigation.h"
 #include "ui/menu_ui.h"
 #include "ui/message_box.h"
 #include "ui/pixel_text.h"
@@ -219,6 +222,60 @@ TEST(GameOverMobile, ReturningFromTheSettingsShowsTheButtonsOneByOneAndKeepsTheN
   EXPECT_EQ(shown(), 2);
   w.RunSeconds(w.touch->hideButtonTimer);
   EXPECT_EQ(shown(), 3);
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+// Keys and pad buttons pressed and released between two frames.
+void Tap(RunEndWorld& w, std::function<void(Input&, bool)> feed) {
+  feed(*w.input, true);
+  w.engine.RunFrame(kFrame);
+  feed(*w.input, false);
+  w.engine.RunFrame(kFrame);
+}
+
+struct KeyWorld : RunEndWorld {
+  KeyWorld() {
+    engine.CreateObject("KeyNavigation").AddComponent<KeyNavigation>();
+    touch->ShowGameOverScreen(false);
+  }
+};
+
+TEST(GameOverMobile, EnterSpaceAndPadARestartOnceTheDeadTimeIsOver) {
+  const std::pair<const char*, std::function<void(Input&, bool)>> presses[] = {
+      {"Enter", [](Input& i, bool d) { i.FeedKey(Key::Enter, d); }},
+      {"Space", [](Input& i, bool d) { i.FeedKey(Key::Space, d); }},
+      {"pad A", [](Input& i, bool d) { i.FeedGamepadButton(GamepadButton::A, d); }},
+  };
+  for (const auto& [name, feed] : presses) {
+    SCOPED_TRACE(name);
+    KeyWorld w;
+    Tap(w, feed);  // still in the restart button's dead time: nothing
+    EXPECT_TRUE(w.touch->buttons[0]->activeSelf());
+    EXPECT_FALSE(w.engine.HasInvoke(*w.game, "Restart"));
+    w.RunSeconds(0.5f);
+    Tap(w, feed);
+    EXPECT_FALSE(w.touch->buttons[0]->activeSelf()) << "the buttons leave as for a click";
+    EXPECT_TRUE(w.engine.HasInvoke(*w.game, "Restart"));
+    ASSERT_TRUE(w.RunUntil([&] { return w.engine.sceneLoadsByName().at("Game") == 2; }, 300));
+  }
+}
+
+TEST(GameOverMobile, ArrowsChooseAnotherButtonForEnter) {
+  KeyWorld w;
+  w.RunSeconds(1.0f);
+  Tap(w, [](Input& i, bool d) { i.FeedKey(Key::Right, d); });  // the first press picks Restart
+  EXPECT_EQ(KeyNavigation::instance->selected(), &RunEndWorld::ButtonOf(*w.touch->buttons[0]));
+  Tap(w, [](Input& i, bool d) { i.FeedGamepadAxis(GamepadAxis::LeftX, d ? 0.9f : 0); });
+  EXPECT_EQ(KeyNavigation::instance->selected(), &RunEndWorld::ButtonOf(*w.touch->buttons[1]));
+  Tap(w, [](Input& i, bool d) { i.FeedKey(Key::Enter, d); });
+  EXPECT_FALSE(w.engine.HasInvoke(*w.game, "Restart"));
+  ASSERT_TRUE(w.RunUntil([&] { return w.manager().TransitionRunning(); }, 120));
+  EXPECT_EQ(LevelLoader::instance->levelName, "MainMenu");
 }
 
 }  // namespace

@@ -164,3 +164,17 @@ TEST(ShowRunEndScreen, LastInputPicksTheScreen) {
 
 }  // namespace
 }  // namespace qm
+
+namespace qm {
+namespace {
+
+TEST(GameOver, SpaceRestartsWhicheverEntryIsHighlighted) {
+  KeyboardWorld w;
+  Press(w, Key::Down);
+  Press(w, Key::Space);
+  EXPECT_EQ(w.manager().transitionState, SceneTransitionState::Unloading);
+  EXPECT_EQ(LevelLoader::instance->levelName, "Game");
+}
+
+}  // namespace
+}  // namespace qm

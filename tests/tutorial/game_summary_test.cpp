@@ -42,10 +42,11 @@ TEST(GameScene, SeededAutoplaySummariesStayAsCommitted) {
   const fs::path dir = fs::temp_directory_path() / ("qm-summaries-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   // The four runs go side by side; each has a fresh data folder (the highscore is stored).
+  // The restart as it was committed: the designed one, not the quick one.
   std::map<int, FILE*> runs;
   for (const auto& [seed, line] : expected) {
     const std::string command = std::string(QM_GAME_EXE) +
-                                " --headless --scene Game --autoplay --frames 3600 --seed " +
+                                " --headless --scene Game --autoplay --quick-restart off --frames 3600 --seed " +
                                 std::to_string(seed) + " --summary --data-dir " +
                                 (dir / std::to_string(seed)).string() + " 2>/dev/null";
     runs[seed] = ::popen(command.c_str(), "r");

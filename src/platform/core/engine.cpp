@@ -491,6 +491,7 @@ void Engine::DoLoadScene(const std::string& name) {
   auto it = scenes_.find(name);
   if (it == scenes_.end()) return;
   UnloadScene(/*keepSurvivors=*/true);
+  previousSceneName_ = sceneName_;
   sceneName_ = name;
   ++sceneLoads_;
   ++sceneLoadsByName_[name];
@@ -514,6 +515,8 @@ void Engine::ForEachService(Fn&& fn) {
 void Engine::RunFrame(float frameSeconds) {
   if (mathf::IsBad(frameSeconds) || frameSeconds < 0) frameSeconds = 0;
   frameSeconds = std::min(frameSeconds, maximumDeltaTime_);
+  unscaledDeltaTime_ = frameSeconds;
+  if (paused_) frameSeconds = 0;
   ++frameCount_;
   deltaTime_ = frameSeconds;
   time_ += frameSeconds;

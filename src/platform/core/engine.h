@@ -116,6 +116,8 @@ class Engine {
   // Loads at once; for starting the program and for tests.
   bool LoadSceneNow(std::string_view name);
   const std::string& sceneName() const { return sceneName_; }
+  // The scene before the current one ("" for the first): a builder tells a reload from an entry.
+  const std::string& previousSceneName() const { return previousSceneName_; }
   int sceneLoads() const { return sceneLoads_; }
   const std::map<std::string, int>& sceneLoadsByName() const { return sceneLoadsByName_; }
 
@@ -145,6 +147,12 @@ class Engine {
   uint64_t physicsStepCount() const { return physicsSteps_; }
   bool inPhysicsStep() const { return inPhysicsStep_; }
   Random& random() { return random_; }
+  // A paused engine still runs its frames, with no game time: deltaTime is 0, no physics step
+  // runs, timed waits and delayed calls hold. unscaledDeltaTime is the frame's own length,
+  // paused or not (a pause screen counts with it).
+  void SetPaused(bool paused) { paused_ = paused; }
+  bool paused() const { return paused_; }
+  float unscaledDeltaTime() const { return unscaledDeltaTime_; }
   // The seed the engine was made with, for components that keep a random stream of their own.
   uint64_t seed() const { return seed_; }
 
@@ -227,6 +235,7 @@ class Engine {
 
   std::map<std::string, SceneBuilder, std::less<>> scenes_;
   std::string sceneName_;
+  std::string previousSceneName_;
   std::string pendingScene_;
   int sceneLoads_ = 0;
   std::map<std::string, int> sceneLoadsByName_;
@@ -236,6 +245,8 @@ class Engine {
   double time_ = 0;
   double fixedTime_ = 0;
   float deltaTime_ = 0;
+  float unscaledDeltaTime_ = 0;
+  bool paused_ = false;
   float fixedDeltaTime_;
   float maximumDeltaTime_;
   uint64_t frameCount_ = 0;

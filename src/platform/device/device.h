@@ -11,7 +11,9 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,9 +23,17 @@
 
 namespace qm {
 
+// Where a window was and how big, to open it there again (window coordinates).
+struct WindowPlace {
+  int x = 0, y = 0;
+  int width = 0, height = 0;
+  bool fullscreen = false;
+};
+
 struct WindowDef {
   int width = 1920;  // pixels (also the headless screen size)
   int height = 1080;
+  std::optional<WindowPlace> place;  // where it was last (position and size); none: centred
   bool fullscreen = false;
   bool headless = false;  // the null window: no display needed, nothing shown
   bool vsync = true;
@@ -57,6 +67,9 @@ class Window {
   // A key from the keyboard: F11 and Alt+Enter switch fullscreen, F12 saves a screenshot into
   // the data folder; other keys go to Input. PumpEvents calls it; so may scripts and tests.
   void OnKey(Key key, bool down, bool alt = false);
+  // The window lost the player's attention (focus lost or minimised) or got it back: fed to
+  // Input once per change. The null window ignores it.
+  void OnFocusChanged(bool focused);
   // Shows the frame: one streaming texture scaled by the pixel ratio into the letterbox.
   void Present(const Frame& frame);
   // The window icon from a sprite (scaled up to a readable size).
@@ -67,6 +80,13 @@ class Window {
   bool hasGamepad() const;
   // The system's browser; false when it could not be asked (always false headless).
   [[nodiscard]] bool OpenURL(const std::string& url);
+
+  // Where the window is and how big it is when not fullscreen, and whether it is fullscreen.
+  WindowPlace place() const;
+  // The display's refresh rate in frames a second (60 when it cannot be told, or headless).
+  int refreshRate() const;
+  // F12 also writes the last seconds of input beside the picture, as a replay (null: none).
+  void SetReplaySource(const InputRecorder* recorder) { replay_ = recorder; }
 
   // The last F12 picture's path ("" before the first).
   const std::string& lastScreenshot() const { return lastScreenshot_; }
@@ -82,10 +102,16 @@ class Window {
   int width_ = 0;
   int height_ = 0;
   bool fullscreen_ = false;
+  bool focused_ = true;
   Engine* engine_ = nullptr;
   const Frame* lastFrame_ = nullptr;
+  const InputRecorder* replay_ = nullptr;
+  WindowPlace windowed_;  // the last place while not fullscreen
   std::string lastScreenshot_;
 };
+
+// The folder of the running program, without a trailing separator ("" when it cannot be told).
+std::filesystem::path ProgramDir();
 
 // The picture a player sees in a window of that size: the frame scaled up by the largest whole
 // ratio that fits and letterboxed (black), saved as a PNG. Works without any window.

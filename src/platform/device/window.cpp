@@ -34,6 +34,13 @@ std::optional<Key> MapKey(SDL_Keycode k) {
     case SDLK_SPACE: return Key::Space;
     case SDLK_BACKSPACE: return Key::Backspace;
     case SDLK_TAB: return Key::Tab;
+    case SDLK_h: return Key::H;
+    case SDLK_p: return Key::P;
+    case SDLK_x: return Key::X;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return Key::Shift;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return Key::Ctrl;
     default: break;
   }
   if (k >= SDLK_F1 && k <= SDLK_F12) return Key(int(Key::F1) + int(k - SDLK_F1));
@@ -124,8 +131,24 @@ std::unique_ptr<Window> Window::Open(const WindowDef& def, std::string* error) {
   impl->sdlStarted = true;
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (def.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  impl->window = SDL_CreateWindow(def.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  std::max(1, def.width), std::max(1, def.height), flags);
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+  int width = std::max(1, def.width), height = std::max(1, def.height);
+  if (def.place && def.place->width > 0 && def.place->height > 0) {
+    // Where it was last, if that is still on a display; otherwise centred at that size.
+    SDL_Rect bounds{};
+    for (int d = 0; d < SDL_GetNumVideoDisplays(); ++d) {
+      if (SDL_GetDisplayBounds(d, &bounds) != 0) continue;
+      const SDL_Point corner{def.place->x, def.place->y};
+      if (SDL_PointInRect(&corner, &bounds)) {
+        x = def.place->x;
+        y = def.place->y;
+        break;
+      }
+    }
+    width = def.place->width;
+    height = def.place->height;
+  }
+  impl->window = SDL_CreateWindow(def.title.c_str(), x, y, width, height, flags);
   if (!impl->window) {
     if (error) *error = std::string("SDL could not open the window: ") + SDL_GetError();
     return nullptr;
@@ -138,6 +161,8 @@ std::unique_ptr<Window> Window::Open(const WindowDef& def, std::string* error) {
     return nullptr;
   }
   w->fullscreen_ = def.fullscreen;
+  SDL_GetWindowPosition(impl->window, &w->windowed_.x, &w->windowed_.y);
+  SDL_GetWindowSize(impl->window, &w->windowed_.width, &w->windowed_.height);
   int pw = 0, ph = 0;
   SDL_GetRendererOutputSize(impl->renderer, &pw, &ph);
   w->width_ = std::max(1, pw);
@@ -190,10 +215,22 @@ void Window::PumpEvents() {
         if (engine_) engine_->Quit();
         break;
       case SDL_WINDOWEVENT:
+        if ((e.window.event == SDL_WINDOWEVENT_MOVED ||
+             e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) &&
+            !fullscreen_ && !(SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_MAXIMIZED)) {
+          SDL_GetWindowPosition(impl_->window, &windowed_.x, &windowed_.y);
+          SDL_GetWindowSize(impl_->window, &windowed_.width, &windowed_.height);
+        }
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           int pw = 0, ph = 0;
           SDL_GetRendererOutputSize(impl_->renderer, &pw, &ph);
           Resized(pw, ph);
+        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                   e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+          OnFocusChanged(false);
+        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+                   e.window.event == SDL_WINDOWEVENT_RESTORED) {
+          OnFocusChanged(true);
         }
         break;
       case SDL_KEYDOWN:
@@ -268,6 +305,37 @@ void Window::OnKey(Key key, bool down, bool alt) {
     return;
   }
   if (Input* input = engine_ ? engine_->GetService<Input>() : nullptr) input->FeedKey(key, down);
+}
+
+std::filesystem::path ProgramDir() {
+  char* base = SDL_GetBasePath();  // needs no SDL_Init; ends with a separator
+  if (!base) return {};
+  std::filesystem::path dir(base);
+  SDL_free(base);
+  return dir.parent_path();
+}
+
+WindowPlace Window::place() const {
+  WindowPlace p = windowed_;
+  p.fullscreen = fullscreen_;
+  return p;
+}
+
+int Window::refreshRate() const {
+  if (!impl_) return 60;
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(impl_->window);
+  if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0 || mode.refresh_rate <= 0) {
+    return 60;
+  }
+  return mode.refresh_rate;
+}
+
+void Window::OnFocusChanged(bool focused) {
+  // The null window has no focus to lose: headless runs never pause on it.
+  if (!impl_ || focused == focused_) return;
+  focused_ = focused;
+  if (Input* input = engine_ ? engine_->GetService<Input>() : nullptr) input->FeedFocus(focused);
 }
 
 void Window::Present(const Frame& frame) {
@@ -354,6 +422,12 @@ void Window::SaveF12() {
   if (SaveScreenshot(*lastFrame_, path.string(), width_, height_, &error)) {
     lastScreenshot_ = path.string();
     Log::Info("device", "Screenshot saved: " + lastScreenshot_);
+    // The last seconds of input beside it: `quillmoor --input <it>` replays them.
+    std::filesystem::path replay = path;
+    replay.replace_extension(".json");
+    if (replay_ && !replay_->Save(replay.string(), &error)) {
+      Log::Warning("device", "Replay not saved: " + error);
+    }
   } else {
     Log::Warning("device", "Screenshot not saved: " + error);
   }

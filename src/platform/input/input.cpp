@@ -11,11 +11,38 @@
 namespace qm {
 namespace {
 
-constexpr int kSpaceFingerId = 99;  // the tap that Space makes on desktop
 constexpr float kStickPressed = 0.5f;  // stick deflection that counts as a press
 constexpr float kStickDeadZone = 0.19f;
 
-enum class RawKind : uint8_t { Finger, FingerCancel, MouseButton, MouseMove, Key, PadButton, PadAxis };
+enum class RawKind : uint8_t {
+  Finger, FingerCancel, MouseButton, MouseMove, Key, PadButton, PadAxis, Focus
+};
+
+constexpr std::array<std::string_view, static_cast<size_t>(Key::Count)> kKeyNames = {
+    "Up", "Down", "Left", "Right", "W", "A", "S", "D", "Enter", "Escape", "Space", "Backspace",
+    "Tab", "H", "P", "X", "Shift", "Ctrl", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9",
+    "F10", "F11", "F12"};
+constexpr std::array<std::string_view, static_cast<size_t>(GamepadButton::Count)> kButtonNames = {
+    "A", "B", "X", "Y", "DPadUp", "DPadDown", "DPadLeft", "DPadRight",
+    "Start", "Back", "LeftShoulder", "RightShoulder"};
+constexpr std::array<std::string_view, static_cast<size_t>(GamepadAxis::Count)> kAxisNames = {
+    "LeftX", "LeftY", "RightX", "RightY"};
+
+template <class E, size_t N>
+std::optional<E> FromName(const std::array<std::string_view, N>& names, std::string_view name) {
+  for (size_t i = 0; i < N; ++i) {
+    if (names[i] == name) return static_cast<E>(i);
+  }
+  return std::nullopt;
+}
+
+// Keys and buttons that hold one of the key fingers.
+bool IsFingerKey(Key k) {
+  return k == Key::Space || k == Key::W || k == Key::Up || k == Key::X || k == Key::Ctrl;
+}
+bool IsFingerButton(GamepadButton b) {
+  return b == GamepadButton::A || b == GamepadButton::X || b == GamepadButton::RightShoulder;
+}
 
 struct RawEvent {
   RawKind kind = RawKind::Finger;
@@ -62,6 +89,24 @@ void SendTo(GameObject* o, const std::weak_ptr<const char>& life, Fn&& fn) {
 
 }  // namespace
 
+std::string_view KeyName(Key key) {
+  return key < Key::Count ? kKeyNames[static_cast<size_t>(key)] : std::string_view{};
+}
+std::optional<Key> KeyFromName(std::string_view name) { return FromName<Key>(kKeyNames, name); }
+std::string_view GamepadButtonName(GamepadButton button) {
+  return button < GamepadButton::Count ? kButtonNames[static_cast<size_t>(button)]
+                                       : std::string_view{};
+}
+std::optional<GamepadButton> GamepadButtonFromName(std::string_view name) {
+  return FromName<GamepadButton>(kButtonNames, name);
+}
+std::string_view GamepadAxisName(GamepadAxis axis) {
+  return axis < GamepadAxis::Count ? kAxisNames[static_cast<size_t>(axis)] : std::string_view{};
+}
+std::optional<GamepadAxis> GamepadAxisFromName(std::string_view name) {
+  return FromName<GamepadAxis>(kAxisNames, name);
+}
+
 struct Input::Impl {
   Engine& engine;
   InputDef def;
@@ -74,6 +119,8 @@ struct Input::Impl {
   std::array<float, static_cast<size_t>(GamepadAxis::Count)> axesLastFrame{};
   bool mouseHeld = false;
   bool mouseKnown = false;
+  bool keyOriginSet = false;
+  Vec2 keyOrigin;
   Vec2 mousePosition;
   Finger mouseHover;  // hover of the mouse while no button is held
   std::function<Vec2(Vec2)> screenToWorld;
@@ -93,6 +140,23 @@ struct Input::Impl {
     }
     return nullptr;
   }
+
+  bool KeyHeld(Key k) const { return keyHeld[static_cast<size_t>(k)]; }
+  bool PadHeld(GamepadButton b) const { return padHeld[static_cast<size_t>(b)]; }
+  bool TeleportWanted() const {
+    return KeyHeld(Key::X) || KeyHeld(Key::Ctrl) || PadHeld(GamepadButton::X) ||
+           PadHeld(GamepadButton::RightShoulder);
+  }
+  // W and Up steer while the teleport is held; Space and pad A always jump.
+  bool JumpWanted() const {
+    return KeyHeld(Key::Space) || PadHeld(GamepadButton::A) ||
+           (!TeleportWanted() && (KeyHeld(Key::W) || KeyHeld(Key::Up)));
+  }
+  // A key finger can begin or end now unless it already did in this frame.
+  bool CanChange(int id) {
+    const Finger* f = Find(id);
+    return !(f && f->changedThisFrame);
+  }
 };
 
 Input::Input(Engine& engine, const InputDef& def) : impl_(std::make_unique<Impl>(engine, def)) {
@@ -105,38 +169,73 @@ Input::~Input() = default;
 
 static bool BadPoint(Vec2 p) { return mathf::IsBad(p.x) || mathf::IsBad(p.y); }
 
+void Input::Record(const InputScriptEntry& e) {
+  for (InputRecorder* r : recorders_) {
+    if (r) r->Add(e);
+  }
+}
+
+void Input::AddRecorder(InputRecorder* recorder) {
+  for (InputRecorder*& r : recorders_) {
+    if (!r) {
+      r = recorder;
+      return;
+    }
+  }
+}
+
+void Input::SetKeyFingerOrigin(Vec2 px) {
+  if (BadPoint(px)) return;
+  impl_->keyOrigin = px;
+  impl_->keyOriginSet = true;
+}
+
+void Input::FeedFocus(bool focused) {
+  Record({.kind = ScriptEventKind::Focus, .down = focused});
+  impl_->queue.push_back({RawKind::Focus, 0, FingerAction::Down, focused, {}, 0});
+}
+
 void Input::FeedMouseButton(bool down, Vec2 px) {
   if (BadPoint(px)) return;
+  Record({.kind = ScriptEventKind::Mouse, .down = down, .position = px});
   impl_->queue.push_back({RawKind::MouseButton, 0, FingerAction::Down, down, px, 0});
 }
 
 void Input::FeedMouseMove(Vec2 px) {
   if (BadPoint(px)) return;
+  Record({.kind = ScriptEventKind::MouseMove, .position = px});
   impl_->queue.push_back({RawKind::MouseMove, 0, FingerAction::Move, false, px, 0});
 }
 
 void Input::FeedFinger(int id, FingerAction action, Vec2 px) {
   if (BadPoint(px)) return;
+  Record({.kind = ScriptEventKind::Finger, .finger = id, .action = action, .position = px});
   impl_->queue.push_back({RawKind::Finger, id, action, false, px, 0});
 }
 
 void Input::FeedFingerCanceled(int id) {
+  Record({.kind = ScriptEventKind::FingerCancel, .finger = id, .action = FingerAction::Up});
   impl_->queue.push_back({RawKind::FingerCancel, id, FingerAction::Up, false, {}, 0});
 }
 
 void Input::FeedKey(Key key, bool down) {
   if (key >= Key::Count) return;
+  Record({.kind = ScriptEventKind::Key, .finger = static_cast<int>(key), .down = down});
   impl_->queue.push_back({RawKind::Key, static_cast<int>(key), FingerAction::Down, down, {}, 0});
 }
 
 void Input::FeedGamepadButton(GamepadButton button, bool down) {
   if (button >= GamepadButton::Count) return;
+  Record({.kind = ScriptEventKind::PadButton, .finger = static_cast<int>(button), .down = down});
   impl_->queue.push_back(
       {RawKind::PadButton, static_cast<int>(button), FingerAction::Down, down, {}, 0});
 }
 
 void Input::FeedGamepadAxis(GamepadAxis axis, float value) {
   if (axis >= GamepadAxis::Count || mathf::IsBad(value)) return;
+  Record({.kind = ScriptEventKind::PadAxis,
+          .finger = static_cast<int>(axis),
+          .value = std::clamp(value, -1.0f, 1.0f)});
   impl_->queue.push_back({RawKind::PadAxis, static_cast<int>(axis), FingerAction::Move, false, {},
                           std::clamp(value, -1.0f, 1.0f)});
 }
@@ -208,6 +307,10 @@ bool Input::GetKeyDown(Key key) const {
   return key < Key::Count && impl_->keyDown[static_cast<size_t>(key)];
 }
 
+bool Input::GetPadButtonDown(GamepadButton button) const {
+  return button < GamepadButton::Count && impl_->padDown[static_cast<size_t>(button)];
+}
+
 float Input::GetAxis(std::string_view name) const {
   const Impl& m = *impl_;
   auto pad = [&](GamepadButton b) { return m.padHeld[static_cast<size_t>(b)]; };
@@ -230,7 +333,7 @@ float Input::GetAxis(std::string_view name) const {
 namespace {
 
 struct ButtonSources {
-  std::array<Key, 4> keys{};
+  std::array<Key, 5> keys{};
   int keyCount = 0;
   std::array<GamepadButton, 2> pads{};
   int padCount = 0;
@@ -262,6 +365,26 @@ std::optional<ButtonSources> SourcesOf(std::string_view name) {
     s.pads = {GamepadButton::DPadLeft, GamepadButton::DPadRight};
     s.padCount = 2;
     s.axis = static_cast<int>(GamepadAxis::LeftX);
+  } else if (name == "Jump") {
+    s.keys = {Key::Space, Key::W, Key::Up};
+    s.keyCount = 3;
+    s.pads = {GamepadButton::A};
+    s.padCount = 1;
+  } else if (name == "Teleport") {
+    s.keys = {Key::X, Key::Ctrl};
+    s.keyCount = 2;
+    s.pads = {GamepadButton::X, GamepadButton::RightShoulder};
+    s.padCount = 2;
+  } else if (name == "HyperSpeed") {
+    s.keys = {Key::H, Key::Shift};
+    s.keyCount = 2;
+    s.pads = {GamepadButton::Y};
+    s.padCount = 1;
+  } else if (name == "Pause") {
+    s.keys = {Key::Escape, Key::P};
+    s.keyCount = 2;
+    s.pads = {GamepadButton::Start};
+    s.padCount = 1;
   } else {
     return std::nullopt;
   }
@@ -335,6 +458,9 @@ void Input::OnFrameBegin() {
   m.padDown.fill(false);
   m.padUp.fill(false);
   m.axesLastFrame = m.axes;
+  focusLost_ = false;
+  const Vec2 keyOrigin =
+      m.keyOriginSet ? m.keyOrigin : Vec2{screenWidth_ * 0.5f, screenHeight_ * 0.5f};
 
   // A finger shows one begin or end per frame: a second one waits for the next frame, and so
   // does everything that finger does after it, so a quick tap is seen as a tap.
@@ -393,7 +519,10 @@ void Input::OnFrameBegin() {
       case RawKind::MouseButton: fingerId = 0; break;
       case RawKind::MouseMove: fingerId = m.mouseHeld ? 0 : -1; break;
       case RawKind::Key:
-        if (e.id == static_cast<int>(Key::Space)) fingerId = kSpaceFingerId;
+        if (IsFingerKey(static_cast<Key>(e.id))) fingerId = kJumpFingerId;
+        break;
+      case RawKind::PadButton:
+        if (IsFingerButton(static_cast<GamepadButton>(e.id))) fingerId = kJumpFingerId;
         break;
       default: break;
     }
@@ -438,28 +567,44 @@ void Input::OnFrameBegin() {
         m.mousePosition = e.position;
         if (m.mouseHeld) done = fingerEvent(0, FingerAction::Move, e.position);
         break;
-      case RawKind::Key: {
-        const size_t k = static_cast<size_t>(e.id);
-        if (e.id == static_cast<int>(Key::Space) && e.down != m.keyHeld[k]) {
-          const Vec2 centre{screenWidth_ * 0.5f, screenHeight_ * 0.5f};
-          done = fingerEvent(kSpaceFingerId, e.down ? FingerAction::Down : FingerAction::Up,
-                             centre);
-          if (!done) break;
-        }
-        if (e.down && !m.keyHeld[k]) m.keyDown[k] = true;
-        if (!e.down && m.keyHeld[k]) m.keyUp[k] = true;
-        m.keyHeld[k] = e.down;
-        lastSource_ = InputSource::KeyboardOrGamepad;
-        break;
-      }
+      case RawKind::Key:
       case RawKind::PadButton: {
-        const size_t b = static_cast<size_t>(e.id);
-        if (e.down && !m.padHeld[b]) m.padDown[b] = true;
-        if (!e.down && m.padHeld[b]) m.padUp[b] = true;
-        m.padHeld[b] = e.down;
+        const bool isKey = e.kind == RawKind::Key;
+        const size_t i = static_cast<size_t>(e.id);
+        bool& held = isKey ? m.keyHeld[i] : m.padHeld[i];
+        if (held != e.down) {
+          // The key fingers follow what is held; a finger that already began or ended in this
+          // frame makes the event wait for the next one.
+          const bool jumpBefore = m.JumpWanted(), teleportBefore = m.TeleportWanted();
+          held = e.down;
+          const bool jump = m.JumpWanted(), teleport = m.TeleportWanted();
+          if ((jump != jumpBefore && !m.CanChange(kJumpFingerId)) ||
+              (teleport != teleportBefore && !m.CanChange(kTeleportFingerId))) {
+            held = !e.down;
+            done = false;
+            break;
+          }
+          if (teleport != teleportBefore) {
+            (void)fingerEvent(kTeleportFingerId, teleport ? FingerAction::Down : FingerAction::Up,
+                              keyOrigin);
+          }
+          if (jump != jumpBefore) {
+            (void)fingerEvent(kJumpFingerId, jump ? FingerAction::Down : FingerAction::Up,
+                              keyOrigin);
+          }
+          if (isKey) {
+            (e.down ? m.keyDown : m.keyUp)[i] = true;
+          } else {
+            (e.down ? m.padDown : m.padUp)[i] = true;
+          }
+        }
         lastSource_ = InputSource::KeyboardOrGamepad;
         break;
       }
+      case RawKind::Focus:
+        if (focused_ && !e.down) focusLost_ = true;
+        focused_ = e.down;
+        break;
       case RawKind::PadAxis:
         m.axes[static_cast<size_t>(e.id)] = e.value;
         if (std::fabs(e.value) >= kStickPressed) lastSource_ = InputSource::KeyboardOrGamepad;
@@ -471,6 +616,17 @@ void Input::OnFrameBegin() {
     }
   }
   m.deferred.clear();
+
+  // The teleport finger moves where the steering points, forward when nothing is held.
+  if (Finger* f = m.Find(kTeleportFingerId); f && !f->ended) {
+    Vec2 dir{GetAxis("Horizontal"), GetAxis("Vertical")};
+    if (dir == Vec2{}) dir = {1, 0};
+    const float length = std::sqrt(dir.x * dir.x + dir.y * dir.y);
+    if (length > 1) dir = dir * (1.0f / length);
+    const float step = m.def.steerSpeed * static_cast<float>(screenHeight_) * m.engine.frameTime();
+    f->position = {std::clamp(f->position.x + dir.x * step, 0.0f, float(screenWidth_ - 1)),
+                   std::clamp(f->position.y + dir.y * step, 0.0f, float(screenHeight_ - 1))};
+  }
 
   // This frame's touch list.
   touches_.clear();
@@ -491,6 +647,7 @@ void Input::OnFrameBegin() {
   if (PhysicsWorld* world = m.engine.FindSceneService<PhysicsWorld>()) world->SyncTransforms();
   for (size_t i = 0; i < m.fingers.size(); ++i) {
     Finger& f = m.fingers[i];
+    if (f.id == kJumpFingerId || f.id == kTeleportFingerId) continue;  // they press nothing
     PointerEvent e;
     e.pointerId = f.id;
     e.button = PointerButton::Left;

@@ -8,6 +8,7 @@
 // frame's touch list and hands out pointer notifications.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,6 +32,7 @@ enum class Key {
   Up, Down, Left, Right,
   W, A, S, D,
   Enter, Escape, Space, Backspace, Tab,
+  H, P, X, Shift, Ctrl,
   F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
   Count
 };
@@ -43,6 +45,17 @@ enum class GamepadButton {
 };
 
 enum class GamepadAxis { LeftX, LeftY, RightX, RightY, Count };
+
+// The names the --input format and recordings use ("Space", "DPadUp", "LeftX").
+std::string_view KeyName(Key key);
+std::optional<Key> KeyFromName(std::string_view name);
+std::string_view GamepadButtonName(GamepadButton button);
+std::optional<GamepadButton> GamepadButtonFromName(std::string_view name);
+std::string_view GamepadAxisName(GamepadAxis axis);
+std::optional<GamepadAxis> GamepadAxisFromName(std::string_view name);
+
+class InputRecorder;
+struct InputScriptEntry;
 
 // Where the last input came from; the game-over screen picks its variant by it.
 enum class InputSource { None, KeyboardOrGamepad, TouchOrMouse };
@@ -85,7 +98,14 @@ enum class ScreenOrientation { Landscape, Portrait };
 
 struct InputDef {
   float dragThreshold = 10;  // screen pixels a press must move before its drag begins
+  float steerSpeed = 0.8f;   // screen heights a second the teleport finger moves when steered
 };
+
+// Keys and pad buttons play as touches: the jump keys hold a finger (a press and release is a
+// tap), the teleport keys hold a second one that the steering moves. Neither presses buttons
+// on the screen; menus are worked with "Vertical", "Horizontal", "Submit" and "Cancel".
+inline constexpr int kJumpFingerId = 99;
+inline constexpr int kTeleportFingerId = 98;
 
 class Input : public Service {
  public:
@@ -104,13 +124,24 @@ class Input : public Service {
   void FeedKey(Key key, bool down);
   void FeedGamepadButton(GamepadButton button, bool down);
   void FeedGamepadAxis(GamepadAxis axis, float value);  // -1..1; y up is positive
+  // The window gained or lost the player's attention (focus, minimised). Headless runs have
+  // no window and never feed it.
+  void FeedFocus(bool focused);
+  // Every event fed from now on is also written to the recorder (at most two: a --record
+  // session and the last seconds kept for F12). Null removes nothing; recorders outlive Input.
+  void AddRecorder(InputRecorder* recorder);
+  // Where the key fingers go down (screen pixels); the game sets it to the glimmet each frame.
+  // Until it does, the screen's centre.
+  void SetKeyFingerOrigin(Vec2 px);
 
   // ---- This frame's touches, in a stable order (by finger id).
   const std::vector<Touch>& touches() const { return touches_; }
   size_t touchCount() const { return touches_.size(); }
   const Touch& GetTouch(size_t index) const { return touches_[index]; }
 
-  // ---- Virtual axes and buttons: "Vertical", "Horizontal" (-1..1); "Submit", "Cancel".
+  // ---- Virtual axes and buttons: "Vertical", "Horizontal" (-1..1); "Submit" (Enter, pad A),
+  // "Cancel" (Escape, pad B), "Jump" (Space, W, Up, pad A), "Teleport" (X, Ctrl, pad X, right
+  // shoulder), "HyperSpeed" (H, Shift, pad Y), "Pause" (Escape, P, pad Start).
   float GetAxis(std::string_view name) const;
   bool GetButton(std::string_view name) const;      // held
   bool GetButtonDown(std::string_view name) const;  // pressed this frame
@@ -118,6 +149,10 @@ class Input : public Service {
   bool GetKey(Key key) const;
   bool GetKeyDown(Key key) const;
   InputSource lastInputSource() const { return lastSource_; }
+  bool GetPadButtonDown(GamepadButton button) const;
+  // Focus: whether the window has it now, and whether it was lost in this frame.
+  bool focused() const { return focused_; }
+  bool focusLostThisFrame() const { return focusLost_; }
 
   // ---- Pointer hits. The app provides how a screen point becomes a world point (the main
   // camera) and which object is drawn on top (higher = on top; the renderer's sorting).
@@ -147,9 +182,14 @@ class Input : public Service {
 
  private:
   struct Impl;
+  void Record(const InputScriptEntry& e);
+
   std::unique_ptr<Impl> impl_;
   std::vector<Touch> touches_;
+  std::array<InputRecorder*, 2> recorders_{};
   InputSource lastSource_ = InputSource::None;
+  bool focused_ = true;
+  bool focusLost_ = false;
   int screenWidth_ = 1280;
   int screenHeight_ = 720;
   Rect safeArea_{0, 0, 1280, 720};
@@ -157,14 +197,28 @@ class Input : public Service {
 
 // ---------------------------------------------------------------------------------- InputScript
 
-// A list of touches to play back, one frame at a time, from JSON:
-//   [ { "frame": 12, "finger": 0, "phase": "down", "x": 640, "y": 360 }, ... ]
-// phase is "down", "move" or "up"; x, y in screen pixels, origin lower left.
+// Input to play back, one frame at a time, from JSON: a list of entries, each with its "frame"
+// (0 is the first) and one of
+//   touch:      "finger": id, "phase": "down"|"move"|"up"|"cancel", "x", "y" (screen pixels,
+//               origin lower left)
+//   mouse:      "mouse": "down"|"up"|"move", "x", "y" (the left button)
+//   key:        "key": "Space" (see KeyName), "down": true|false
+//   pad button: "button": "A" (see GamepadButtonName), "down": true|false
+//   pad stick:  "axis": "LeftX"|"LeftY"|"RightX"|"RightY", "value": -1..1 (y up is positive)
+//   focus:      "focus": true|false
+//   frame time: "frameTime": seconds (a recording's length of that frame; replays run it)
+enum class ScriptEventKind : uint8_t {
+  Finger, FingerCancel, Mouse, MouseMove, Key, PadButton, PadAxis, Focus, FrameTime
+};
+
 struct InputScriptEntry {
   uint64_t frame = 0;
-  int finger = 0;
+  ScriptEventKind kind = ScriptEventKind::Finger;
+  int finger = 0;  // the finger id; the key, button or axis for those kinds
   FingerAction action = FingerAction::Down;
+  bool down = false;  // keys, buttons, mouse button, focus
   Vec2 position;
+  float value = 0;  // a stick's value; a frame's seconds
 };
 
 class InputScript {
@@ -178,13 +232,47 @@ class InputScript {
 
   // Feeds every entry of frameNumber (entries are kept sorted by frame, stable).
   void Feed(Input& input, uint64_t frameNumber);
+  // The recorded length of that frame, if the script has one.
+  std::optional<float> FrameTime(uint64_t frameNumber) const;
+  // Whether the script is a recording (it carries frame times).
+  bool hasFrameTimes() const { return !frameTimes_.empty(); }
+  // The frames a recording ran (its last frame time's frame + 1).
+  uint64_t recordedFrames() const { return frameTimes_.size(); }
   const std::vector<InputScriptEntry>& entries() const { return entries_; }
   bool finished() const { return next_ >= entries_.size(); }
   uint64_t lastFrame() const { return entries_.empty() ? 0 : entries_.back().frame; }
 
  private:
   std::vector<InputScriptEntry> entries_;
+  std::vector<float> frameTimes_;  // by frame; negative where the script gives none
   size_t next_ = 0;
+};
+
+// Writes what an Input was fed, with the frame it came in and every frame's length, in the
+// script format above, so that --input replays it. Keeps everything (a --record session) or
+// only the last `keepSeconds` (the replay saved with an F12 screenshot), in room reserved once.
+class InputRecorder {
+ public:
+  explicit InputRecorder(bool keepAll, float keepSeconds = 30);
+  // Before the frame's events: its number and length.
+  void BeginFrame(uint64_t frame, float frameSeconds);
+  void Add(InputScriptEntry e);
+  // The JSON text of everything kept (all, or the last seconds, with frames counted from 0).
+  std::string ToJson() const;
+  [[nodiscard]] bool Save(const std::string& path, std::string* error = nullptr) const;
+  size_t size() const { return keepAll_ ? all_.size() : count_; }
+
+ private:
+  const InputScriptEntry& RingAt(size_t i) const { return ring_[(head_ + i) % ring_.size()]; }
+  void DropOld();
+
+  bool keepAll_;
+  float keepSeconds_;
+  uint64_t frame_ = 0;
+  std::vector<InputScriptEntry> all_;
+  std::vector<InputScriptEntry> ring_;  // the last seconds
+  size_t head_ = 0, count_ = 0;
+  double ringSeconds_ = 0;  // frame time held in the ring
 };
 
 }  // namespace qm

@@ -97,3 +97,100 @@ TEST(InputScript, BadInputIsReportedWithFileAndEntry) {
 
 }  // namespace
 }  // namespace qm
+
+namespace qm {
+namespace {
+
+TEST(InputScript, KeysButtonsSticksMouseFocusAndFrameTimes) {
+  std::string error;
+  auto script = InputScript::Parse(R"([
+    {"frame": 0, "frameTime": 0.02},
+    {"frame": 0, "key": "Enter", "down": true},
+    {"frame": 0, "button": "Start", "down": true},
+    {"frame": 0, "axis": "LeftX", "value": -0.75},
+    {"frame": 0, "mouse": "down", "x": 5, "y": 6},
+    {"frame": 1, "frameTime": 0.05},
+    {"frame": 1, "focus": false},
+    {"frame": 1, "finger": 3, "phase": "cancel"}
+  ])", "s.json", &error);
+  ASSERT_TRUE(script.has_value()) << error;
+  EXPECT_TRUE(script->hasFrameTimes());
+  EXPECT_FLOAT_EQ(*script->FrameTime(1), 0.05f);
+  EXPECT_FALSE(script->FrameTime(2).has_value());
+  Engine engine;
+  Input& input = engine.AddService<Input>(engine);
+  script->Feed(input, 0);
+  engine.RunFrame(0.02f);
+  EXPECT_TRUE(input.GetButtonDown("Submit"));
+  EXPECT_TRUE(input.GetButtonDown("Pause"));
+  EXPECT_FLOAT_EQ(input.GetAxis("Horizontal"), -0.75f);
+  ASSERT_EQ(input.touchCount(), 1u);  // the mouse is finger 0
+  EXPECT_EQ(input.GetTouch(0).position, (Vec2{5, 6}));
+  script->Feed(input, 1);
+  engine.RunFrame(0.02f);
+  EXPECT_TRUE(input.focusLostThisFrame());
+
+  const struct {
+    const char* text;
+    const char* want;
+  } bad[] = {
+      {R"([{"frame":0,"key":"Hyper","down":true}])", "entry 0: \"key\" must name a key"},
+      {R"([{"frame":0,"key":"H"}])", "entry 0: \"down\" must be true or false"},
+      {R"([{"frame":0,"button":"Z","down":true}])", "entry 0: \"button\" must name a pad button"},
+      {R"([{"frame":0,"axis":"LeftX","value":3}])", "entry 0: \"value\" must be a number from -1 to 1"},
+      {R"([{"frame":0,"mouse":"wheel","x":1,"y":1}])", "entry 0: \"mouse\" must be"},
+      {R"([{"frame":0,"frameTime":-1}])", "entry 0: \"frameTime\" must be seconds"},
+      {R"([{"frame":0,"focus":1}])", "entry 0: \"focus\" must be true or false"},
+  };
+  for (const auto& c : bad) {
+    SCOPED_TRACE(c.text);
+    EXPECT_FALSE(InputScript::Parse(c.text, "s.json", &error).has_value());
+    EXPECT_NE(error.find(c.want), std::string::npos) << error;
+  }
+}
+
+// What an Input was fed comes back out of a recording and plays the same way.
+TEST(InputRecorder, ARecordingReplaysWhatWasFed) {
+  InputRecorder recorder(/*keepAll=*/true);
+  Engine engine;
+  Input& input = engine.AddService<Input>(engine);
+  input.AddRecorder(&recorder);
+  recorder.BeginFrame(0, 0.02f);
+  input.FeedKey(Key::Space, true);
+  input.FeedFinger(2, FingerAction::Down, {10.5f, 20});
+  recorder.BeginFrame(1, 0.03f);
+  input.FeedGamepadAxis(GamepadAxis::RightY, 0.5f);
+  input.FeedFocus(false);
+  std::string error;
+  auto script = InputScript::Parse(recorder.ToJson(), "recording", &error);
+  ASSERT_TRUE(script.has_value()) << error;
+  ASSERT_EQ(script->entries().size(), 4u);
+  EXPECT_EQ(script->entries()[0].kind, ScriptEventKind::Key);
+  EXPECT_EQ(script->entries()[1].position, (Vec2{10.5f, 20}));
+  EXPECT_EQ(script->entries()[2].frame, 1u);
+  EXPECT_FLOAT_EQ(script->entries()[2].value, 0.5f);
+  EXPECT_EQ(script->entries()[3].kind, ScriptEventKind::Focus);
+  EXPECT_FLOAT_EQ(*script->FrameTime(0), 0.02f);
+  EXPECT_FLOAT_EQ(*script->FrameTime(1), 0.03f);
+}
+
+TEST(InputRecorder, TheRollingRecordingKeepsTheLastSecondsFromFrameZero) {
+  InputRecorder recorder(/*keepAll=*/false, /*keepSeconds=*/1.0f);
+  Engine engine;
+  Input& input = engine.AddService<Input>(engine);
+  input.AddRecorder(&recorder);
+  for (uint64_t f = 0; f < 100; ++f) {
+    recorder.BeginFrame(f, 0.1f);
+    input.FeedKey(Key::W, f % 2 == 0);
+  }
+  std::string error;
+  auto script = InputScript::Parse(recorder.ToJson(), "last", &error);
+  ASSERT_TRUE(script.has_value()) << error;
+  EXPECT_EQ(script->lastFrame(), 9u);  // ten frames of 0.1 s: the last second
+  EXPECT_EQ(script->entries().front().frame, 0u);
+  EXPECT_TRUE(script->FrameTime(9).has_value());
+  EXPECT_FALSE(script->FrameTime(10).has_value());
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,6 +1,10 @@
 // The touch list, the Space tap, virtual axes and buttons, the screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 #include "platform/core/core.h"
 #include "platform/input/input.h"
 
@@ -201,6 +205,87 @@ TEST(Input, BadNumbersFromTheFeedAreDropped) {
   engine.RunFrame(0.02f);
   EXPECT_EQ(input.touchCount(), 0u);
   EXPECT_FLOAT_EQ(input.GetAxis("Vertical"), 0);
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+// Key fingers: what is held decides which finger is down; they press nothing on the screen.
+TEST(Input, JumpAndTeleportKeysHoldTheirFingers) {
+  struct Case {
+    const char* name;
+    std::function<void(Input&)> feed;
+    std::vector<int> fingers;  // ids down after the frame
+  };
+  const Case cases[] = {
+      {"Space", [](Input& i) { i.FeedKey(Key::Space, true); }, {kJumpFingerId}},
+      {"W", [](Input& i) { i.FeedKey(Key::W, true); }, {kJumpFingerId}},
+      {"Up", [](Input& i) { i.FeedKey(Key::Up, true); }, {kJumpFingerId}},
+      {"pad A", [](Input& i) { i.FeedGamepadButton(GamepadButton::A, true); }, {kJumpFingerId}},
+      {"X", [](Input& i) { i.FeedKey(Key::X, true); }, {kTeleportFingerId}},
+      {"Ctrl and W: W steers", [](Input& i) { i.FeedKey(Key::Ctrl, true); i.FeedKey(Key::W, true); },
+       {kTeleportFingerId}},
+      {"pad shoulder and A", [](Input& i) {
+         i.FeedGamepadButton(GamepadButton::RightShoulder, true);
+         i.FeedGamepadButton(GamepadButton::A, true);
+       }, {kTeleportFingerId, kJumpFingerId}},
+      {"Enter and arrows: no finger", [](Input& i) { i.FeedKey(Key::Enter, true); i.FeedKey(Key::Left, true); }, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Engine engine;
+    Input& input = engine.AddService<Input>(engine);
+    input.SetScreenSize(800, 400);
+    input.SetKeyFingerOrigin({100, 150});
+    c.feed(input);
+    engine.RunFrame(0.02f);
+    std::vector<int> ids;
+    for (const Touch& t : input.touches()) {
+      ids.push_back(t.fingerId);
+      EXPECT_EQ(t.phase, TouchPhase::Began);
+    }
+    std::sort(ids.begin(), ids.end());
+    std::vector<int> want = c.fingers;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(ids, want);
+    EXPECT_EQ(input.lastInputSource(), InputSource::KeyboardOrGamepad);
+  }
+}
+
+TEST(Input, TheTeleportFingerMovesWhereTheSteeringPoints) {
+  Engine engine;
+  Input& input = engine.AddService<Input>(engine, InputDef{.steerSpeed = 1.0f});
+  input.SetScreenSize(800, 400);
+  input.SetKeyFingerOrigin({100, 150});
+  input.FeedKey(Key::X, true);
+  engine.RunFrame(0.1f);  // nothing steered: forward, 0.1 s at one screen height a second
+  ASSERT_EQ(input.touchCount(), 1u);
+  EXPECT_NEAR(input.GetTouch(0).position.x, 140, 0.01f);
+  input.FeedGamepadAxis(GamepadAxis::LeftY, -1);
+  engine.RunFrame(0.1f);
+  EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::Moved);
+  EXPECT_NEAR(input.GetTouch(0).position.y, 110, 0.01f);
+  EXPECT_NEAR(input.GetTouch(0).position.x, 140, 0.01f);
+  input.FeedKey(Key::X, false);
+  engine.RunFrame(0.1f);
+  EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::Ended);
+}
+
+TEST(Input, FocusLossIsSeenInItsFrame) {
+  Engine engine;
+  Input& input = engine.AddService<Input>(engine);
+  input.FeedFocus(false);
+  engine.RunFrame(0.02f);
+  EXPECT_TRUE(input.focusLostThisFrame());
+  EXPECT_FALSE(input.focused());
+  engine.RunFrame(0.02f);
+  EXPECT_FALSE(input.focusLostThisFrame());
+  input.FeedFocus(true);
+  engine.RunFrame(0.02f);
+  EXPECT_TRUE(input.focused());
 }
 
 }  // namespace

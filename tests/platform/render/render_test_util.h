@@ -70,9 +70,7 @@ struct RenderScene {
 // different golden is (re)written instead. On a difference, <name>.actual.png and
 // <name>.diff.png (changed pixels in magenta over a faded picture) go to golden-diffs/ in the
 // test's working directory.
-inline ::testing::AssertionResult MatchesGolden(const Frame& frame, const std::string& name) {
-  Image actual;
-  frame.CopyTo(actual);
+inline ::testing::AssertionResult MatchesGoldenImage(const Image& actual, const std::string& name) {
   const std::string goldenPath = std::string(QM_SOURCE_DIR) + "/tests/golden/" + name + ".png";
   const char* update = std::getenv("QM_UPDATE_GOLDEN");
   const bool updating = update && std::string(update) == "1";
@@ -110,6 +108,12 @@ inline ::testing::AssertionResult MatchesGolden(const Frame& frame, const std::s
          << name << ": " << (changed < 0 ? std::string("golden missing or of another size (") + error + ")"
                                          : std::to_string(changed) + " pixels differ")
          << "; picture in " << std::filesystem::absolute(actualPath).string() << diffNote;
+}
+
+inline ::testing::AssertionResult MatchesGolden(const Frame& frame, const std::string& name) {
+  Image actual;
+  frame.CopyTo(actual);
+  return MatchesGoldenImage(actual, name);
 }
 
 }  // namespace qm::test

@@ -1,0 +1,15 @@
+// The pause screen of a run scene: the panel (a backdrop, "Paused", and the Continue, Restart
+// and Main menu buttons) and the resume countdown, under the main camera, hidden.
+#pragma once
+
+namespace qm {
+class Engine;
+class GameObject;
+class PauseScreen;
+}  // namespace qm
+
+namespace qm::content {
+
+PauseScreen& BuildPauseScreen(Engine& engine, GameObject& mainCamera);
+
+}  // namespace qm::content
