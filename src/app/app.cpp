@@ -30,6 +30,10 @@
 #include "platform/net/net.h"
 #include "platform/render/render.h"
 #include "platform/store/store.h"
+#include "profile/leaderboard_manager.h"
+#include "profile/leaderboard_type_extensions.h"
+#include "profile/player_properties.h"
+#include "profile/store_keys.h"
 
 namespace qm::app {
 namespace {
@@ -238,6 +242,22 @@ int Run(const Options& options) {
     s.Add("requestsFailed", static_cast<int64_t>(http ? http->requestsFailed() : 0));
     s.Add("requestsTimedOut", static_cast<int64_t>(http ? http->requestsTimedOut() : 0));
     if (options.realtime) s.Add("netPollMaxMs", http ? http->pollMaxMs() : 0.0);
+    s.Add("uela", static_cast<int64_t>(store.GetInt(keys::kLicenceAccepted, 0)));
+    const PlayerProperties* profile = PlayerProperties::instance.get();
+    s.Add("displayName", profile ? profile->username : std::string());
+    s.Add("generatedName", static_cast<int64_t>(store.GetInt(keys::kGeneratedName, 1)));
+    const LeaderboardManager* board = LeaderboardManager::instance.get();
+    const bool boardShown = board && board->gameObject().activeInHierarchy();
+    s.Add("leaderboard",
+          boardShown ? std::string(LeaderboardTypeExtensions::GetString(board->curLeaderboardType))
+                     : std::string("none"));
+    s.Add("leaderboardRows",
+          static_cast<int64_t>(boardShown && board->windowState() ==
+                                                 LeaderboardManager::WindowState::Shown
+                                   ? board->builtLines().size()
+                                   : 0));
+    const Device* device = engine.GetService<Device>();
+    s.Add("urlsOpened", static_cast<int64_t>(device ? device->openedUrls().size() : 0));
     if (const auto run = app::ReadGameSummary(engine)) {
       s.Add("gameState", run->gameState);
       s.Add("score", static_cast<int64_t>(run->score));

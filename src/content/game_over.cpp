@@ -1,11 +1,15 @@
 #include "content/game_over.h"
 
+#include "content/leaderboard_window.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "content/layers.h"
+#include "content/leaderboard_window.h"
+#include "profile/leaderboard_manager.h"
 #include "platform/core/core.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
@@ -282,6 +286,7 @@ GameOverObjects BuildGameOverScreens(Engine& engine, GameObject& mainCamera) {
   };
   out.noConnection = &BuildNoConnectionBox(engine, mainCamera);
   screen.MessageBoxNoConnection = out.noConnection;
+  screen.leaderboards = &BuildLeaderboardWindow(engine, mainCamera).gameObject();
   o.SetActive(false);
 
   out.keyboard = &BuildKeyboardScreen(engine, mainCamera);

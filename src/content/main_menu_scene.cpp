@@ -5,6 +5,8 @@
 #include "content/game_over.h"
 #include "content/layer_matrix.h"
 #include "content/layers.h"
+#include "content/leaderboard_window.h"
+#include "profile/leaderboard_manager.h"
 #include "content/scenes.h"
 #include "content/survivors.h"
 #include "content/transition.h"
@@ -55,6 +57,7 @@ void BuildMainMenuScene(Engine& engine) {
     logoDef.sprite = renderer->FindSprite("Logo_Quillmoor");
   }
   logoDef.sortingLayer = "UI";
+  logoDef.sortingOrder = -30;  // under the leaderboard window
   logo.AddComponent<SpriteRenderer>(logoDef);
 
   GameObject& menuObject = engine.CreateObject("MainMenu", &camera);
@@ -85,6 +88,7 @@ void BuildMainMenuScene(Engine& engine) {
   // Hidden until the menu shows them one by one.
   for (GameObject* button : mainMenu.buttons) button->SetActive(false);
   mainMenu.MessageBoxNoConnection = &BuildNoConnectionBox(engine, camera);
+  mainMenu.leaderboards = &BuildLeaderboardWindow(engine, camera).gameObject();
 
   BuildTransition(engine, camera);
 }
