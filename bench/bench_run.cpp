@@ -1,8 +1,8 @@
 // Frames of the Game scene as `quillmoor --headless --scene Game --autoplay --seed 1` plays
 // them (the same services, the 1920x1080 headless screen, the real art and the CPU renderer):
 // each run of 3,600 frames times every frame and reports the median and mean of the frames in
-// play, and the heap allocations of those frames. A second case times the game-over screen:
-// the 600 frames after a run ends (seed 2 ends within the 3,600).
+// play, and the heap allocations of those frames. A second case times the same run's frames
+// on the game-over screen (seed 1 ends once within the 3,600 frames, and the autoplay restarts).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,7 +22,6 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kRunFrames = 3600;
-constexpr int kGameOverFrames = 600;
 
 struct GameRun {
   explicit GameRun(uint64_t seed) : engine(EngineDef{.seed = seed}) {
@@ -68,58 +67,65 @@ double Mean(const std::vector<double>& v) {
   return v.empty() ? 0 : sum / double(v.size());
 }
 
+// One run of seed 1 for 3,600 frames; the frames that begin and end in `wanted`, and their
+// heap allocations.
+struct TimedFrames {
+  std::vector<double> us;
+  uint64_t allocations = 0;
+};
+bool TimeFramesIn(GameState wanted, TimedFrames& out) {
+  GameRun run(1);
+  if (!run.ok) return false;
+  out.us.clear();
+  out.allocations = 0;
+  for (int frame = 0; frame < kRunFrames; ++frame) {
+    const bool before = run.state() == wanted;
+    const uint64_t allocationsBefore = AllocationCount();
+    const double us = run.TimedFrame();
+    if (before && run.state() == wanted) {
+      out.us.push_back(us);
+      out.allocations += AllocationCount() - allocationsBefore;
+    }
+  }
+  return true;
+}
+
+void Report(benchmark::State& state, const char* prefix, TimedFrames& frames) {
+  const std::string p = prefix;
+  state.counters[p + "_frames"] = double(frames.us.size());
+  state.counters[p + "_mean_us"] = Mean(frames.us);
+  state.counters[p + "_median_us"] = Median(frames.us);
+  state.counters["allocs_per_" + p + "_frame"] =
+      frames.us.empty() ? 0 : double(frames.allocations) / double(frames.us.size());
+}
+
 void BM_GameSceneFrame(benchmark::State& state) {
-  std::vector<double> play;
-  uint64_t playAllocations = 0;
+  TimedFrames frames;
   for (auto _ : state) {
-    GameRun run(1);
-    if (!run.ok) {
+    if (!TimeFramesIn(GameState::Running, frames)) {
       state.SkipWithError("the game's services or art are missing");
       return;
     }
-    play.clear();
-    playAllocations = 0;
-    for (int frame = 0; frame < kRunFrames; ++frame) {
-      const bool playing = run.state() == GameState::Running;
-      const uint64_t before = AllocationCount();
-      const double us = run.TimedFrame();
-      // A frame is in play when it starts and ends in the running state.
-      if (playing && run.state() == GameState::Running) {
-        play.push_back(us);
-        playAllocations += AllocationCount() - before;
-      }
-    }
   }
-  state.counters["play_frames"] = double(play.size());
-  state.counters["play_mean_us"] = Mean(play);
-  state.counters["play_median_us"] = Median(play);
-  state.counters["allocs_per_play_frame"] =
-      play.empty() ? 0 : double(playAllocations) / double(play.size());
+  Report(state, "play", frames);
 }
 BENCHMARK(BM_GameSceneFrame)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
+// The same run's game-over frames: the screen fading in over the stopped run, then waiting
+// until the autoplay restarts.
 void BM_GameOverFrame(benchmark::State& state) {
-  std::vector<double> over;
+  TimedFrames frames;
   for (auto _ : state) {
-    GameRun run(2);
-    if (!run.ok) {
+    if (!TimeFramesIn(GameState::Finished, frames)) {
       state.SkipWithError("the game's services or art are missing");
       return;
     }
-    int frame = 0;
-    while (frame < kRunFrames && run.state() != GameState::Finished) {
-      run.engine.RunFrame(kFrame);
-      ++frame;
-    }
-    if (run.state() != GameState::Finished) {
-      state.SkipWithError("the run did not end");
-      return;
-    }
-    over.clear();
-    for (int i = 0; i < kGameOverFrames; ++i) over.push_back(run.TimedFrame());
   }
-  state.counters["over_mean_us"] = Mean(over);
-  state.counters["over_median_us"] = Median(over);
+  if (frames.us.empty()) {
+    state.SkipWithError("the run did not end within its frames");
+    return;
+  }
+  Report(state, "over", frames);
 }
 BENCHMARK(BM_GameOverFrame)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 

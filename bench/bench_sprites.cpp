@@ -3,12 +3,12 @@
 // its edges. Ours is the whole Renderer frame (clear, cull, sort, draw); SDL's is SDL_FillRect
 // and N SDL_BlitSurface calls between surfaces of its fastest 32-bit format (ARGB8888, per-pixel
 // alpha blending). Each iteration draws both, so both see the same machine; the counters give
-// each one's microseconds per frame and ours / SDL's.
+// each one's microseconds of thread CPU time per frame, ours / SDL's, and our allocations.
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -131,6 +131,13 @@ struct SdlScene {
   uint32_t background = 0;
 };
 
+// CPU time of this thread: on a shared machine the time others take the core is not counted.
+double ThreadMicros() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) * 1e-3;
+}
+
 void BM_SpritesAgainstSdl(benchmark::State& state) {
   const std::vector<Placement> places = Placements(int(state.range(0)));
   OursScene ours(places);
@@ -139,27 +146,28 @@ void BM_SpritesAgainstSdl(benchmark::State& state) {
     ours.renderer.Render();
     sdl.Draw();
   }
-  using Clock = std::chrono::steady_clock;
-  Clock::duration oursTime{}, sdlTime{};
-  const uint64_t allocationsBefore = AllocationCount();
+  double oursUs = 0, sdlUs = 0;
+  uint64_t ourAllocations = 0;
   for (auto _ : state) {
-    const auto t0 = Clock::now();
+    const double t0 = ThreadMicros();
+    const uint64_t allocationsBefore = AllocationCount();
     ours.renderer.Render();
     benchmark::DoNotOptimize(ours.renderer.frame().pixels.data());
-    const auto t1 = Clock::now();
+    ourAllocations += AllocationCount() - allocationsBefore;
+    const double t1 = ThreadMicros();
     sdl.Draw();
     benchmark::DoNotOptimize(sdl.frame->pixels);
-    const auto t2 = Clock::now();
-    oursTime += t1 - t0;
-    sdlTime += t2 - t1;
+    const double t2 = ThreadMicros();
+    oursUs += t1 - t0;
+    sdlUs += t2 - t1;
   }
   const double n = double(state.iterations());
-  const double oursUs = std::chrono::duration<double, std::micro>(oursTime).count() / n;
-  const double sdlUs = std::chrono::duration<double, std::micro>(sdlTime).count() / n;
+  oursUs /= n;
+  sdlUs /= n;
   state.counters["ours_us"] = oursUs;
   state.counters["sdl_us"] = sdlUs;
   state.counters["ours_per_sdl"] = oursUs / sdlUs;
-  state.counters["allocs_per_frame"] = double(AllocationCount() - allocationsBefore) / n;
+  state.counters["our_allocs_per_frame"] = double(ourAllocations) / n;
   state.counters["drawn"] = double(ours.renderer.drawnLastFrame());
 }
 BENCHMARK(BM_SpritesAgainstSdl)

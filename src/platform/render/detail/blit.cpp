@@ -5,14 +5,19 @@
 //
 // The default material blends whole spans: texels are gathered in frame order (straight from
 // the atlas row when unflipped at scale 1, one texel row per frame row when axis aligned) and
-// mixed four at a time with SSE2, the x86-64 baseline; other builds take the scalar loop.
+// mixed four at a time with SSE2, the x86-64 baseline (eight at a time with AVX2 when the CPU
+// has it, chosen once at start-up); other builds take the scalar loop.
 // Both give the same bytes as the per-texel rule in Put: the rounded mix is exact, so alpha 0
 // keeps the pixel and alpha 255 gives the texel without a branch.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 #include "platform/render/detail/rasteriser.h"
@@ -121,10 +126,98 @@ inline __m128i Blend4(__m128i d, __m128i s, __m128i tint16) {
 }
 #endif
 
-// n texels, already in frame order, over n frame pixels. Groups of four that are all clear
-// are skipped and, untinted, groups that are all opaque are copied.
+template <bool White>
+void BlendSpan4(Pixel* dst, const Pixel* texels, int n, const Tint& tint);
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Blend4 on eight pixels: every step works inside each 128-bit half, so the halves come out
+// in order.
+__attribute__((target("avx2"))) inline __m256i Div255x8(__m256i v) {
+  return _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), 8);
+}
+
+__attribute__((target("avx2"))) inline __m256i MixLanes8(__m256i s, __m256i d, __m256i k128,
+                                                         __m256i k255) {
+  const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
+  const __m256i v = _mm256_add_epi16(
+      _mm256_add_epi16(_mm256_mullo_epi16(s, a), _mm256_mullo_epi16(d, _mm256_sub_epi16(k255, a))),
+      k128);
+  return Div255x8(v);
+}
+
+template <bool White>
+__attribute__((target("avx2"))) void BlendRowsAvx2(Pixel* dst, ptrdiff_t dstStep,
+                                                   const Pixel* texels, ptrdiff_t texelStep, int n,
+                                                   int rows, const Tint& tint) {
+  const __m256i tint16 = _mm256_set_epi16(
+      short(tint.a), short(tint.b), short(tint.g), short(tint.r), short(tint.a), short(tint.b),
+      short(tint.g), short(tint.r), short(tint.a), short(tint.b), short(tint.g), short(tint.r),
+      short(tint.a), short(tint.b), short(tint.g), short(tint.r));
+  const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i k128 = _mm256_set1_epi16(128), k255 = _mm256_set1_epi16(255);
+  for (int row = 0; row < rows; ++row, dst += dstStep, texels += texelStep) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+      const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + i));
+      const __m256i sa = _mm256_and_si256(s, alpha);
+      if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sa, zero)) == -1) continue;
+      __m256i* out = reinterpret_cast<__m256i*>(dst + i);
+      if constexpr (White) {
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sa, alpha)) == -1) {
+          _mm256_storeu_si256(out, s);
+          continue;
+        }
+      }
+      const __m256i d = _mm256_loadu_si256(out);
+      __m256i sl = _mm256_unpacklo_epi8(s, zero), sh = _mm256_unpackhi_epi8(s, zero);
+      if constexpr (!White) {
+        sl = Div255x8(_mm256_add_epi16(_mm256_mullo_epi16(sl, tint16), k128));
+        sh = Div255x8(_mm256_add_epi16(_mm256_mullo_epi16(sh, tint16), k128));
+      }
+      const __m256i rl = MixLanes8(sl, _mm256_unpacklo_epi8(d, zero), k128, k255);
+      const __m256i rh = MixLanes8(sh, _mm256_unpackhi_epi8(d, zero), k128, k255);
+      _mm256_storeu_si256(out, _mm256_or_si256(_mm256_packus_epi16(rl, rh), alpha));
+    }
+    if (i < n) BlendSpan4<White>(dst + i, texels + i, n - i, tint);
+  }
+}
+
+const bool kHasAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
+// n texels, already in frame order, over n frame pixels. Groups that are all clear are
+// skipped and, untinted, groups that are all opaque are copied.
 template <bool White>
 void BlendSpan(Pixel* dst, const Pixel* texels, int n, const Tint& tint) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (kHasAvx2 && n >= 8) {
+    BlendRowsAvx2<White>(dst, 0, texels, 0, n, 1, tint);
+    return;
+  }
+#endif
+  BlendSpan4<White>(dst, texels, n, tint);
+}
+
+// BlendSpan over `rows` rows, each the step away from the last in the frame and in the texels.
+template <bool White>
+void BlendRows(Pixel* dst, ptrdiff_t dstStep, const Pixel* texels, ptrdiff_t texelStep, int n,
+               int rows, const Tint& tint) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (kHasAvx2 && n >= 8) {
+    BlendRowsAvx2<White>(dst, dstStep, texels, texelStep, n, rows, tint);
+    return;
+  }
+#endif
+  for (int row = 0; row < rows; ++row, dst += dstStep, texels += texelStep)
+    BlendSpan4<White>(dst, texels, n, tint);
+}
+
+template <bool White>
+void BlendSpan4(Pixel* dst, const Pixel* texels, int n, const Tint& tint) {
   int i = 0;
 #if defined(__SSE2__)
   const __m128i tint16 = _mm_set_epi16(short(tint.a), short(tint.b), short(tint.g), short(tint.r),
@@ -234,15 +327,22 @@ void CopyRows(Rasteriser& r, const Shade& shade, const Source& src, int px0, int
               bool flipY, const ClipRect& clip) {
   const int x0 = std::max(px0, clip.x0), x1 = std::min(px0 + src.w, clip.x1);
   const int y0 = std::max(py0, clip.y0), y1 = std::min(py0 + src.h, clip.y1);
+  if constexpr (Kind == MaterialKind::Default) {
+    if (!flipX && y0 < y1 && x0 < x1) {
+      // Frame rows go up the buffer as y grows; texel rows up or down with the flip.
+      const int t0 = flipY ? (py0 + src.h - 1 - y0) : (y0 - py0);
+      const ptrdiff_t frameStep = y1 - y0 > 1 ? r.Row(y0 + 1) - r.Row(y0) : 0;
+      const ptrdiff_t texelStep = ptrdiff_t(src.stride) * (flipY ? 1 : -1);
+      BlendRows<White>(r.Row(y0) + x0, frameStep, src.Row(t0) + (x0 - px0), texelStep, x1 - x0,
+                       y1 - y0, shade.tint);
+      return;
+    }
+  }
   for (int y = y0; y < y1; ++y) {
     const int t = flipY ? (py0 + src.h - 1 - y) : (y - py0);
     const Pixel* texRow = src.Row(t);
     Pixel* row = r.Row(y);
     if constexpr (Kind == MaterialKind::Default) {
-      if (!flipX) {
-        BlendSpan<White>(row + x0, texRow + (x0 - px0), x1 - x0, shade.tint);
-        continue;
-      }
       Pixel gathered[kGather];
       for (int x = x0; x < x1; x += kGather) {
         const int n = std::min(kGather, x1 - x);
