@@ -74,6 +74,8 @@ struct Input::Impl {
   std::array<float, static_cast<size_t>(GamepadAxis::Count)> axesLastFrame{};
   bool mouseHeld = false;
   bool mouseKnown = false;
+  float pendingWheel = 0;  // notches since the last frame
+  Vec2 pendingWheelPosition;
   Vec2 mousePosition;
   Finger mouseHover;  // hover of the mouse while no button is held
   std::function<Vec2(Vec2)> screenToWorld;
@@ -118,6 +120,12 @@ void Input::FeedMouseMove(Vec2 px) {
 void Input::FeedFinger(int id, FingerAction action, Vec2 px) {
   if (BadPoint(px)) return;
   impl_->queue.push_back({RawKind::Finger, id, action, false, px, 0});
+}
+
+void Input::FeedMouseWheel(float notches, Vec2 px) {
+  if (BadPoint(px) || mathf::IsBad(notches)) return;
+  impl_->pendingWheel += notches;
+  impl_->pendingWheelPosition = px;
 }
 
 void Input::FeedFingerCanceled(int id) {
@@ -335,6 +343,9 @@ void Input::OnFrameBegin() {
   m.padDown.fill(false);
   m.padUp.fill(false);
   m.axesLastFrame = m.axes;
+  wheelNotches_ = m.pendingWheel;
+  wheelPosition_ = m.pendingWheelPosition;
+  m.pendingWheel = 0;
 
   // A finger shows one begin or end per frame: a second one waits for the next frame, and so
   // does everything that finger does after it, so a quick tap is seen as a tap.

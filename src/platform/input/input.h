@@ -104,6 +104,8 @@ class Input : public Service {
   void FeedKey(Key key, bool down);
   void FeedGamepadButton(GamepadButton button, bool down);
   void FeedGamepadAxis(GamepadAxis axis, float value);  // -1..1; y up is positive
+  // The mouse wheel turned by `notches` (up/away positive) with the pointer at px.
+  void FeedMouseWheel(float notches, Vec2 px);
 
   // ---- This frame's touches, in a stable order (by finger id).
   const std::vector<Touch>& touches() const { return touches_; }
@@ -118,6 +120,9 @@ class Input : public Service {
   bool GetKey(Key key) const;
   bool GetKeyDown(Key key) const;
   InputSource lastInputSource() const { return lastSource_; }
+  // The wheel's notches this frame (0 when it did not turn) and where the pointer was.
+  float wheelNotches() const { return wheelNotches_; }
+  Vec2 wheelPosition() const { return wheelPosition_; }
 
   // ---- Pointer hits. The app provides how a screen point becomes a world point (the main
   // camera) and which object is drawn on top (higher = on top; the renderer's sorting).
@@ -150,6 +155,8 @@ class Input : public Service {
   std::unique_ptr<Impl> impl_;
   std::vector<Touch> touches_;
   InputSource lastSource_ = InputSource::None;
+  float wheelNotches_ = 0;
+  Vec2 wheelPosition_;
   int screenWidth_ = 1280;
   int screenHeight_ = 720;
   Rect safeArea_{0, 0, 1280, 720};
@@ -159,12 +166,14 @@ class Input : public Service {
 
 // A list of touches to play back, one frame at a time, from JSON:
 //   [ { "frame": 12, "finger": 0, "phase": "down", "x": 640, "y": 360 }, ... ]
-// phase is "down", "move" or "up"; x, y in screen pixels, origin lower left.
+// phase is "down", "move" or "up"; x, y in screen pixels, origin lower left. A mouse wheel turn
+// is { "frame": 30, "phase": "wheel", "notches": 1, "x": 640, "y": 360 } (no finger).
 struct InputScriptEntry {
   uint64_t frame = 0;
   int finger = 0;
   FingerAction action = FingerAction::Down;
   Vec2 position;
+  float wheelNotches = 0;  // non-zero: a wheel turn, not a finger
 };
 
 class InputScript {

@@ -52,6 +52,22 @@ std::optional<InputScript> InputScript::Parse(std::string_view json, const std::
       return Fail(error, where + ": \"frame\" must be a whole number of 0 or more");
     }
     e.frame = frame->get<uint64_t>();
+    if (auto phase = item.find("phase"); phase != item.end() && *phase == "wheel") {
+      const nlohmann::json* notches = number("notches");
+      const nlohmann::json* x = number("x");
+      const nlohmann::json* y = number("y");
+      if (!notches || !x || !y) {
+        return Fail(error, where + ": a wheel entry needs \"notches\", \"x\" and \"y\" (numbers)");
+      }
+      e.wheelNotches = notches->get<float>();
+      e.position = {x->get<float>(), y->get<float>()};
+      if (mathf::IsBad(e.wheelNotches) || e.wheelNotches == 0 || mathf::IsBad(e.position.x) ||
+          mathf::IsBad(e.position.y)) {
+        return Fail(error, where + ": \"notches\" must be finite and not 0, \"x\" and \"y\" finite");
+      }
+      script.entries_.push_back(e);
+      continue;
+    }
     const nlohmann::json* finger = number("finger");
     if (!finger || !finger->is_number_integer() || finger->get<int64_t>() < 0 ||
         finger->get<int64_t>() > 1000) {
@@ -90,7 +106,11 @@ void InputScript::Feed(Input& input, uint64_t frameNumber) {
   // Entries of frames that were skipped still go in, late rather than never.
   while (next_ < entries_.size() && entries_[next_].frame <= frameNumber) {
     const InputScriptEntry& e = entries_[next_++];
-    input.FeedFinger(e.finger, e.action, e.position);
+    if (e.wheelNotches != 0) {
+      input.FeedMouseWheel(e.wheelNotches, e.position);
+    } else {
+      input.FeedFinger(e.finger, e.action, e.position);
+    }
   }
 }
 
