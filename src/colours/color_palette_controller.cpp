@@ -112,8 +112,9 @@ void ColorPaletteController::UpdateMaterial() {
   float shown = Hue;
   if (wholeSegment) {
     const int perTurn = std::max(1, totalNumberofColors / std::max(1, m_WheelsCount));
-    const float q = std::trunc((Hue + startingAngle / 360) * static_cast<float>(totalNumberofColors) /
-                               static_cast<float>(std::max(1, m_WheelsCount)));
+    const float q =
+        std::trunc((Hue + startingAngle / 360) * static_cast<float>(totalNumberofColors) /
+                   static_cast<float>(std::max(1, m_WheelsCount)));
     shown = q / static_cast<float>(perTurn);
   }
   (void)colorWheelMat->SetFloat("_Hue", shown);
@@ -177,7 +178,8 @@ void ColorPaletteController::onStart() { OnHueChange.Raise(previousDiscretedH); 
 
 void ColorPaletteController::onFrame() {
   if (const Renderer* renderer = engine().GetService<Renderer>()) {
-    if (renderer->screenWidth() != screenW_ || renderer->screenHeight() != screenH_) SetUpGeometry();
+    if (renderer->screenWidth() != screenW_ || renderer->screenHeight() != screenH_)
+      SetUpGeometry();
   }
   OnWheel();
   const float dt = engine().frameTime();

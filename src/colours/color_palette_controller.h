@@ -14,13 +14,13 @@ using HueChangeEvent = Event<float>;
 
 class ColorPaletteController : public Component {
  public:
-  Ref<LayoutRect> picker;                  // the marker; its local position gives its angle
-  Ref<SpriteRenderer> pickedColorImage;    // shows the picked colour (optional)
+  Ref<LayoutRect> picker;                     // the marker; its local position gives its angle
+  Ref<SpriteRenderer> pickedColorImage;       // shows the picked colour (optional)
   Ref<SpriteRenderer> pickerBackgroundColor;  // the picked hue at 0.9/0.9 (optional)
-  Material* colorWheelMat = nullptr;       // the ring; the object's renderer's when unset
-  int totalNumberofColors = 24;            // segments, the grey one included
-  int m_WheelsCount = 2;                   // turns of the ring through all segments
-  float startingAngle = 0;                 // degrees, the ring's beginning, from +x
+  Material* colorWheelMat = nullptr;          // the ring; the object's renderer's when unset
+  int totalNumberofColors = 24;               // segments, the grey one included
+  int m_WheelsCount = 2;                      // turns of the ring through all segments
+  float startingAngle = 0;                    // degrees, the ring's beginning, from +x
   bool controlSV = false;
   bool inertia = true;
   float decelerationRate = 0.135f;  // of the turning speed kept per second
@@ -42,9 +42,9 @@ class ColorPaletteController : public Component {
   float Hue = 0;  // turns, normally 0..wheelsCount
   ColorChangeEvent OnColorChange;
   HueChangeEvent OnHueChange;
-  Vec2 centerPoint;          // screen pixels
-  float paletteRadius = 0;   // screen pixels
-  float pickerHueOffset = 0; // turns, counter-clockwise from +x
+  Vec2 centerPoint;           // screen pixels
+  float paletteRadius = 0;    // screen pixels
+  float pickerHueOffset = 0;  // turns, counter-clockwise from +x
 
   int wheelsCount() const { return m_WheelsCount; }
   double Saturation() const { return sat; }

@@ -50,9 +50,15 @@ void CustomColorSwap::SetColors(Color shellColor, Color bodyColor) {
 
 void CustomColorSwap::SetColor(Color color, Anatomy anatomy) {
   switch (anatomy) {
-    case Anatomy::Body: SetBodyColor(color); break;
-    case Anatomy::Shell: SetShellColor(color); break;
-    default: Log::Warning("Set Color: Body Part not known!"); break;
+    case Anatomy::Body:
+      SetBodyColor(color);
+      break;
+    case Anatomy::Shell:
+      SetShellColor(color);
+      break;
+    default:
+      Log::Warning("Set Color: Body Part not known!");
+      break;
   }
 }
 

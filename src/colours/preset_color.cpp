@@ -57,7 +57,8 @@ void PresetColor::OnCheckChange(bool /*isChecked*/) {
   const bool on = toggle && toggle->isOn();
   if (on) SetGlimmetColors();
   if (SpriteRenderer* fg = foregroundImage.get()) fg->SetColor(kForegroundGrey);
-  if (SpriteRenderer* bg = backgroundImage.get()) bg->SetColor(on ? selectionColor : Color::Clear());
+  if (SpriteRenderer* bg = backgroundImage.get())
+    bg->SetColor(on ? selectionColor : Color::Clear());
 }
 
 void PresetColor::SetGlimmetColors() {
@@ -67,7 +68,8 @@ void PresetColor::SetGlimmetColors() {
     shell->SetSaturation(colours::Decimal(shellSat));
   }
   // By index: an option may register while the chain runs.
-  for (size_t i = 0; i < shellSVOptions.size(); ++i) shellSVOptions[i]->PresetCheck(shellVal, shellSat);
+  for (size_t i = 0; i < shellSVOptions.size(); ++i)
+    shellSVOptions[i]->PresetCheck(shellVal, shellSat);
   if (ColorPaletteController* body = bodyColorPicker.get()) {
     body->SetHue(bodyHue);
     body->SetValue(colours::Decimal(bodyVal));

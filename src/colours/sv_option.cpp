@@ -22,7 +22,8 @@ void SVOption::onEnable() {
   }
   if (!toggle) toggle = gameObject().GetComponent<SpriteToggle>();
   if (SpriteToggle* t = toggle.get()) {
-    const bool saved = IsSavedInSettingsStore(anatomy == CustomColorSwap::Anatomy::Body ? "Body" : "Shell");
+    const bool saved =
+        IsSavedInSettingsStore(anatomy == CustomColorSwap::Anatomy::Body ? "Body" : "Shell");
     // One that does not match goes off quietly: its values must not replace the stored ones.
     if (saved) {
       t->SetIsOn(true);

@@ -34,8 +34,6 @@ bool SpriteToggleGroup::AnyTogglesOn() const {
                      [](const SpriteToggle* t) { return t->isOn(); });
 }
 
-void SpriteToggleGroup::onDestroy() {
-  m_Toggles.clear();
-}
+void SpriteToggleGroup::onDestroy() { m_Toggles.clear(); }
 
 }  // namespace qm

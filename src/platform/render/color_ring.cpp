@@ -20,7 +20,8 @@ Pixel RingPixel(const Material& m, Pixel texel, float u, float v) {
   const int wheels = static_cast<int>(FloatOr(m, "_WheelsCount", 2));
   if (colors < 2 || wheels < 1) return texel;
   const double marker = m.GetFloat("_PickerAngle");
-  const double angle = Wrap01(std::atan2(double(v) - 0.5, double(u) - 0.5) / (2 * std::numbers::pi));
+  const double angle =
+      Wrap01(std::atan2(double(v) - 0.5, double(u) - 0.5) / (2 * std::numbers::pi));
   // Angles measured from the marker, -0.5..0.5 turns: the seam falls opposite it.
   double fromMarker = Wrap01(angle - marker + 0.5) - 0.5;
   if (std::fabs(fromMarker) < m.GetFloat("_PickerWidth")) fromMarker = 0;
@@ -71,8 +72,8 @@ ColorRingPick ColorRingColor(double place, int colorsCount, double sat, double v
     pick.grey = true;
     HsvToRgb(0, 0, (val - sat + 0.75) / 1.5, rgb);
   }
-  pick.color = {static_cast<float>(rgb[0]), static_cast<float>(rgb[1]),
-                static_cast<float>(rgb[2]), 1};
+  pick.color = {static_cast<float>(rgb[0]), static_cast<float>(rgb[1]), static_cast<float>(rgb[2]),
+                1};
   return pick;
 }
 
