@@ -406,6 +406,7 @@ void Engine::DestroyTree(GameObject& root) {
   if (root.parent_) {
     std::erase(root.parent_->children_, &root);
     root.parent_ = nullptr;
+    root.transform_.MarkDirty();
   } else {
     std::erase(roots_, &root);
   }

@@ -6,16 +6,6 @@
 
 namespace qm {
 
-Vec2 Vec2::Normalized() const {
-  const float len = Length();
-  return len > 1e-5f ? *this / len : Vec2{};
-}
-
-Vec3 Vec3::Normalized() const {
-  const float len = Length();
-  return len > 1e-5f ? *this / len : Vec3{};
-}
-
 Quat Quat::AngleAxis(float degrees, Vec3 axis) {
   const Vec3 n = axis.Normalized();
   const float half = degrees * mathf::kDeg2Rad * 0.5f;
@@ -52,23 +42,6 @@ Vec3 Quat::EulerAngles() const {
   }
   return {WrapDegrees(ex * mathf::kRad2Deg), WrapDegrees(ey * mathf::kRad2Deg),
           WrapDegrees(ez * mathf::kRad2Deg)};
-}
-
-Quat Quat::operator*(const Quat& o) const {
-  return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x,
-          w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z};
-}
-
-Vec3 Quat::operator*(Vec3 v) const {
-  const Vec3 u{x, y, z};
-  const Vec3 t = Vec3::Cross(u, v) * 2.0f;
-  return v + t * w + Vec3::Cross(u, t);
-}
-
-Quat Quat::Normalized() const {
-  const float len = std::sqrt(x * x + y * y + z * z + w * w);
-  if (len < 1e-8f) return {};
-  return {x / len, y / len, z / len, w / len};
 }
 
 namespace mathf {
@@ -256,12 +229,18 @@ Color HSVToRGB(float h, float s, float v) {
   const float q = v * (1.0f - s * f);
   const float t = v * (1.0f - s * (1.0f - f));
   switch (sector) {
-    case 0: return {v, t, p, 1};
-    case 1: return {q, v, p, 1};
-    case 2: return {p, v, t, 1};
-    case 3: return {p, q, v, 1};
-    case 4: return {t, p, v, 1};
-    default: return {v, p, q, 1};
+    case 0:
+      return {v, t, p, 1};
+    case 1:
+      return {q, v, p, 1};
+    case 2:
+      return {p, v, t, 1};
+    case 3:
+      return {p, q, v, 1};
+    case 4:
+      return {t, p, v, 1};
+    default:
+      return {v, p, q, 1};
   }
 }
 

@@ -14,30 +14,32 @@ static bool BadVec(Vec3 v) { return mathf::IsBad(v.x) || mathf::IsBad(v.y) || ma
 
 void Transform::SetLocalPosition(Vec3 p) {
   if (BadVec(p)) {
-    Log::Write(LogLevel::Error, "core", "Transform: position is not a finite number on " + owner_->name());
+    Log::Write(LogLevel::Error, "core",
+               "Transform: position is not a finite number on " + owner_->name());
     return;
   }
   localPosition_ = p;
+  MarkDirty();
 }
 
 void Transform::SetLocalRotation(Quat q) {
   if (mathf::IsBad(q.x) || mathf::IsBad(q.y) || mathf::IsBad(q.z) || mathf::IsBad(q.w)) {
-    Log::Write(LogLevel::Error, "core", "Transform: rotation is not a finite number on " + owner_->name());
+    Log::Write(LogLevel::Error, "core",
+               "Transform: rotation is not a finite number on " + owner_->name());
     return;
   }
   localRotation_ = q.Normalized();
+  MarkDirty();
 }
 
 void Transform::SetLocalScale(Vec3 s) {
   if (BadVec(s)) {
-    Log::Write(LogLevel::Error, "core", "Transform: scale is not a finite number on " + owner_->name());
+    Log::Write(LogLevel::Error, "core",
+               "Transform: scale is not a finite number on " + owner_->name());
     return;
   }
   localScale_ = s;
-}
-
-Transform* Transform::parent() const {
-  return owner_->parent_ ? &owner_->parent_->transform_ : nullptr;
+  MarkDirty();
 }
 
 size_t Transform::childCount() const { return owner_->children_.size(); }
@@ -62,19 +64,9 @@ Vec3 Transform::InverseTransformPoint(Vec3 world) const {
   return {SafeDiv(v.x, localScale_.x), SafeDiv(v.y, localScale_.y), SafeDiv(v.z, localScale_.z)};
 }
 
-Vec3 Transform::position() const {
-  const Transform* p = parent();
-  return p ? p->TransformPoint(localPosition_) : localPosition_;
-}
-
 void Transform::SetPosition(Vec3 world) {
   const Transform* p = parent();
   SetLocalPosition(p ? p->InverseTransformPoint(world) : world);
-}
-
-Quat Transform::rotation() const {
-  const Transform* p = parent();
-  return p ? p->rotation() * localRotation_ : localRotation_;
 }
 
 void Transform::SetRotation(Quat world) {
@@ -82,9 +74,42 @@ void Transform::SetRotation(Quat world) {
   SetLocalRotation(p ? p->rotation().Inverse() * world : world);
 }
 
-Vec3 Transform::lossyScale() const {
-  const Transform* p = parent();
-  return p ? Vec3::Scale(p->lossyScale(), localScale_) : localScale_;
+void Transform::MarkDirty() {
+  if (dirty_) return;
+  dirty_ = true;
+  basisDirty_ = true;
+  for (GameObject* child : owner_->children_) child->transform_.MarkDirty();
+}
+
+// The same arithmetic as walking the hierarchy on every read, so cached values are exactly
+// the ones a fresh walk would give.
+void Transform::Refresh() const {
+  if (const Transform* p = parent()) {
+    world_.rotation = p->rotation() * localRotation_;  // cleans the parent first
+    world_.lossyScale = Vec3::Scale(p->lossyScale(), localScale_);
+    world_.position = p->TransformPoint(localPosition_);
+  } else {
+    world_ = {localPosition_, localRotation_, localScale_};
+  }
+  dirty_ = false;
+}
+
+void Transform::RefreshBasis() const {
+  if (dirty_) Refresh();
+  if (!parent()) {
+    // Top-level objects (most sprites): no hierarchy to walk, and often no rotation.
+    const Vec3 s = localScale_;
+    const Quat q = localRotation_;
+    if (q == Quat::Identity()) {
+      basis_ = {localPosition_, {s.x, 0, 0}, {0, s.y, 0}};
+    } else {
+      basis_ = {localPosition_, q * Vec3{s.x, 0, 0}, q * Vec3{0, s.y, 0}};
+    }
+  } else {
+    const Vec3 o = TransformPoint({0, 0, 0});
+    basis_ = {o, TransformPoint({1, 0, 0}) - o, TransformPoint({0, 1, 0}) - o};
+  }
+  basisDirty_ = false;
 }
 
 // ---------------------------------------------------------------------------------- Component
@@ -170,7 +195,8 @@ GameObject::~GameObject() = default;
 
 void GameObject::SetLayer(int layer) {
   if (layer < 0 || layer > 31) {
-    Log::Write(LogLevel::Error, "core", "Layer " + std::to_string(layer) + " is outside 0..31 on " + name_);
+    Log::Write(LogLevel::Error, "core",
+               "Layer " + std::to_string(layer) + " is outside 0..31 on " + name_);
     return;
   }
   layer_ = layer;
@@ -214,13 +240,14 @@ void GameObject::SetParent(GameObject* parent, bool worldPositionStays) {
   } else {
     engine_->roots_.push_back(this);
   }
+  transform_.MarkDirty();
 
   if (worldPositionStays) {
     transform_.SetPosition(worldPos);
     transform_.SetRotation(worldRot);
     const Vec3 ps = parent_ ? parent_->transform_.lossyScale() : Vec3{1, 1, 1};
-    transform_.SetLocalScale({SafeDiv(worldScale.x, ps.x), SafeDiv(worldScale.y, ps.y),
-                              SafeDiv(worldScale.z, ps.z)});
+    transform_.SetLocalScale(
+        {SafeDiv(worldScale.x, ps.x), SafeDiv(worldScale.y, ps.y), SafeDiv(worldScale.z, ps.z)});
   }
   engine_->UpdateActivity(*this);
 }

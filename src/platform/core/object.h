@@ -28,7 +28,9 @@ struct PointerEvent;
 
 // ---------------------------------------------------------------------------------- Transform
 
-// Position, rotation and scale of an object relative to its parent.
+// Position, rotation and scale of an object relative to its parent. World values are kept
+// until this object or one above it moves or is reparented, so reading them every frame costs
+// a walk up the hierarchy only after a change.
 class Transform {
  public:
   explicit Transform(GameObject& owner) : owner_(&owner) {}
@@ -47,14 +49,33 @@ class Transform {
   }
 
   // World space. Setting a world value under a scaled or rotated parent works.
-  Vec3 position() const;
+  Vec3 position() const {
+    if (dirty_) Refresh();
+    return world_.position;
+  }
   void SetPosition(Vec3 world);
-  Quat rotation() const;
+  Quat rotation() const {
+    if (dirty_) Refresh();
+    return world_.rotation;
+  }
   void SetRotation(Quat world);
   Vec3 eulerAngles() const { return rotation().EulerAngles(); }
   // The product of the scales up the hierarchy (exact when no parent is rotated).
-  Vec3 lossyScale() const;
+  Vec3 lossyScale() const {
+    if (dirty_) Refresh();
+    return world_.lossyScale;
+  }
   void Translate(Vec3 worldDelta) { SetPosition(position() + worldDelta); }
+
+  // Where the local origin and the tips of the local x and y unit vectors land in the world
+  // (axes as differences from the origin): what a flat sprite needs to be drawn.
+  struct Basis {
+    Vec3 origin, x, y;
+  };
+  const Basis& worldBasis() const {
+    if (basisDirty_) RefreshBasis();
+    return basis_;
+  }
 
   Vec3 TransformPoint(Vec3 local) const;
   Vec3 InverseTransformPoint(Vec3 world) const;
@@ -65,10 +86,27 @@ class Transform {
   Transform& GetChild(size_t index) const;
 
  private:
+  friend class GameObject;
+  friend class Engine;
+  struct World {
+    Vec3 position;
+    Quat rotation;
+    Vec3 lossyScale{1, 1, 1};
+  };
+  // This object's and every descendant's world values are out of date. A dirty object's
+  // descendants are all dirty, so the walk stops at the first one already marked.
+  void MarkDirty();
+  void Refresh() const;
+  void RefreshBasis() const;
+
   GameObject* owner_;
   Vec3 localPosition_{};
   Quat localRotation_{};
   Vec3 localScale_{1, 1, 1};
+  mutable World world_;
+  mutable Basis basis_;
+  mutable bool dirty_ = true;
+  mutable bool basisDirty_ = true;  // never clean while dirty_ is set
 };
 
 // ---------------------------------------------------------------------------------- Component
@@ -261,6 +299,10 @@ class GameObject {
   std::vector<std::unique_ptr<Component>> components_;
   std::shared_ptr<const char> life_;
 };
+
+inline Transform* Transform::parent() const {
+  return owner_->parent_ ? &owner_->parent_->transform_ : nullptr;
+}
 
 template <class T, class... Args>
 T& GameObject::AddComponent(Args&&... args) {

@@ -59,38 +59,25 @@ bool Finite(Color c) {
 }
 
 // The world-space frame of an object: origin and the images of its local x and y axes.
-struct WorldBasis {
-  Vec3 o, ex, ey;
-};
-
-WorldBasis BasisOf(const Transform& t) {
-  if (!t.parent()) {
-    // Top-level objects (most sprites): no hierarchy to walk, and often no rotation.
-    const Vec3 s = t.localScale();
-    const Quat q = t.localRotation();
-    if (q == Quat::Identity()) return {t.localPosition(), {s.x, 0, 0}, {0, s.y, 0}};
-    return {t.localPosition(), q * Vec3{s.x, 0, 0}, q * Vec3{0, s.y, 0}};
-  }
-  const Vec3 o = t.TransformPoint({0, 0, 0});
-  return {o, t.TransformPoint({1, 0, 0}) - o, t.TransformPoint({0, 1, 0}) - o};
-}
+using WorldBasis = Transform::Basis;
 
 // Local rectangle [x0, x1] x [y0, y1] (world units in the object's space) drawn from the
 // source texels (sx, sy top-left, w x h).
-void DrawPiece(detail::Rasteriser& raster, const Sprite& sprite, const WorldBasis& b, float x0, float y0,
-               float x1, float y1, int sx, int sy, int w, int h, const detail::DrawParams& params) {
+void DrawPiece(detail::Rasteriser& raster, const Sprite& sprite, const WorldBasis& b, float x0,
+               float y0, float x1, float y1, int sx, int sy, int w, int h,
+               const detail::DrawParams& params) {
   if (w <= 0 || h <= 0 || x1 == x0 || y1 == y0) return;
   const float k = raster.pixelsPerUnit();
-  const Vec3 corner = b.o + b.ex * x0 + b.ey * y0;
+  const Vec3 corner = b.origin + b.x * x0 + b.y * y0;
   const Vec2 origin = raster.WorldToFrame(corner.xy());
   const float du = (x1 - x0) / float(w) * k, dv = (y1 - y0) / float(h) * k;
   detail::Affine m;
   m.ox = origin.x;
   m.oy = origin.y;
-  m.ux = b.ex.x * du;
-  m.uy = b.ex.y * du;
-  m.vx = b.ey.x * dv;
-  m.vy = b.ey.y * dv;
+  m.ux = b.x.x * du;
+  m.uy = b.x.y * du;
+  m.vx = b.y.x * dv;
+  m.vy = b.y.y * dv;
   raster.DrawQuad(sprite.atlas->image(), sprite.x + sx, sprite.y + sy, w, h, m, params);
 }
 
@@ -114,7 +101,8 @@ SpriteRenderer::SpriteRenderer(SpriteRendererDef def)
       material_(std::move(def.material)),
       maskInteraction_(def.maskInteraction) {
   if (Finite(def.color)) color_ = def.color;
-  if (!mathf::IsBad(def.size.x) && !mathf::IsBad(def.size.y) && def.size.x >= 0 && def.size.y >= 0) {
+  if (!mathf::IsBad(def.size.x) && !mathf::IsBad(def.size.y) && def.size.x >= 0 &&
+      def.size.y >= 0) {
     size_ = def.size;
   }
   SetSortingOrder(def.sortingOrder);
@@ -170,17 +158,17 @@ void SpriteRenderer::Draw(detail::Rasteriser& raster) {
     if (mask) {
       const Bounds mb = mask->bounds();
       const Vec2 lo = raster.WorldToFrame(mb.min().xy()), hi = raster.WorldToFrame(mb.max().xy());
-      params.mask = {int(std::floor(lo.x + 0.5f)), int(std::floor(lo.y + 0.5f)), int(std::floor(hi.x + 0.5f)),
-                     int(std::floor(hi.y + 0.5f))};
+      params.mask = {int(std::floor(lo.x + 0.5f)), int(std::floor(lo.y + 0.5f)),
+                     int(std::floor(hi.x + 0.5f)), int(std::floor(hi.y + 0.5f))};
       params.clipInside = maskInteraction_ == MaskInteraction::VisibleInsideMask;
       params.clipOutside = maskInteraction_ == MaskInteraction::VisibleOutsideMask;
     } else if (maskInteraction_ == MaskInteraction::VisibleInsideMask) {
       return;  // inside no mask: nothing shows
     }
   }
-  WorldBasis b = BasisOf(transform());
-  if (flipX_) b.ex = -b.ex;
-  if (flipY_) b.ey = -b.ey;
+  WorldBasis b = transform().worldBasis();
+  if (flipX_) b.x = -b.x;
+  if (flipY_) b.y = -b.y;
   const Sprite& s = *sprite_;
   const float ppu = s.pixelsPerUnit;
   const Vec2 sz = size();

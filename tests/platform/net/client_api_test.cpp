@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "backend/backend_server.h"
+#include "platform/net/net.h"
+#include "tests/platform/net/fault_server.h"
+
+namespace qm::net {
+namespace {
+
+using testing::Fault;
+using testing::FaultServer;
+
+class LocalBackend {
+ public:
+  LocalBackend() {
+    std::random_device random;
+    dir_ = std::filesystem::temp_directory_path() / ("qm_api_" + std::to_string(random()));
+    std::filesystem::create_directories(dir_);
+    server_ = std::make_unique<backend::BackendServer>(
+        backend::BackendConfig{.databasePath = (dir_ / "backend.db").string()});
+    EXPECT_TRUE(server_->Start().ok);
+  }
+  ~LocalBackend() {
+    server_->Stop();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(server_->Port()); }
+
+ private:
+  std::filesystem::path dir_;
+  std::unique_ptr<backend::BackendServer> server_;
+};
+
+void PollUntilIdle(HttpClient& http) {
+  for (int i = 0; i < 600 && http.openRequests() > 0; ++i) {
+    http.Poll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+TEST(ClientApi, LogsInReadsTheProfileAndTheBoards) {
+  LocalBackend backend;
+  HttpClient http;
+  ClientApi api(http, {.baseUrl = backend.url()});
+  std::optional<LoginResult> login;
+  ApiCall call = api.LoginWithCustomID(
+      {.CustomId = "client-api-test",
+       .CreateAccount = true,
+       .GetPlayerProfile = true,
+       .ProfileConstraints = PlayerProfileViewConstraints{.ShowDisplayName = true}},
+      [&](const LoginResult& r) { login = r; }, nullptr);
+  EXPECT_EQ(api.loginState(), LoginState::LoggingIn);
+  PollUntilIdle(http);
+  ASSERT_TRUE(login);
+  EXPECT_TRUE(login->NewlyCreated);
+  EXPECT_FALSE(login->PlayFabId.empty());
+  EXPECT_TRUE(api.IsClientLoggedIn());
+  EXPECT_EQ(api.loginState(), LoginState::LoggedIn);
+
+  std::optional<std::string> name;
+  ApiCall rename = api.UpdateUserTitleDisplayName(
+      {.DisplayName = "Mossfoot"},
+      [&](const UpdateUserTitleDisplayNameResult& r) { name = r.DisplayName; }, nullptr);
+  bool posted = false;
+  ApiCall stats = api.UpdatePlayerStatistics(
+      {.Statistics = {{"AllTimeLeaderboard", 420}}},
+      [&](const UpdatePlayerStatisticsResult&) { posted = true; }, nullptr);
+  std::optional<LeaderboardResult> board;
+  ApiCall top = api.GetLeaderboard(
+      {.StatisticName = "AllTimeLeaderboard",
+       .ProfileConstraints =
+           PlayerProfileViewConstraints{.ShowDisplayName = true, .ShowAvatarUrl = true}},
+      [&](const LeaderboardResult& r) { board = r; }, nullptr);
+  PollUntilIdle(http);
+  EXPECT_EQ(name, "Mossfoot");
+  EXPECT_TRUE(posted);
+  ASSERT_TRUE(board);
+  ASSERT_EQ(board->Leaderboard.size(), 1u);
+  EXPECT_EQ(board->Leaderboard[0].DisplayName, "Mossfoot");
+  EXPECT_EQ(board->Leaderboard[0].StatValue, 420);
+  EXPECT_EQ(board->Leaderboard[0].Position, 0);
+  EXPECT_EQ(board->Leaderboard[0].PlayFabId, login->PlayFabId);
+}
+
+TEST(ClientApi, AnErrorAnswerIsReadFromTheBodyAndReportsNoSecrets) {
+  LocalBackend backend;
+  HttpClient http;
+  ClientApi api(http, {.baseUrl = backend.url()});
+  std::optional<ApiError> error;
+  ApiCall call =
+      api.LoginWithCustomID({.CustomId = "secret-custom-id-1234", .CreateAccount = false}, nullptr,
+                            [&](const ApiError& e) { error = e; });
+  PollUntilIdle(http);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->errorCode, 1001);
+  EXPECT_EQ(error->error, "AccountNotFound");
+  EXPECT_EQ(error->httpStatus, 400);
+  EXPECT_FALSE(api.IsClientLoggedIn());
+  EXPECT_EQ(api.loginState(), LoginState::LoggedOut);
+  const std::string report = error->Report();
+  EXPECT_NE(report.find("/Client/LoginWithCustomID"), std::string::npos) << report;
+  EXPECT_NE(report.find("AccountNotFound 1001"), std::string::npos) << report;
+  EXPECT_EQ(report.find("secret-custom-id-1234"), std::string::npos) << report;
+}
+
+TEST(ClientApi, ALostSessionEndsTheLoggedInState) {
+  const std::string login = testing::HttpReply(
+      200, "application/json",
+      R"({"code":200,"status":"OK","data":{"PlayFabId":"AB12","SessionTicket":"T-SECRET","NewlyCreated":false}})");
+  const std::string gone = testing::HttpReply(
+      401, "application/json",
+      R"({"code":401,"status":"Unauthorized","error":"NotAuthenticated","errorCode":1074,"errorMessage":"no session"})");
+  FaultServer server(Fault::Scripted, {login, gone});
+  HttpClient http;
+  ClientApi api(http, {.baseUrl = server.url()});
+  ApiCall in = api.LoginWithCustomID({.CustomId = "x"}, nullptr, nullptr);
+  PollUntilIdle(http);
+  ASSERT_TRUE(api.IsClientLoggedIn());
+  std::optional<ApiError> error;
+  ApiCall board = api.GetLeaderboard({.StatisticName = "DailyLeaderboard"}, nullptr,
+                                     [&](const ApiError& e) { error = e; });
+  PollUntilIdle(http);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->errorCode, 1074);
+  EXPECT_FALSE(api.IsClientLoggedIn());
+  EXPECT_EQ(error->Report().find("T-SECRET"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qm::net
