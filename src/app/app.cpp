@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +21,8 @@
 #include "content/scenes.h"
 #include "platform/core/core.h"
 #include "platform/store/store.h"
+#include "profile/player_properties.h"
+#include "profile/store_keys.h"
 
 namespace qm::app {
 namespace {
@@ -126,6 +130,20 @@ int Run(const Options& options) {
     const int64_t counted = frame > kWarmUpFrames ? frame - kWarmUpFrames : 0;
     s.Add("allocationsPerFrame",
           counted > 0 ? static_cast<double>(allocationsAfterWarm) / static_cast<double>(counted) : 0.0);
+    if (const PlayerProperties* profile = PlayerProperties::instance.get()) {
+      s.Add("customGlimmetSettings", profile->customGlimmetSettings());
+      s.Add("swipeSensitivity", static_cast<double>(profile->teleportSwipeSensitivity()));
+    }
+    s.Add("vibration", static_cast<int64_t>(store.GetInt(keys::kVibration, 1)));
+    std::map<std::string, int> volumes;
+    for (const char* key : {keys::kMasterVolume, keys::kMusicVolume, keys::kSFXVolume,
+                            keys::kInterfaceVolume}) {
+      volumes[key] = static_cast<int>(std::lround(store.GetFloat(key, 0)));
+    }
+    s.Add("volumes", volumes);
+    if (const Device* device = engine.GetService<Device>()) {
+      s.Add("vibrations", static_cast<int64_t>(device->vibrations()));
+    }
     if (const auto run = content::ReadGameSummary(engine)) {
       s.Add("gameState", run->gameState);
       s.Add("score", static_cast<int64_t>(run->score));

@@ -5,6 +5,7 @@
 #include "content/game_over.h"
 #include "content/layers.h"
 #include "content/scenes.h"
+#include "content/settings_menu.h"
 #include "content/survivors.h"
 #include "content/transition.h"
 #include "menus/main_menu_ui.h"
@@ -61,8 +62,7 @@ void BuildMainMenuScene(Engine& engine) {
   mainMenu.menuUI = &menu;
   mainMenu.hideButtonTimer = hideButtonTimer;
   MainMenuUI* m = &mainMenu;
-  // The tutorial button is there once the "Tutorial" scene is; the settings button joins with
-  // the settings menu.
+  // The tutorial button is there once the "Tutorial" scene is.
   struct Entry {
     const char* name;
     const char* label;
@@ -73,6 +73,7 @@ void BuildMainMenuScene(Engine& engine) {
     entries.push_back({"Tutorial", "Label_Tutorial", &MainMenuUI::OnIntroductionButton});
   }
   entries.push_back({"Leaderboards", "Label_Leaderboards", &MainMenuUI::OnLeaderboardButton});
+  entries.push_back({"Settings", "Label_Settings", &MainMenuUI::OnSettingsButton});
   for (size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
     const Vec3 at{0, kFirstButtonY - kButtonStep * static_cast<float>(i), 0};
@@ -82,6 +83,7 @@ void BuildMainMenuScene(Engine& engine) {
   // Hidden until the menu shows them one by one.
   for (GameObject* button : mainMenu.buttons) button->SetActive(false);
   mainMenu.MessageBoxNoConnection = &BuildNoConnectionBox(engine, camera);
+  mainMenu.settingsMenu = BuildSettingsMenu(engine, camera, mainMenu.MessageBoxNoConnection.get()).main;
 
   BuildTransition(engine, camera);
 }

@@ -1,6 +1,7 @@
 #include "content/scenes.h"
 
 #include "content/art_sheet_scene.h"
+#include "content/colours_scene.h"
 #include "content/demo_scene.h"
 #include "content/game_scene.h"
 #include "content/main_menu_scene.h"
@@ -15,6 +16,7 @@ void RegisterScenes(Engine& engine) {
   engine.RegisterScene(kGameScene, BuildGameScene);
   engine.RegisterScene(kDemoScene, BuildDemoScene);
   engine.RegisterScene(kArtSheetScene, BuildArtSheetScene);
+  engine.RegisterScene(kColoursScene, BuildColoursScene);
 }
 
 const char* FirstScene(const Engine& engine) {

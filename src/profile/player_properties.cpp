@@ -26,15 +26,24 @@ void PlayerProperties::SetTeleportSwipeSensitivity(float value) {
 }
 
 void PlayerProperties::LoadProperties() {
-  SetTeleportSwipeSensitivity(store_->GetFloat(keys::kSwipeSensitivity, keys::kDefaultSwipeSensitivity));
+  float sensitivity = store_->GetFloat(keys::kSwipeSensitivity, keys::kDefaultSwipeSensitivity);
+  if (!(sensitivity > 0 && sensitivity <= 1)) {  // NaN too
+    Log::Warning("Stored swipe sensitivity out of range; using the default");
+    sensitivity = keys::kDefaultSwipeSensitivity;
+  }
+  SetTeleportSwipeSensitivity(sensitivity);
   useCustomColors = store_->GetInt(keys::kUseCustomColors, 0) == 1;
   if (!useCustomColors) return;
   // A text that does not parse leaves the colour as it was.
   if (auto c = mathf::ParseHtmlColor("#" + store_->GetString(keys::kShellColor, keys::kDefaultShellColor))) {
     shellColor = *c;
+  } else {
+    Log::Warning("Stored shell colour does not parse; kept as it was");
   }
   if (auto c = mathf::ParseHtmlColor("#" + store_->GetString(keys::kBodyColor, keys::kDefaultBodyColor))) {
     bodyColor = *c;
+  } else {
+    Log::Warning("Stored body colour does not parse; kept as it was");
   }
 }
 

@@ -48,7 +48,7 @@ struct WheelScene {
     o.AddComponent<CircleCollider2D>(0.3f);
     GameObject& m = engine.CreateObject("Marker", &o);
     marker = &m.AddComponent<LayoutRect>();
-    m.transform().SetLocalPosition(Vec3(markerAt));
+    marker->anchoredPosition = markerAt;
     wheel = &o.AddComponent<ColorPaletteController>();
     wheel->picker = marker;
     wheel->startingAngle = startingAngle;
