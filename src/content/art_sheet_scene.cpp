@@ -4,8 +4,10 @@
 #include <string>
 
 #include "content/assets.h"
+#include "content/layer_matrix.h"
 #include "content/survivors.h"
 #include "platform/core/core.h"
+#include "platform/physics/physics.h"
 #include "platform/render/render.h"
 #include "ui/pixel_text.h"
 
@@ -14,11 +16,11 @@ namespace {
 
 // Scene numbers, in game pixels.
 constexpr int kMargin = 4;
-constexpr int kGap = 6;            // between cells of a row
-constexpr int kRowGap = 3;         // between rows
-constexpr int kLabelHeight = 10;   // a line of the font with its descenders
-constexpr int kGlyphGap = 1;       // the font's space after each glyph
-constexpr float kPixel = 0.01f;    // world units per game pixel
+constexpr int kGap = 6;           // between cells of a row
+constexpr int kRowGap = 3;        // between rows
+constexpr int kLabelHeight = 10;  // a line of the font with its descenders
+constexpr int kGlyphGap = 1;      // the font's space after each glyph
+constexpr float kPixel = 0.01f;   // world units per game pixel
 const Color kBackground{0.10f, 0.09f, 0.15f, 1};
 const Color kLabelColor{0.75f, 0.80f, 0.86f, 1};
 
@@ -59,6 +61,7 @@ class SheetLabel : public Component {
 
 void BuildArtSheetScene(Engine& engine) {
   EnsureSurvivors(engine);
+  ApplyLayerMatrix(engine.SceneService<PhysicsWorld>());
   Renderer* renderer = engine.GetService<Renderer>();
   if (!renderer) {
     Log::Write(LogLevel::Error, "content", "ArtSheet needs the renderer");
@@ -107,7 +110,8 @@ void BuildArtSheetScene(Engine& engine) {
     const Vec2 pivot = sprite->pivotPixels();
     picture.transform().SetLocalPosition(
         {(x + pivot.x) * kPixel, (rowTop - sprite->height + pivot.y) * kPixel, 0});
-    picture.AddComponent<SpriteRenderer>(SpriteRendererDef{.sprite = sprite, .sortingLayer = "Level"});
+    picture.AddComponent<SpriteRenderer>(
+        SpriteRendererDef{.sprite = sprite, .sortingLayer = "Level"});
 
     GameObject& label = engine.CreateObject(sprite->name + " label");
     label.transform().SetLocalPosition({x * kPixel, (rowTop - cellHeight + 3) * kPixel, 0});
@@ -126,8 +130,9 @@ void BuildArtSheetScene(Engine& engine) {
                    std::to_string(height) + " screen");
   }
   if (missing > 0) {
-    Log::Write(LogLevel::Error, "content",
-               "ArtSheet: " + std::to_string(missing) + " sprites of the table are not in the atlas");
+    Log::Write(
+        LogLevel::Error, "content",
+        "ArtSheet: " + std::to_string(missing) + " sprites of the table are not in the atlas");
   }
 }
 

@@ -1,7 +1,9 @@
 #include "content/demo_scene.h"
 
+#include "content/layer_matrix.h"
 #include "content/survivors.h"
 #include "platform/core/core.h"
+#include "platform/physics/physics.h"
 #include "run/object_pool.h"
 
 namespace qm::content {
@@ -60,6 +62,7 @@ class Sparker : public Component {
 
 void BuildDemoScene(Engine& engine) {
   EnsureSurvivors(engine);
+  ApplyLayerMatrix(engine.SceneService<PhysicsWorld>());
   for (int i = 0; i < kDrifters; ++i) engine.CreateObject("Drifter").AddComponent<Drifter>();
   GameObject& sparks = engine.CreateObject("Sparks");
   ObjectPool& pool = sparks.AddComponent<ObjectPool>();

@@ -1,3 +1,6 @@
+// The run scenes' builder. Sections: tuning values · layout · animator controllers and helpers ·
+// part builders (view, glimmet, teleport, power UI, player, level, HUD) · the run scene · the
+// Game scene · the run summary.
 #include "content/game_scene.h"
 
 #include <memory>
@@ -7,6 +10,7 @@
 #include "content/assets.h"
 #include "content/game_over.h"
 #include "content/hud.h"
+#include "content/layer_matrix.h"
 #include "content/layers.h"
 #include "content/survivors.h"
 #include "content/transition.h"
@@ -115,15 +119,48 @@ constexpr float kEffectiveGravity = 2.0f * kJumpSpeed / kJumpAirTime;
 constexpr float kWorldGravity = kEffectiveGravity / defaultLevelSpeed;
 constexpr float kGlimmetMass = jumpForce / kJumpSpeed;  // kilograms
 
-// ---- Layout.
+// ---- Layout, world units (z: the camera sits at -10, its children draw at +10).
 constexpr float kStageBaseY = -0.96f;  // the stages' bottom edge (12 rows reach 0.96)
 // The view starts centred on world x 0: the zone, the hyper speed button and its bars take the
 // distance of the view's corner from x 0 after the first frame as half the view's width. Its
 // left edge (half of 320 game pixels) lies a little before the first stage, at -1.28.
 constexpr Vec3 kViewStart{0, 0, 0};
+constexpr Vec3 kCameraOffset{0, 0, -10};  // the main and the follow camera, from the view
+constexpr Color kSkyColor{0.36f, 0.62f, 0.86f, 1};
+// Background: two parallax layers of tiles side by side, and the sky strips under the camera.
+constexpr float kParallaxFarY = -0.5f;
+constexpr float kParallaxNearY = -0.62f;
+constexpr Vec3 kParallaxStart{-2.0f, 0, 5};  // y from the layer
+constexpr int kParallaxTilesEachSide = 3;
+constexpr Vec3 kSkyStart{-2.0f, -0.9f, 10};  // the first strip, from the camera
+constexpr float kSkyWidth = 4.0f;            // strips are added until they cover this
+// The glimmet: a circle with a box over it, the crown above, the trail from behind its feet.
 constexpr Vec3 kGlimmetStart{kViewStart.x + minDistance, kStageBaseY + 3 * kTile, 0};
 constexpr float kGlimmetRadius = 0.08f;
 constexpr Vec2 kGlimmetBox{0.12f, 0.1f};
+constexpr float kGlimmetBoxRaise = 0.02f;  // the box's centre above the circle's
+constexpr Vec3 kCrownOffset{0, 0.22f, 0};
+constexpr Vec3 kTrailStartOffset{-0.05f, 0.005f, 0};
+constexpr Vec3 kLandingSlimeOffset{0, 0.02f, 0};
+constexpr float kSpinningSlimeRate = 40;  // drops per second while spinning
+// The teleport's pickup line: a thin box stretched along the line, drawn half transparent.
+constexpr Vec2 kPickupLineSize{0.01f, 0.01f};
+constexpr float kPickupLineAlpha = 0.5f;
+// Power UI under the camera: the bar top left; the hyper speed button and its bars wait
+// beyond the right edge of the view (x 2) until they place themselves after the first frame.
+constexpr Vec3 kPowerBarPosition{-1.3f, 0.72f, 10};
+constexpr Vec3 kHyperSpeedButtonPosition{2, hyper_speed_button::y, 10};
+constexpr Vec2 kHyperSpeedButtonSize{0.23f, 0.23f};  // the pressable box
+constexpr Vec3 kHyperSpeedLabelOffset{0, 0.17f, 0};
+constexpr Vec3 kHyperSpeedBarsPosition{2, -0.32f, 10};
+constexpr int kHyperSpeedBars = 2;
+constexpr float kHyperSpeedBarSpacing = 0.03f;  // each bar this far left of the one before
+// The level manager's zone rides with the view; scaled by two so that the size it computes
+// from the view's corner (half the view plus padding) covers the whole view. Until then it
+// holds the size of a 320 x 180 pixel view.
+constexpr float kZoneScale = 2;
+constexpr Vec2 kZoneStartSize{1.6f + colliderPadding.horizontal, 0.9f + colliderPadding.vertical};
+constexpr Vec3 kCountdownPosition{0, 0.2f, 10};  // from the camera
 constexpr float kDropRadius = 0.05f;
 constexpr size_t kReservedBodies = 512;
 constexpr size_t kReservedColliders = 2048;
@@ -171,19 +208,6 @@ std::shared_ptr<const AnimatorController> CountdownController(const Renderer* r)
   return c;
 }
 
-void SetLayerMatrix(PhysicsWorld& world) {
-  const int ours[] = {kGroundLayer, kPlayerLayer,   kCollectibleLayer, kStageTriggerLayer,
-                      kZoneLayer,   kTutorialLayer, kParticleLayer};
-  for (int a : ours) {
-    for (int b : ours) world.SetLayerCollision(a, b, false);
-  }
-  const std::pair<int, int> meet[] = {
-      {kGroundLayer, kPlayerLayer},   {kZoneLayer, kStageTriggerLayer},
-      {kZoneLayer, kPlayerLayer},     {kCollectibleLayer, kPlayerLayer},
-      {kTutorialLayer, kPlayerLayer}, {kParticleLayer, kGroundLayer}};
-  for (auto [a, b] : meet) world.SetLayerCollision(a, b, true);
-}
-
 std::vector<Template> StageTemplates(const char* prefix, const StageTemplateDef& def) {
   std::vector<Template> out;
   std::string error;
@@ -229,11 +253,11 @@ void AddParallaxLayer(Engine& engine, const Sprite* tile, float y, int order,
                       GameObject& tracking) {
   if (!tile) return;
   GameObject& root = engine.CreateObject(tile->name);
-  root.transform().SetPosition({-2.0f, y, 5});
+  root.transform().SetPosition({kParallaxStart.x, y, kParallaxStart.z});
   root.AddComponent<SpriteRenderer>(
       SpriteRendererDef{.sprite = tile, .sortingLayer = "Parallax", .sortingOrder = order});
   const float w = tile->size().x;
-  for (int i = -3; i <= 3; ++i) {
+  for (int i = -kParallaxTilesEachSide; i <= kParallaxTilesEachSide; ++i) {
     if (i == 0) continue;
     GameObject& copy = engine.CreateObject(tile->name, &root);
     copy.transform().SetLocalPosition({w * static_cast<float>(i), 0, 0});
@@ -243,27 +267,27 @@ void AddParallaxLayer(Engine& engine, const Sprite* tile, float y, int order,
   root.AddComponent<Parallax>().tracking = &tracking;
 }
 
-}  // namespace
+// ---- Part builders, called in this order: the order in which objects and components are made
+// is the order in which they take their turns each frame.
 
-AutoplayDef GameAutoplayDef(uint64_t seed, bool usePower) {
-  return AutoplayDef{.seed = seed, .groundMask = LayerBit(kGroundLayer), .usePower = usePower};
-}
+// The view: a body moved by the level mover, carrying the camera and the zone; the effects
+// that work on the whole picture; the background; and the tile grid the stages go under.
+struct RunView {
+  GameObject* view = nullptr;
+  GameObject* camera = nullptr;
+  GameObject* grid = nullptr;
+  PixelPerfectCamera* pixelPerfect = nullptr;
+  PixelCamera* pixelCamera = nullptr;
+  CameraShake* cameraShake = nullptr;
+  PostProcessControl* postProcessControl = nullptr;
+};
 
-void BuildGameScene(Engine& engine) {
-  EnsureSurvivors(engine);
-  Engine::Batch batch(engine);
-  const Renderer* renderer = engine.GetService<Renderer>();
-  PhysicsWorld& world = engine.SceneService<PhysicsWorld>();
-  world.SetGravity({0, -kWorldGravity});
-  SetLayerMatrix(world);
-  // Stages switch on and off with all their colliders, hyper speed brings them fast: the
-  // world's high-water mark is reached here, not during the run.
-  world.Reserve(kReservedBodies, kReservedColliders);
-
-  // The view: a body moved by the level mover, carrying the camera and the zone. It is dynamic
-  // (without gravity, holding only the zone's trigger) so that the zone meets the stages'
-  // triggers, which stand still in the level.
+RunView BuildView(Engine& engine, const Renderer* renderer) {
+  RunView v;
+  // Dynamic (without gravity, holding only the zone's trigger) so that the zone meets the
+  // stages' triggers, which stand still in the level.
   GameObject& view = engine.CreateObject("LevelMover");
+  v.view = &view;
   view.transform().SetPosition(kViewStart);
   view.AddComponent<Rigidbody2D>(
       BodyDef{.type = BodyType::Dynamic, .gravityScale = 0, .freezeRotation = true});
@@ -273,63 +297,74 @@ void BuildGameScene(Engine& engine) {
   view.AddComponent<DistanceScoreCalc>().travelDistanceStep = travelDistanceStep;
 
   GameObject& cameraObject = engine.CreateObject("Main Camera", &view);
+  v.camera = &cameraObject;
   cameraObject.SetTag("MainCamera");
-  cameraObject.transform().SetLocalPosition({0, 0, -10});
-  cameraObject.AddComponent<Camera>(CameraDef{.backgroundColor = Color(0.36f, 0.62f, 0.86f)});
-  auto& pixelPerfect = cameraObject.AddComponent<PixelPerfectCamera>();
-  auto& pixelCamera = cameraObject.AddComponent<PixelCamera>();
+  cameraObject.transform().SetLocalPosition(kCameraOffset);
+  cameraObject.AddComponent<Camera>(CameraDef{.backgroundColor = kSkyColor});
+  v.pixelPerfect = &cameraObject.AddComponent<PixelPerfectCamera>();
+  v.pixelCamera = &cameraObject.AddComponent<PixelCamera>();
 
   // The follow camera rides with the view and carries the shake; between shakes it holds the
   // main camera at height 0.
   GameObject& followCamera = engine.CreateObject("VirtualCamera", &view);
-  followCamera.transform().SetLocalPosition({0, 0, -10});
+  followCamera.transform().SetLocalPosition(kCameraOffset);
   auto& virtualCamera = followCamera.AddComponent<VirtualCamera>();
   followCamera.AddComponent<CameraNoise>(kShakeNoise);
-  auto& cameraShake = followCamera.AddComponent<CameraShake>();
-  cameraShake.virtualCamera = &virtualCamera;
+  v.cameraShake = &followCamera.AddComponent<CameraShake>();
+  v.cameraShake->virtualCamera = &virtualCamera;
 
   // The colour flash.
   GameObject& postProcess = engine.CreateObject("PostProcess");
   postProcess.AddComponent<PostProcessVolume>(true);
-  auto& postProcessControl = postProcess.AddComponent<PostProcessControl>();
-  postProcessControl.speed = flashSpeed;
+  v.postProcessControl = &postProcess.AddComponent<PostProcessControl>();
+  v.postProcessControl->speed = flashSpeed;
 
-  AddParallaxLayer(engine, FindSprite(renderer, "Background_Far"), -0.5f, 0, view);
-  AddParallaxLayer(engine, FindSprite(renderer, "Background_Near"), -0.62f, 1, view);
+  AddParallaxLayer(engine, FindSprite(renderer, "Background_Far"), kParallaxFarY, 0, view);
+  AddParallaxLayer(engine, FindSprite(renderer, "Background_Near"), kParallaxNearY, 1, view);
 
   if (const Sprite* sky = FindSprite(renderer, "Background_Sky")) {
     const float w = sky->size().x;
-    for (int i = 0; i * w < 4.0f; ++i) {
+    for (int i = 0; static_cast<float>(i) * w < kSkyWidth; ++i) {
       GameObject& strip = engine.CreateObject("Sky", &cameraObject);
-      strip.transform().SetLocalPosition({-2.0f + static_cast<float>(i) * w, -0.9f, 10});
+      strip.transform().SetLocalPosition(
+          {kSkyStart.x + static_cast<float>(i) * w, kSkyStart.y, kSkyStart.z});
       auto& sr = strip.AddComponent<SpriteRenderer>();
       sr.SetSprite(sky);
       sr.SetSortingLayerName("Background");
     }
   }
 
-  // The tile grid and the stages.
-  GameObject& grid = engine.CreateObject("Grid");
-  const StageTemplateDef stageDef{.baseY = kStageBaseY,
-                                  .groundLayer = kGroundLayer,
-                                  .triggerLayer = kStageTriggerLayer,
-                                  .collectibleLayer = kCollectibleLayer,
-                                  .tutorialLayer = kTutorialLayer,
-                                  .dropRadius = kDropRadius,
-                                  .dropDestroyDistance = DestroyDistance,
-                                  .renderer = renderer};
+  v.grid = &engine.CreateObject("Grid");
+  return v;
+}
 
-  // The glimmet.
+// The glimmet: body, colliders, ground sensor, sprite with outline, landing sound, crown,
+// the trail pixels it lays and the slime it leaves.
+struct Glimmet {
+  GameObject* object = nullptr;
+  CircleCollider2D* circle = nullptr;
+  BoxCollider2D* box = nullptr;
+  Animator* animator = nullptr;
+  SpriteRenderer* sprite = nullptr;
+  Crown* crown = nullptr;
+  ObjectPool* trailParticles = nullptr;
+  GameObject* trailStartPos = nullptr;
+  SpinningSlimeColors* spinningSlime = nullptr;
+};
+
+Glimmet BuildGlimmet(Engine& engine, const Renderer* renderer) {
+  Glimmet g;
   GameObject& glimmet = engine.CreateObject("Glimmet");
+  g.object = &glimmet;
   glimmet.SetTag("Player");
   glimmet.SetLayer(kPlayerLayer);
   glimmet.transform().SetPosition(kGlimmetStart);
-  auto& body = glimmet.AddComponent<Rigidbody2D>(
+  glimmet.AddComponent<Rigidbody2D>(
       BodyDef{.mass = kGlimmetMass, .freezeRotation = true, .continuous = true});
-  auto& circle = glimmet.AddComponent<CircleCollider2D>(
+  g.circle = &glimmet.AddComponent<CircleCollider2D>(
       kGlimmetRadius, ColliderDef{.offset = {0, kGlimmetRadius}, .friction = 0});
-  auto& box = glimmet.AddComponent<BoxCollider2D>(
-      kGlimmetBox, ColliderDef{.offset = {0, kGlimmetRadius + 0.02f}, .friction = 0});
+  g.box = &glimmet.AddComponent<BoxCollider2D>(
+      kGlimmetBox, ColliderDef{.offset = {0, kGlimmetRadius + kGlimmetBoxRaise}, .friction = 0});
   GameObject& feet = engine.CreateObject("GroundCheck", &glimmet);
   auto& sensor = glimmet.AddComponent<GroundedCheck2D>();
   sensor.WhatIsGround = LayerBit(kGroundLayer);
@@ -338,11 +373,12 @@ void BuildGameScene(Engine& engine) {
   // The sprite is a child kept on the pixel grid while grounded, with its outline behind it.
   GameObject& spriteObject = engine.CreateObject("Sprite", &glimmet);
   auto& glimmetSprite = spriteObject.AddComponent<SpriteRenderer>();
+  g.sprite = &glimmetSprite;
   glimmetSprite.SetSprite(FindSprite(renderer, "GlimmetRun_0"));
   glimmetSprite.SetSortingLayerName("Player");
   glimmetSprite.SetSortingOrder(1);
   spriteObject.AddComponent<CustomColorSwap>().isPlayer = true;
-  auto& animator = spriteObject.AddComponent<Animator>(GlimmetController(renderer));
+  g.animator = &spriteObject.AddComponent<Animator>(GlimmetController(renderer));
   spriteObject.AddComponent<PlayerSpriteCorrection>().offsetY = offsetY;
   GameObject& outlineObject = engine.CreateObject("Outline", &spriteObject);
   auto& outlineSprite = outlineObject.AddComponent<SpriteRenderer>(SpriteRendererDef{
@@ -355,38 +391,50 @@ void BuildGameScene(Engine& engine) {
   sensor.OnLandEvent.Add([&landing] { landing.PlaySound(); });
 
   GameObject& crownObject = engine.CreateObject("Crown", &glimmet);
-  crownObject.transform().SetLocalPosition({0, 0.22f, 0});
+  crownObject.transform().SetLocalPosition(kCrownOffset);
   crownObject.AddComponent<SpriteRenderer>().SetSortingLayerName("Player");
-  auto& crown = crownObject.AddComponent<Crown>();
-  crown.crowns = {FindSprite(renderer, "CrownDaily"), FindSprite(renderer, "CrownWeekly"),
-                  FindSprite(renderer, "CrownMonthly"), FindSprite(renderer, "CrownAllTime")};
+  g.crown = &crownObject.AddComponent<Crown>();
+  g.crown->crowns = {FindSprite(renderer, "CrownDaily"), FindSprite(renderer, "CrownWeekly"),
+                     FindSprite(renderer, "CrownMonthly"), FindSprite(renderer, "CrownAllTime")};
 
   // The trail pixels, laid by the glimmet and left by its slime.
   GameObject& trailPool = engine.CreateObject("TrailParticles");
   auto& trailParticles = trailPool.AddComponent<ObjectPool>();
+  g.trailParticles = &trailParticles;
   trailParticles.objTemplate = TrailPixelTemplate(renderer);
   trailParticles.createOnStart = trailPixelsOnStart;
-  GameObject& trailStartPos = engine.CreateObject("TrailStartPos", &glimmet);
-  trailStartPos.transform().SetLocalPosition({-0.05f, 0.005f, 0});
+  g.trailStartPos = &engine.CreateObject("TrailStartPos", &glimmet);
+  g.trailStartPos->transform().SetLocalPosition(kTrailStartOffset);
 
   GameObject& spinSlime = engine.CreateObject("SpinningSlime", &glimmet);
   spinSlime.transform().SetLocalPosition({0, kGlimmetRadius, 0});
-  spinSlime.AddComponent<ParticleSystem>(SlimeDef(40));
-  auto& spinningSlime = spinSlime.AddComponent<SpinningSlimeColors>();
-  spinningSlime.trailParticles = &trailParticles;
+  spinSlime.AddComponent<ParticleSystem>(SlimeDef(kSpinningSlimeRate));
+  g.spinningSlime = &spinSlime.AddComponent<SpinningSlimeColors>();
+  g.spinningSlime->trailParticles = &trailParticles;
   GameObject& landSlime = engine.CreateObject("LandingSlime", &glimmet);
-  landSlime.transform().SetLocalPosition({0, 0.02f, 0});
+  landSlime.transform().SetLocalPosition(kLandingSlimeOffset);
   landSlime.AddComponent<ParticleSystem>(SlimeDef(0));
   auto& landingSlime = landSlime.AddComponent<LandingSlimeColors>();
   landingSlime.trailParticles = &trailParticles;
   landingSlime.landingVelocityMinTrigger = slimeLandingVelocityMinTrigger;
   sensor.OnLandEvent.Add([&landingSlime] { landingSlime.ToggleSlime(true); });
+  return g;
+}
 
-  // The teleport: a beam from start to target, sparkles while hidden, a burst at the end, and
-  // the pickup line that collects the drops on the way.
+// The teleport: a beam from start to target, sparkles while hidden, a burst at the end, and
+// the pickup line that collects the drops on the way.
+struct Teleport {
+  ParticleSystem* line = nullptr;
+  ParticleSystem* beam = nullptr;
+  ParticleSystem* endBurst = nullptr;
+  GameObject* pickupLine = nullptr;
+};
+
+Teleport BuildTeleport(Engine& engine, const Renderer* renderer, GameObject& glimmet) {
+  Teleport t;
   const Sprite* teleportSprite = FindSprite(renderer, "Teleport_0");
   GameObject& lineObject = engine.CreateObject("TeleportLine");
-  auto& teleportLine = lineObject.AddComponent<ParticleSystem>(
+  t.line = &lineObject.AddComponent<ParticleSystem>(
       ParticleSystemDef{.maxParticles = 256,
                         .duration = 1,
                         .looping = false,
@@ -402,7 +450,7 @@ void BuildGameScene(Engine& engine) {
   lineObject.AddComponent<TeleportationColors>();
   GameObject& beamObject = engine.CreateObject("TeleportBeam", &glimmet);
   beamObject.transform().SetLocalPosition({0, kGlimmetRadius, 0});
-  auto& teleportBeamParticles = beamObject.AddComponent<ParticleSystem>(
+  t.beam = &beamObject.AddComponent<ParticleSystem>(
       ParticleSystemDef{.maxParticles = 128,
                         .playOnAwake = false,
                         .startLifetime = FloatRange(0.3f, 0.5f),
@@ -415,7 +463,7 @@ void BuildGameScene(Engine& engine) {
   beamObject.AddComponent<TeleportationTrailColors>();
   GameObject& burstObject = engine.CreateObject("TeleportEndBurst", &glimmet);
   burstObject.transform().SetLocalPosition({0, kGlimmetRadius, 0});
-  auto& teleportEndBurst = burstObject.AddComponent<ParticleSystem>(
+  t.endBurst = &burstObject.AddComponent<ParticleSystem>(
       ParticleSystemDef{.maxParticles = 64,
                         .duration = 0.2f,
                         .looping = false,
@@ -430,114 +478,156 @@ void BuildGameScene(Engine& engine) {
                         .sortingLayer = "Effects"});
   burstObject.AddComponent<TeleportationColors>();
   GameObject& pickupLine = engine.CreateObject("TeleportPickupLine");
+  t.pickupLine = &pickupLine;
   pickupLine.SetTag("CollectablesPickupLine");
   pickupLine.SetLayer(kPlayerLayer);  // meets the drops
   pickupLine.AddComponent<Rigidbody2D>(BodyDef{.type = BodyType::Kinematic, .gravityScale = 0});
-  pickupLine.AddComponent<BoxCollider2D>(Vec2{0.01f, 0.01f},
-                                         ColliderDef{.isTrigger = true, .offset = {0, 0.005f}});
+  pickupLine.AddComponent<BoxCollider2D>(
+      kPickupLineSize, ColliderDef{.isTrigger = true, .offset = {0, kPickupLineSize.y / 2}});
   pickupLine.AddComponent<SpriteRenderer>(
       SpriteRendererDef{.sprite = FindSprite(renderer, "PickupLine"),
-                        .color = Color(1, 1, 1, 0.5f),
+                        .color = Color(1, 1, 1, kPickupLineAlpha),
                         .sortingLayer = "Effects"});
+  return t;
+}
 
-  // Where collected drops fly: the power bar in the top-left corner of the view.
+// Where collected drops fly (the power bar), and the hyper speed button with its time bars.
+struct PowerUi {
+  GameObject* powerBarObject = nullptr;
+  PowerBar* powerBar = nullptr;
+  HyperSpeedUI* hyperSpeedButton = nullptr;
+  HyperSpeedTimeBar* hyperSpeedTimeBar = nullptr;
+};
+
+PowerUi BuildPowerUi(Engine& engine, const Renderer* renderer, const RunView& v) {
+  PowerUi u;
+  GameObject& cameraObject = *v.camera;
   GameObject& powerBarObject = engine.CreateObject("PowerBar", &cameraObject);
-  powerBarObject.transform().SetLocalPosition({-1.3f, 0.72f, 10});
+  u.powerBarObject = &powerBarObject;
+  powerBarObject.transform().SetLocalPosition(kPowerBarPosition);
   powerBarObject.AddComponent<SpriteRenderer>(
       SpriteRendererDef{.sprite = FindSprite(renderer, "PowerBar_0"), .sortingLayer = "UI"});
   auto& powerBar = powerBarObject.AddComponent<PowerBar>();
+  u.powerBar = &powerBar;
   for (int i = 0; i <= maxPowerLevel; ++i) {
     powerBar.PowerLevelImages.push_back(FindSprite(renderer, "PowerBar_" + std::to_string(i)));
   }
   powerBar.blinkSpeed = power_bar::blinkSpeed;
 
-  // The hyper speed button and its time bars wait beyond the right edge of the view.
   GameObject& buttonObject = engine.CreateObject("HyperSpeedButton", &cameraObject);
   buttonObject.SetLayer(kUiLayer);
-  buttonObject.transform().SetLocalPosition({2, hyper_speed_button::y, 10});
+  buttonObject.transform().SetLocalPosition(kHyperSpeedButtonPosition);
   buttonObject.AddComponent<SpriteRenderer>(
       SpriteRendererDef{.sprite = FindSprite(renderer, "HyperSpeedButton"), .sortingLayer = "UI"});
-  buttonObject.AddComponent<BoxCollider2D>(Vec2{0.23f, 0.23f}, ColliderDef{.isTrigger = true});
+  buttonObject.AddComponent<BoxCollider2D>(kHyperSpeedButtonSize, ColliderDef{.isTrigger = true});
   GameObject& labelObject = engine.CreateObject("Label", &buttonObject);
-  labelObject.transform().SetLocalPosition({0, 0.17f, 0});
+  labelObject.transform().SetLocalPosition(kHyperSpeedLabelOffset);
   auto& label = labelObject.AddComponent<SpriteRenderer>(SpriteRendererDef{
       .sprite = FindSprite(renderer, "Label_HyperSpeed"), .sortingLayer = "UI", .sortingOrder = 1});
   auto& hyperSpeedButton = buttonObject.AddComponent<HyperSpeedUI>();
+  u.hyperSpeedButton = &hyperSpeedButton;
   hyperSpeedButton.text = &label;
-  hyperSpeedButton.cam = &pixelCamera;
+  hyperSpeedButton.cam = v.pixelCamera;
   hyperSpeedButton.moveSpeed = hyper_speed_button::moveSpeed;
   hyperSpeedButton.blinkSpeed = hyper_speed_button::blinkSpeed;
 
   GameObject& barsObject = engine.CreateObject("HyperSpeedTimeBars", &cameraObject);
-  barsObject.transform().SetLocalPosition({2, -0.32f, 10});
+  barsObject.transform().SetLocalPosition(kHyperSpeedBarsPosition);
   auto& hyperSpeedTimeBar = barsObject.AddComponent<HyperSpeedTimeBar>();
-  for (int i = 0; i < 2; ++i) {
+  u.hyperSpeedTimeBar = &hyperSpeedTimeBar;
+  for (int i = 0; i < kHyperSpeedBars; ++i) {
     GameObject& bar = engine.CreateObject("TimeBar", &barsObject);
-    bar.transform().SetLocalPosition({-0.03f * static_cast<float>(i), 0, 0});
+    bar.transform().SetLocalPosition({-kHyperSpeedBarSpacing * static_cast<float>(i), 0, 0});
     bar.transform().SetLocalScale({1, maxBarLength, 1});
     bar.AddComponent<SpriteRenderer>(SpriteRendererDef{
         .sprite = FindSprite(renderer, "HyperSpeedTimeBar"), .sortingLayer = "UI"});
     hyperSpeedTimeBar.bars.push_back(&bar);
   }
   hyperSpeedTimeBar.maxBarLength = maxBarLength;
-  hyperSpeedTimeBar.cam = &pixelCamera;
+  hyperSpeedTimeBar.cam = v.pixelCamera;
+  return u;
+}
 
-  auto& player = glimmet.AddComponent<Player>();
-  player.playerAni = &animator;
+// The Player on the glimmet, wired to everything it drives.
+Player& AddPlayer(const RunView& v, const Glimmet& g, const Teleport& t, const PowerUi& u) {
+  auto& player = g.object->AddComponent<Player>();
+  player.playerAni = g.animator;
   player.maxMoveSpeed = maxMoveSpeed;
   player.BoostedMoveSpeed = BoostedMoveSpeed;
   player.minDistance = minDistance;
-  player.levelCenter = &view;
-  player.col = &circle;
-  player.col2 = &box;
-  player.spriteRenderer = &glimmetSprite;
+  player.levelCenter = v.view;
+  player.col = g.circle;
+  player.col2 = g.box;
+  player.spriteRenderer = g.sprite;
   player.jumpBufferTime = jumpBufferTime;
   player.jumpForce = jumpForce;
   player.m_PowerLevel = m_PowerLevel;
   player.maxPowerLevel = maxPowerLevel;
-  player.m_PowerBar = &powerBar;
+  player.m_PowerBar = u.powerBar;
   player.TeleportCost = TeleportCost;
-  player.teleportEndBurst = &teleportEndBurst;
-  player.teleportBeamParticles = &teleportBeamParticles;
-  player.teleportLine = &teleportLine;
-  player.teleportPickupLine = &pickupLine;
-  player.cameraShake = &cameraShake;
-  player.postProcessControl = &postProcessControl;
-  player.trailParticles = &trailParticles;
-  player.trailStartPos = &trailStartPos;
+  player.teleportEndBurst = t.endBurst;
+  player.teleportBeamParticles = t.beam;
+  player.teleportLine = t.line;
+  player.teleportPickupLine = t.pickupLine;
+  player.cameraShake = v.cameraShake;
+  player.postProcessControl = v.postProcessControl;
+  player.trailParticles = g.trailParticles;
+  player.trailStartPos = g.trailStartPos;
   player.TrailLayerCheck = LayerBit(kGroundLayer);
-  player.spinningSlime = &spinningSlime;
-  player.crown = &crown;
-  player.hyperSpeedTimeBar = &hyperSpeedTimeBar;
+  player.spinningSlime = g.spinningSlime;
+  player.crown = g.crown;
+  player.hyperSpeedTimeBar = u.hyperSpeedTimeBar;
   player.hyperSpeedDuration = hyperSpeedDuration;
   player.hyperSpeedCostInterval = hyperSpeedCostInterval;
   player.hyperSpeedYMoveSpeed = hyperSpeedYMoveSpeed;
   player.hyperSpeedYMoveDistance = hyperSpeedYMoveDistance;
-  (void)body;
+  return player;
+}
 
-  // The level manager's zone rides with the view; scaled by two so that the size it computes
-  // from the view's corner (half the view plus padding) covers the whole view.
-  GameObject& zone = engine.CreateObject("LevelManager", &view);
+// The level manager's zone with the stages, the game manager with its points popups, the
+// touch controls and the countdown.
+struct Level {
+  LevelManager* level = nullptr;
+  GameManager* game = nullptr;
+  MobileControl* mobileControl = nullptr;
+};
+
+Level BuildLevel(Engine& engine, const Renderer* renderer, const RunView& v, const PowerUi& u,
+                 const RunSceneDef& def) {
+  Level out;
+  StageTemplateDef stageDef{.baseY = kStageBaseY,
+                            .groundLayer = kGroundLayer,
+                            .triggerLayer = kStageTriggerLayer,
+                            .collectibleLayer = kCollectibleLayer,
+                            .tutorialLayer = kTutorialLayer,
+                            .dropRadius = kDropRadius,
+                            .dropDestroyDistance = DestroyDistance,
+                            .renderer = renderer};
+  stageDef.addStep = def.addStep;
+
+  GameObject& zone = engine.CreateObject("LevelManager", v.view);
   zone.SetLayer(kZoneLayer);
-  zone.transform().SetLocalScale({2, 2, 1});
-  auto& zoneBox = zone.AddComponent<BoxCollider2D>(
-      Vec2{1.6f + colliderPadding.horizontal, 0.9f + colliderPadding.vertical},
-      ColliderDef{.isTrigger = true});
+  zone.transform().SetLocalScale({kZoneScale, kZoneScale, 1});
+  auto& zoneBox = zone.AddComponent<BoxCollider2D>(kZoneStartSize, ColliderDef{.isTrigger = true});
   auto& level = zone.AddComponent<LevelManager>();
-  {
+  out.level = &level;
+  if (def.randomStages) {
     std::vector<Template> defaults = StageTemplates("default", stageDef);
     if (!defaults.empty()) level.defaultStage = defaults.front();
   }
-  level.startStages = StageTemplates("start_", stageDef);
-  level.easyStagesTemplates = StageTemplates("easy_", stageDef);
-  level.mediumStagesTemplates = StageTemplates("medium_", stageDef);
-  level.hardStagesTemplates = StageTemplates("hard_", stageDef);
+  level.startStages = StageTemplates(def.startStagesPrefix, stageDef);
+  if (def.randomStages) {
+    level.easyStagesTemplates = StageTemplates("easy_", stageDef);
+    level.mediumStagesTemplates = StageTemplates("medium_", stageDef);
+    level.hardStagesTemplates = StageTemplates("hard_", stageDef);
+  }
   level.m_EasyRange = m_EasyRange;
   level.m_HardRange = m_HardRange;
-  level.m_TileGrid = &grid;
+  level.m_TileGrid = v.grid;
   level.gameOverCollider = &zoneBox;
   level.colliderPadding = colliderPadding;
   level.defaultLevelSpeed = defaultLevelSpeed;
+  level.isTutorial = def.isTutorial;
 
   // The game manager; its children are the pooled points popups.
   GameObject& managerObject = engine.CreateObject("GameManager");
@@ -546,28 +636,74 @@ void BuildGameScene(Engine& engine) {
   pool.createOnStart = pointsPopupsOnStart;
   pool.CreateInParent = true;
   auto& game = managerObject.AddComponent<GameManager>();
+  out.game = &game;
   game.m_TimeToStart = m_TimeToStart;
   game.pointsGainedTextPool = &pool;
   game.hyperspeedValue = hyperspeedValue;
-  game.cam = &pixelPerfect;
-  game.hyperSpeedButton = &hyperSpeedButton;
+  game.cam = v.pixelPerfect;
+  game.hyperSpeedButton = u.hyperSpeedButton;
+  game.isTutorial = def.isTutorial;
 
-  engine.CreateObject("MobileControl").AddComponent<MobileControl>();
+  out.mobileControl = &engine.CreateObject("MobileControl").AddComponent<MobileControl>();
 
   // The countdown in the middle of the view.
-  GameObject& countdown = engine.CreateObject("Countdown", &cameraObject);
-  countdown.transform().SetLocalPosition({0, 0.2f, 10});
+  GameObject& countdown = engine.CreateObject("Countdown", v.camera);
+  countdown.transform().SetLocalPosition(kCountdownPosition);
   countdown.AddComponent<SpriteRenderer>().SetSortingLayerName("UI");
   auto& countdownAni = countdown.AddComponent<Animator>(CountdownController(renderer));
   countdown.AddComponent<Countdown>().countdownAni = &countdownAni;
-
-  // The HUD, the game-over screens and the panel transition, all under the camera.
-  BuildHud(engine, cameraObject, &powerBarObject);
-  const GameOverObjects gameOver = BuildGameOverScreens(engine, cameraObject);
-  game.m_GameOverScreen = gameOver.touch;
-  level.m_GameOverScreen = gameOver.touch;
-  BuildTransition(engine, cameraObject);
+  return out;
 }
+
+// The HUD, the game-over screens (of a run that can be lost) and the panel transition, all
+// under the camera.
+LevelUI& BuildRunHud(Engine& engine, const RunView& v, const PowerUi& u, const Level& l,
+                     const RunSceneDef& def) {
+  LevelUI& hud = BuildHud(engine, *v.camera, u.powerBarObject);
+  if (def.gameOverScreens) {
+    const GameOverObjects gameOver = BuildGameOverScreens(engine, *v.camera);
+    l.game->m_GameOverScreen = gameOver.touch;
+    l.level->m_GameOverScreen = gameOver.touch;
+  }
+  BuildTransition(engine, *v.camera);
+  return hud;
+}
+
+}  // namespace
+
+AutoplayDef GameAutoplayDef(uint64_t seed, bool usePower) {
+  return AutoplayDef{.seed = seed, .groundMask = LayerBit(kGroundLayer), .usePower = usePower};
+}
+
+RunScene BuildRunScene(Engine& engine, const RunSceneDef& def) {
+  EnsureSurvivors(engine);
+  Engine::Batch batch(engine);
+  const Renderer* renderer = engine.GetService<Renderer>();
+  PhysicsWorld& world = engine.SceneService<PhysicsWorld>();
+  world.SetGravity({0, -kWorldGravity});
+  ApplyLayerMatrix(world);
+  // Stages switch on and off with all their colliders, hyper speed brings them fast: the
+  // world's high-water mark is reached here, not during the run.
+  world.Reserve(kReservedBodies, kReservedColliders);
+
+  const RunView view = BuildView(engine, renderer);
+  const Glimmet glimmet = BuildGlimmet(engine, renderer);
+  const Teleport teleport = BuildTeleport(engine, renderer, *glimmet.object);
+  const PowerUi powerUi = BuildPowerUi(engine, renderer, view);
+  Player& player = AddPlayer(view, glimmet, teleport, powerUi);
+  const Level level = BuildLevel(engine, renderer, view, powerUi, def);
+  LevelUI& hud = BuildRunHud(engine, view, powerUi, level, def);
+  return RunScene{.view = view.view,
+                  .camera = view.camera,
+                  .player = &player,
+                  .level = level.level,
+                  .game = level.game,
+                  .mobileControl = level.mobileControl,
+                  .hud = &hud};
+}
+
+// ---- The Game scene: the endless run, lost when the glimmet leaves the view.
+void BuildGameScene(Engine& engine) { (void)BuildRunScene(engine, RunSceneDef{}); }
 
 std::optional<GameSummary> ReadGameSummary(const Engine& engine) {
   const GameManager* game = GameManager::instance.get();

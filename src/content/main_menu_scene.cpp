@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "content/game_over.h"
+#include "content/layer_matrix.h"
 #include "content/layers.h"
 #include "content/scenes.h"
 #include "content/settings_menu.h"
@@ -10,6 +11,7 @@
 #include "content/transition.h"
 #include "menus/main_menu_ui.h"
 #include "platform/core/core.h"
+#include "platform/physics/physics.h"
 #include "platform/render/render.h"
 #include "ui/menu_ui.h"
 #include "ui/message_box.h"
@@ -33,6 +35,7 @@ constexpr Color kBackground{0x19 / 255.0f, 0x3C / 255.0f, 0x3E / 255.0f};  // da
 
 void BuildMainMenuScene(Engine& engine) {
   EnsureSurvivors(engine);
+  ApplyLayerMatrix(engine.SceneService<PhysicsWorld>());
   Engine::Batch batch(engine);
 
   GameObject& camera = engine.CreateObject("Main Camera");

@@ -1,8 +1,10 @@
 #include "content/start_scene.h"
 
+#include "content/layer_matrix.h"
 #include "content/scenes.h"
 #include "content/survivors.h"
 #include "platform/core/core.h"
+#include "platform/physics/physics.h"
 
 namespace qm::content {
 namespace {
@@ -18,6 +20,7 @@ class StartSceneExit : public Component {
 
 void BuildStartScene(Engine& engine) {
   EnsureSurvivors(engine);
+  ApplyLayerMatrix(engine.SceneService<PhysicsWorld>());
   engine.CreateObject("Start").AddComponent<StartSceneExit>();
 }
 

@@ -4,6 +4,7 @@
 
 #include "effects/custom_colors.h"
 #include "effects/trail_pixel.h"
+#include "run/game_manager.h"
 #include "run/object_pool.h"
 
 namespace qm::slime {
@@ -18,7 +19,10 @@ void ApplyBodyColor(ParticleSystem& ps) {
 void LeaveTrailPixels(const ParticleSystem& ps, const GameObject& other,
                       std::vector<ParticleCollisionEvent>& events, ObjectPool* trailParticles) {
   ps.GetCollisionEvents(&other, events);
-  if (!trailParticles) return;
+  // Trail pixels age only while the run is running; one taken at any other time would stay,
+  // and a glimmet still spinning behind the game-over screen would grow the pool for ever.
+  const GameManager* game = GameManager::instance.get();
+  if (!trailParticles || !game || game->gameState() != GameState::Running) return;
   for (const ParticleCollisionEvent& e : events) {
     const Vec3 hit = e.intersection;
     const Vec3 snapped{std::floor(hit.x * 100) / 100, std::floor(hit.y * 100) / 100, hit.z};

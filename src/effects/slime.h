@@ -17,7 +17,7 @@ namespace slime {
 void ApplyBodyColor(ParticleSystem& ps);
 
 // One trail pixel from the pool per collision of the system's particles with `other`, at the
-// hit point snapped down to the pixel grid. `events` is reused.
+// hit point snapped down to the pixel grid, while the run is running. `events` is reused.
 void LeaveTrailPixels(const ParticleSystem& ps, const GameObject& other,
                       std::vector<ParticleCollisionEvent>& events, ObjectPool* trailParticles);
 

@@ -25,6 +25,14 @@ void LevelMover::onStart() {
 
 void LevelMover::onPhysicsStep() {
   if (!rig) return;
+  // The pixel snap of the last frame was for the picture: the body goes on from where it is, or
+  // snapping each frame would add up to a speed of its own.
+  if (snappedForFrame_) {
+    Vec3 p = transform().position();
+    p.x = unsnappedX_;
+    transform().SetPosition(p);
+    snappedForFrame_ = false;
+  }
   const GameManager* game = GameManager::instance.get();
   const GameState state = game ? game->gameState() : GameState::Paused;
   float s = curMoveSpeed;
@@ -45,8 +53,10 @@ void LevelMover::onLateFrame() {
   const GameManager* game = GameManager::instance.get();
   if (!game || game->gameState() != GameState::Finished) return;
   Vec3 p = transform().position();
-  p.x = Round(p.x, 2);
+  if (!snappedForFrame_) unsnappedX_ = p.x;  // where the steps of this frame left it
+  p.x = Round(unsnappedX_, 2);
   transform().SetPosition(p);
+  snappedForFrame_ = rig != nullptr;
 }
 
 }  // namespace qm

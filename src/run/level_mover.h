@@ -27,6 +27,8 @@ class LevelMover : public Component {
 
  private:
   Subscription levelSpeedSubscription_;
+  bool snappedForFrame_ = false;  // the object stands on the pixel grid until the next step
+  float unsnappedX_ = 0;          // where it goes on from
 };
 
 }  // namespace qm

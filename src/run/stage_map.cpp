@@ -128,6 +128,13 @@ int StageTileKindIndex(std::string_view name) {
   return -1;
 }
 
+const StageStepKind* FindStageStep(std::string_view name) {
+  for (const StageStepKind& kind : kStageSteps) {
+    if (name == kind.name) return &kind;
+  }
+  return nullptr;
+}
+
 const StageTileLayer* StageMap::solidLayer() const {
   for (const StageTileLayer& l : layers) {
     if (l.solid) return &l;
@@ -305,10 +312,20 @@ std::optional<StageMap> ParseStageMap(std::string_view text, const std::string& 
         } else if (o.type == StageObjectType::StageTrigger ||
                    o.type == StageObjectType::TutorialZone) {
           if (o.size.x <= 0 || o.size.y <= 0) return fail(owhere + ": a zone needs a size");
-          if (o.type == StageObjectType::TutorialZone) {
-            const json::Value* step = Property(obj, "step");
-            if (step && step->isString()) o.zone = step->asString();
+        }
+        if (const json::Value* step = Property(obj, "step")) {
+          if (!step->isString() || step->asString().empty())
+            return fail(owhere + ": property \"step\" must name a step");
+          const StageStepKind* kind = FindStageStep(step->asString());
+          if (!kind) return fail(owhere + ": unknown step \"" + step->asString() + "\"");
+          if (kind->carrier != o.type) {
+            return fail(
+                owhere + ": the step \"" + kind->name + "\" belongs on " +
+                (kind->carrier == StageObjectType::WaterDrop ? "a water drop" : "a tutorial zone"));
           }
+          o.step = kind->name;
+        } else if (o.type == StageObjectType::TutorialZone) {
+          return fail(owhere + ": a tutorial zone needs a \"step\" property");
         }
         map.objects.push_back(std::move(o));
       }

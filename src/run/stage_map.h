@@ -29,8 +29,22 @@ struct StageObject {
   Vec2 size;         // world units; zero for points
   int points = 0;    // water drops
   int power = 0;     // water drops
-  std::string zone;  // tutorial zones: which step they start
+  std::string step;  // tutorial zones and drops: the step they start ("" = none)
 };
+
+// The steps a map's object may name in its "step" property, and which object carries each:
+// the pickup step sits on a water drop, every other step on a tutorial zone. What a step does
+// is the scene's business (StageTemplateDef::addStep); the map only names it.
+struct StageStepKind {
+  const char* name;
+  StageObjectType carrier;
+};
+inline constexpr StageStepKind kStageSteps[] = {
+    {"tap", StageObjectType::TutorialZone},          {"pickup", StageObjectType::WaterDrop},
+    {"swipe", StageObjectType::TutorialZone},        {"loadStages", StageObjectType::TutorialZone},
+    {"removeStages", StageObjectType::TutorialZone}, {"end", StageObjectType::TutorialZone}};
+// The kind named `name`, or null.
+const StageStepKind* FindStageStep(std::string_view name);
 
 struct StageTileLayer {
   std::string name;

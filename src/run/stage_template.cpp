@@ -86,14 +86,16 @@ Template MakeStageTemplate(std::shared_ptr<const StageMap> map, const StageTempl
             sr.SetSprite(def.renderer->FindSprite(def.dropSprite));
             sr.SetSortingLayerName(def.dropSortingLayer);
           }
+          if (!o.step.empty() && def.addStep) def.addStep(drop, o);
           break;
         }
         case StageObjectType::TutorialZone: {
-          GameObject& zone = engine.CreateObject(o.zone.empty() ? "TutorialZone" : o.zone, &root);
+          GameObject& zone = engine.CreateObject(o.name.empty() ? "TutorialZone" : o.name, &root);
           zone.SetTag("TutorialZone");
           zone.SetLayer(def.tutorialLayer);
           zone.transform().SetLocalPosition(local);
           zone.AddComponent<BoxCollider2D>(o.size, ColliderDef{.isTrigger = true});
+          if (def.addStep) def.addStep(zone, o);
           break;
         }
       }

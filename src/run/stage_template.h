@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,10 @@
 namespace qm {
 
 class Renderer;
+
+// Adds what a map's tutorial step becomes to the object made for it (a tutorial zone or a water
+// drop), called for every object whose "step" names one. The scene that wants steps brings it.
+using StageStepHook = std::function<void(GameObject& object, const StageObject& source)>;
 
 struct StageTemplateDef {
   float baseY = -0.96f;                // world y of the map's bottom edge, in the stage's space
@@ -28,6 +33,7 @@ struct StageTemplateDef {
   std::string levelSortingLayer = "Level";
   std::string dropSortingLayer = "Collectibles";
   std::string dropSprite = "WaterDrop";
+  StageStepHook addStep;  // none: steps are left as plain zones and drops
 };
 
 // The template of one stage; the map is shared by every instance made from it.

@@ -105,6 +105,31 @@ TEST_F(SlimeColorsTest, SlimeHittingTheGroundLeavesTrailPixelsSnappedDown) {
   }
 }
 
+// Trail pixels age only while the run is running, so slime takes none at any other time: after
+// the run a still-spinning glimmet would otherwise keep growing the pool.
+TEST_F(SlimeColorsTest, SlimeHitsLeavePixelsOnlyWhileTheRunIsRunning) {
+  struct Case {
+    GameState state;
+    bool leaves;
+  };
+  Build();
+  engine.RunFrame(test::kFrame);
+  spinning->ToggleSlime(true);
+  for (const Case c : {Case{GameState::Finished, false}, Case{GameState::Paused, false},
+                       Case{GameState::Running, true}}) {
+    SCOPED_TRACE(GameStateName(c.state));
+    game->SetGameState(c.state);
+    for (GameObject* o : pool->pooledObjs) o->SetActive(false);
+    const size_t pooled = pool->pooledObjs.size();
+    test::RunFrames(engine, 60);
+    EXPECT_GT(spinPs->particleCount(), 0u);
+    EXPECT_EQ(!LaidPixels().empty(), c.leaves);
+    if (!c.leaves) {
+      EXPECT_EQ(pool->pooledObjs.size(), pooled);
+    }
+  }
+}
+
 TEST_F(SlimeColorsTest, LandingThrowsFiveToNineDropsOnlyWhenRunningAndFastEnough) {
   struct Case {
     GameState state;

@@ -92,5 +92,58 @@ TEST(StageMap, EveryStageOfTheGameLoadsAndIsWideEnough) {
   EXPECT_EQ(counts["default"], 1);
 }
 
+// A map of one object, given as the object's JSON fields after its id.
+std::string OneObjectMap(const std::string& object) {
+  return R"({"type":"map","width":4,"height":2,"tilewidth":16,"tileheight":16,
+  "tilesets":[{"firstgid":1,"tiles":[{"id":0,"type":"Tiles_Ground_Top"}]}],
+  "layers":[{"type":"tilelayer","name":"Solid","width":4,"height":2,"data":[0,0,0,0,1,1,1,1]},
+   {"type":"objectgroup","name":"Objects","objects":[{"id":3,)" +
+         object + "}]}]}";
+}
+
+std::string Step(const std::string& step) {
+  return R"("properties":[{"name":"step","type":"string","value":")" + step + R"("},
+    {"name":"points","type":"int","value":10},{"name":"power","type":"int","value":4}])";
+}
+
+TEST(StageMap, TutorialStepsAreKnownAndSitOnTheirCarriers) {
+  const std::string zone = R"("type":"TutorialZone","x":16,"y":0,"width":16,"height":32,)";
+  const std::string drop = R"("type":"WaterDrop","point":true,"x":8,"y":8,)";
+  const std::string trigger = R"("type":"StageTrigger","x":48,"y":0,"width":16,"height":32,)";
+  struct Case {
+    std::string object;
+    std::string error;  // "" = loads, with the step named
+    std::string step;
+  };
+  const Case cases[] = {
+      {zone + Step("tap"), "", "tap"},
+      {zone + Step("swipe"), "", "swipe"},
+      {zone + Step("end"), "", "end"},
+      {drop + Step("pickup"), "", "pickup"},
+      {zone + Step("jump"), "tutorial.json: layer \"Objects\", object 3: unknown step \"jump\""},
+      {zone + Step("pickup"),
+       "tutorial.json: layer \"Objects\", object 3: the step \"pickup\" belongs on a water drop"},
+      {drop + Step("tap"),
+       "tutorial.json: layer \"Objects\", object 3: the step \"tap\" belongs on a tutorial zone"},
+      {trigger + Step("end"),
+       "tutorial.json: layer \"Objects\", object 3: the step \"end\" belongs on a tutorial zone"},
+      {zone + R"("properties":[])",
+       "tutorial.json: layer \"Objects\", object 3: a tutorial zone needs a \"step\" property"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.object);
+    std::string error;
+    const auto map = ParseStageMap(OneObjectMap(c.object), "tutorial.json", &error);
+    EXPECT_EQ(error, c.error);
+    if (c.error.empty()) {
+      ASSERT_TRUE(map);
+      ASSERT_EQ(map->objects.size(), 1u);
+      EXPECT_EQ(map->objects[0].step, c.step);
+    } else {
+      EXPECT_FALSE(map);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qm

@@ -22,9 +22,12 @@ constexpr float kMinExtent = 0.0005f;
 
 b2BodyType ToB2Type(BodyType t) {
   switch (t) {
-    case BodyType::Dynamic: return b2_dynamicBody;
-    case BodyType::Kinematic: return b2_kinematicBody;
-    case BodyType::Static: return b2_staticBody;
+    case BodyType::Dynamic:
+      return b2_dynamicBody;
+    case BodyType::Kinematic:
+      return b2_kinematicBody;
+    case BodyType::Static:
+      return b2_staticBody;
   }
   return b2_staticBody;
 }
@@ -57,6 +60,24 @@ bool CircleTouchesPolygon(Vec2 center, float radius, const b2PolygonShape& poly,
     best = std::min(best, b2DistanceSquared(p, local));
   }
   return inside || best <= radius * radius;
+}
+
+struct PoseOnBody {
+  Vec3 position;
+  Quat rotation;
+};
+
+// Composed from the local values alone, so unchanged values always give the same result and a
+// plain comparison tells whether anything between the collider and its body moved.
+PoseOnBody PoseOf(const Transform& collider, const Transform& body) {
+  PoseOnBody pose{collider.localPosition(), collider.localRotation()};
+  for (const Transform* t = collider.parent(); t && t != &body; t = t->parent()) {
+    const Vec3 s = t->localScale();
+    const Vec3 scaled{pose.position.x * s.x, pose.position.y * s.y, pose.position.z * s.z};
+    pose.position = t->localRotation() * scaled + t->localPosition();
+    pose.rotation = t->localRotation() * pose.rotation;
+  }
+  return pose;
 }
 
 }  // namespace
@@ -287,8 +308,9 @@ void PhysicsImpl::RebuildFixtures(ColliderState& cs) {
   const Transform& bt = bs.object->transform();
   const Vec3 scale3 = ct.lossyScale();
   cs.lastScale = scale3;
-  cs.lastLocalPosition = ct.localPosition();
-  cs.lastLocalRotation = ct.localRotation();
+  const PoseOnBody pose = PoseOf(ct, bt);
+  cs.lastPoseOnBodyPosition = pose.position;
+  cs.lastPoseOnBodyRotation = pose.rotation;
   cs.lastLayer = c.layer();
   const Vec2 scale{std::fabs(scale3.x), std::fabs(scale3.y)};
   // The collider's frame in the body's frame.
@@ -311,8 +333,8 @@ void PhysicsImpl::RebuildFixtures(ColliderState& cs) {
       const Vec2 size = static_cast<const BoxCollider2D&>(c).size();
       b2PolygonShape box;
       box.SetAsBox(std::max(kMinExtent, std::fabs(size.x) * scale.x * 0.5f),
-                   std::max(kMinExtent, std::fabs(size.y) * scale.y * 0.5f),
-                   toBody(c.def_.offset), relAngle);
+                   std::max(kMinExtent, std::fabs(size.y) * scale.y * 0.5f), toBody(c.def_.offset),
+                   relAngle);
       fd.shape = &box;
       cs.fixtures.push_back(bs.body->CreateFixture(&fd));
       break;
@@ -572,12 +594,8 @@ void PhysicsImpl::Deliver(const Event2D& e) {
   };
   const Collision2D forA = make(*ca, *cb, -1.0f);
   const Collision2D forB = make(*cb, *ca, 1.0f);
-  auto toA = [&](Component& c) {
-    e.enter ? c.onCollisionEnter(forA) : c.onCollisionExit(forA);
-  };
-  auto toB = [&](Component& c) {
-    e.enter ? c.onCollisionEnter(forB) : c.onCollisionExit(forB);
-  };
+  auto toA = [&](Component& c) { e.enter ? c.onCollisionEnter(forA) : c.onCollisionExit(forA); };
+  auto toB = [&](Component& c) { e.enter ? c.onCollisionEnter(forB) : c.onCollisionExit(forB); };
   NotifyObject(oa, nullptr, toA);
   NotifyObject(ba, oa, toA);
   NotifyObject(ob, nullptr, toB);
@@ -604,9 +622,12 @@ void PhysicsImpl::SyncTransforms() {
       if (cs->collider->layer() != cs->lastLayer) Refilter(*cs);
       if (!(ct.lossyScale() == cs->lastScale)) {
         RebuildFixtures(*cs);
-      } else if (&ct != &t && (!(ct.localPosition() == cs->lastLocalPosition) ||
-                               !(ct.localRotation() == cs->lastLocalRotation))) {
-        RebuildFixtures(*cs);
+      } else if (&ct != &t) {
+        const PoseOnBody pose = PoseOf(ct, t);
+        if (!(pose.position == cs->lastPoseOnBodyPosition) ||
+            !(pose.rotation == cs->lastPoseOnBodyRotation)) {
+          RebuildFixtures(*cs);
+        }
       }
     }
   }
@@ -879,8 +900,7 @@ void SortById(std::vector<Collider2D*>& out) {
 }  // namespace
 
 std::optional<RaycastHit2D> PhysicsWorld::Raycast(Vec2 origin, Vec2 direction, float maxDistance,
-                                                  uint32_t layerMask,
-                                                  bool includeTriggers) const {
+                                                  uint32_t layerMask, bool includeTriggers) const {
   if (mathf::IsBad(origin.x) || mathf::IsBad(origin.y) || mathf::IsBad(direction.x) ||
       mathf::IsBad(direction.y) || std::isnan(maxDistance)) {
     return std::nullopt;
@@ -929,8 +949,8 @@ size_t PhysicsWorld::OverlapCircleAll(Vec2 center, float radius, std::vector<Col
         break;
       }
       case b2Shape::e_polygon:
-        hit = detail::CircleTouchesPolygon(
-            center, radius, *static_cast<const b2PolygonShape*>(f->GetShape()), xf);
+        hit = detail::CircleTouchesPolygon(center, radius,
+                                           *static_cast<const b2PolygonShape*>(f->GetShape()), xf);
         break;
       case b2Shape::e_chain:
         hit = impl_->TilemapContains(static_cast<const TilemapCollider2D&>(*c), center, radius);

@@ -32,7 +32,8 @@ TEST(Rigidbody2D, FallsUnderTheWorldsGravityAndItsScale) {
     Step(engine, 50);  // one second
     EXPECT_NEAR(rb.velocity().y, c.gravity.y * c.scale, 1e-3f);
     // Semi-implicit Euler: the fall is a little more than g t² / 2.
-    EXPECT_NEAR(o.transform().position().y, 0.5f * c.gravity.y * c.scale, 0.03f * std::fabs(c.gravity.y));
+    EXPECT_NEAR(o.transform().position().y, 0.5f * c.gravity.y * c.scale,
+                0.03f * std::fabs(c.gravity.y));
   }
 }
 
@@ -105,6 +106,44 @@ TEST(Rigidbody2D, MovedTransformsCarryTheirBodies) {
   EXPECT_EQ(log, (std::vector<std::string>{"probe enter marker"}));
   std::vector<Collider2D*> hits;
   EXPECT_EQ(engine.SceneService<PhysicsWorld>().OverlapPoint({3.5f, 0}, hits), 2u);
+}
+
+// A collider two levels below its body: moving, turning or scaling the object between them
+// carries the collider along, as it carries the drawn picture.
+TEST(Rigidbody2D, ColliderFollowsAParentMovedBetweenItAndItsBody) {
+  struct Case {
+    const char* what;
+    Vec3 localPosition;
+    Vec3 localEuler;
+    Vec3 localScale;
+    Vec2 expected;  // where the collider's centre lands
+  };
+  for (const Case c : {Case{"moved", {0, 0.4f, 0}, {}, {1, 1, 1}, {1.5f, 0.4f}},
+                       Case{"turned", {}, {0, 0, 90}, {1, 1, 1}, {1, 0.5f}},
+                       Case{"scaled", {}, {}, {2, 1, 1}, {2, 0}}}) {
+    SCOPED_TRACE(c.what);
+    Engine engine;
+    GameObject& view = MakeObject(engine, "view", {1, 0});
+    view.AddComponent<Rigidbody2D>(test::FloatingBody());
+    GameObject& camera = MakeObject(engine, "camera", {1, 0}, &view);
+    GameObject& button = MakeObject(engine, "button", {1.5f, 0}, &camera);
+    button.AddComponent<BoxCollider2D>(Vec2{0.1f, 0.1f});
+    Step(engine);
+    PhysicsWorld& world = engine.SceneService<PhysicsWorld>();
+    std::vector<Collider2D*> hits;
+    ASSERT_EQ(world.OverlapPoint({1.5f, 0}, hits), 1u);
+    camera.transform().SetLocalPosition(c.localPosition);
+    camera.transform().SetLocalEulerAngles(c.localEuler);
+    camera.transform().SetLocalScale(c.localScale);
+    Step(engine);
+    const Vec3 drawn = button.transform().position();
+    EXPECT_NEAR(drawn.x, c.expected.x, 1e-5f);
+    EXPECT_NEAR(drawn.y, c.expected.y, 1e-5f);
+    EXPECT_EQ(world.OverlapPoint(c.expected, hits), 1u) << "not where it is drawn";
+    if (c.expected != Vec2{1.5f, 0}) {
+      EXPECT_EQ(world.OverlapPoint({1.5f, 0}, hits), 0u);
+    }
+  }
 }
 
 TEST(Collision2D, LandingReportsContactsWithTheNormalTowardsTheReceiver) {

@@ -38,8 +38,10 @@ struct ColliderState {
   uint32_t id = 0;       // registration serial: orders pairs and never repeats
   std::vector<b2Fixture*> fixtures;
   Vec3 lastScale;
-  Vec3 lastLocalPosition;  // relative to the body's object (child colliders)
-  Quat lastLocalRotation;
+  // The collider's pose in its body's object's frame (child colliders), from the local values
+  // of every object between them: a parent moving on the body moves the collider too.
+  Vec3 lastPoseOnBodyPosition;
+  Quat lastPoseOnBodyRotation;
   int lastLayer = 0;
   bool inUse = false;
 };
@@ -190,16 +192,16 @@ struct PhysicsImpl {
   std::vector<BodyState*> bodies;  // in use, in order of making
   std::deque<ColliderState> colliderPool;
   std::vector<ColliderState*> freeColliders;
-  std::vector<b2Vec2> chainPoints;  // reused for every tile-map outline
-  ScratchLists<Event2D> endedLists;            // EndPairsOf
-  ScratchLists<Collider2D*> colliderLists;     // AddBody, RemoveBody
-  ScratchLists<ColliderState*> stateLists;     // RemoveBody
+  std::vector<b2Vec2> chainPoints;          // reused for every tile-map outline
+  ScratchLists<Event2D> endedLists;         // EndPairsOf
+  ScratchLists<Collider2D*> colliderLists;  // AddBody, RemoveBody
+  ScratchLists<ColliderState*> stateLists;  // RemoveBody
   std::vector<ColliderState*> colliders;
   uint32_t nextId = 1;
   bool unloading = false;
   bool destroying = false;
 
-  std::vector<Pair> pairs;    // the current set, sorted, the enter of each sent or pending
+  std::vector<Pair> pairs;  // the current set, sorted, the enter of each sent or pending
   std::vector<Pair> scratchPairs;
   std::vector<Event2D> events;
 

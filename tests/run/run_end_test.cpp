@@ -1,0 +1,118 @@
+// After the run: the view drifts on behind the game-over screen, each drawn button answers a
+// tap at its centre, and nothing grows while the screen waits.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "content/assets.h"
+#include "content/game_scene.h"
+#include "content/layers.h"
+#include "platform/core/core.h"
+#include "platform/input/input.h"
+#include "platform/physics/physics.h"
+#include "platform/render/render.h"
+#include "platform/store/store.h"
+#include "run/game_manager.h"
+#include "run/level_manager.h"
+#include "screens/game_over_mobile.h"
+#include "ui/button.h"
+
+namespace qm {
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr float kMenuSpeed = 0.3f;  // the Game scene's menuSpeed, world units per second
+
+// The program's set-up in small, with taps reaching the topmost drawn collider.
+struct RunEnd {
+  Engine engine;
+  Input* input = nullptr;
+  Renderer* renderer = nullptr;
+
+  explicit RunEnd(int width = 1280, int height = 720) : engine(EngineDef{.seed = 1}) {
+    Log::Clear();
+    engine.AddService<SettingsStore>();
+    input = &engine.AddService<Input>(engine);
+    input->SetScreenSize(width, height);
+    renderer = &engine.AddService<Renderer>(
+        engine, RendererDef{.screenWidth = width, .screenHeight = height});
+    std::string error;
+    EXPECT_TRUE(renderer->LoadAtlas(content::AssetDir().string(), &error)) << error;
+    renderer->SetSortingLayers(
+        {std::begin(content::kSortingLayers), std::end(content::kSortingLayers)});
+    input->SetDrawOrder(DrawOrderKey);
+    input->SetScreenToWorld([this](Vec2 px) {
+      const Camera* camera = Camera::main(engine);
+      return camera ? camera->ScreenToWorldPoint(Vec3(px)).xy() : px;
+    });
+    engine.RegisterScene("Game", content::BuildGameScene);
+    engine.LoadSceneNow("Game");
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) engine.RunFrame(kFrame);
+  }
+  GameState state() const { return GameManager::instance->gameState(); }
+  // Runs `seconds` into the run, then loses the glimmet as the zone would.
+  void LoseAfter(float seconds) {
+    for (int i = 0; i < 600 && state() != GameState::Running; ++i) Frames(1);
+    ASSERT_EQ(state(), GameState::Running);
+    for (int i = 0; i < int(seconds / kFrame) && state() == GameState::Running; ++i) Frames(1);
+    if (state() == GameState::Running) LevelManager::instance->TriggerGameOver();
+    ASSERT_EQ(state(), GameState::Finished);
+  }
+  Vec3 viewPosition() const { return LevelManager::instance->transform().parent()->position(); }
+};
+
+// The screen point at the centre of a button's drawn background.
+Vec2 DrawnCentre(const Camera& camera, const Button& button) {
+  const Bounds b = button.sr->bounds();
+  return camera.WorldToScreenPoint(b.center).xy();
+}
+
+TEST(RunEnd, BehindTheScreenTheViewDriftsAndEveryDrawnButtonAnswersATapAtItsCentre) {
+  for (const float runSeconds : {0.5f, 3.0f, 7.5f, 12.0f}) {
+    SCOPED_TRACE("run of " + std::to_string(runSeconds) + " s");
+    RunEnd run;
+    run.LoseAfter(runSeconds);
+    const GameOverMobile* screen = run.engine.FindObjectOfType<GameOverMobile>(true);
+    ASSERT_NE(screen, nullptr);
+    run.Frames(60);  // every button shown and past its dead time
+
+    // The view keeps its height and drifts at menuSpeed.
+    const Vec3 before = run.viewPosition();
+    run.Frames(120);
+    const Vec3 after = run.viewPosition();
+    EXPECT_NEAR(after.y, 0, 1e-4f);
+    EXPECT_NEAR(after.x - before.x, kMenuSpeed * 120 * kFrame, 0.02f);
+
+    const Camera* camera = Camera::main(run.engine);
+    ASSERT_NE(camera, nullptr);
+    for (GameObject* o : screen->buttons) {
+      const Button* button = o->GetComponentInChildren<Button>();
+      ASSERT_NE(button, nullptr);
+      ASSERT_TRUE(button->isActiveAndEnabled()) << o->name();
+      const Vec2 centre = DrawnCentre(*camera, *button);
+      run.input->FeedMouseButton(true, centre);
+      run.Frames(1);
+      EXPECT_EQ(button->sr->sprite(), button->pressedSprite) << o->name() << " not pressed";
+      run.input->FeedMouseButton(false, {1, 1});  // let go away from every button
+      run.Frames(1);
+    }
+  }
+}
+
+TEST(RunEnd, BehindTheScreenDrawablesAndAllocationsStayFlat) {
+  RunEnd run;
+  run.LoseAfter(60.0f);  // without input the glimmet is lost well before
+  run.Frames(600);       // the screen is up and its fade is over
+  const size_t drawables = run.renderer->drawableCount();
+  const uint64_t allocations = AllocationCount();
+  run.Frames(10000);
+  EXPECT_EQ(run.renderer->drawableCount(), drawables);
+  EXPECT_EQ(AllocationCount() - allocations, 0u);
+  EXPECT_EQ(run.state(), GameState::Finished);
+}
+
+}  // namespace
+}  // namespace qm
