@@ -1,11 +1,16 @@
 #include "app/app.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <map>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,12 +19,12 @@
 #include "app/services.h"
 #include "app/summary.h"
 #include "content/game_scene.h"
+#include "content/scenes.h"
 #include "platform/audio/audio.h"
+#include "platform/core/core.h"
 #include "platform/device/device.h"
 #include "platform/input/input.h"
 #include "platform/render/render.h"
-#include "content/scenes.h"
-#include "platform/core/core.h"
 #include "platform/store/store.h"
 #include "profile/player_properties.h"
 #include "profile/store_keys.h"
@@ -34,11 +39,44 @@ constexpr int64_t kWarmUpFrames = 120;
 
 fs::path DataDir(const Options& o) {
   if (!o.dataDir.empty()) return o.dataDir;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "quillmoor";
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+    return fs::path(xdg) / "quillmoor";
   if (const char* home = std::getenv("HOME"); home && *home) {
     return fs::path(home) / ".local" / "share" / "quillmoor";
   }
   return fs::current_path() / "quillmoor-data";
+}
+
+// A folder the game can keep files in: a file is created there and removed again. A folder
+// that exists but takes no files (/proc/self, a read-only mount) fails here, before a run
+// whose settings could never be saved.
+bool CanWriteInto(const fs::path& dir, std::string& why) {
+  const fs::path probe = dir / (".write-probe-" + std::to_string(::getpid()));
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return true;
+}
+
+// A screenshot's folder must exist and take files, so a typo fails at the start, not after
+// the run.
+bool ScreenshotFolderUsable(const Screenshot& shot, std::string& why) {
+  fs::path folder = fs::path(shot.file).parent_path();
+  if (folder.empty()) folder = ".";
+  std::error_code ec;
+  if (fs::is_directory(shot.file, ec)) {
+    why = "it is a folder";
+    return false;
+  }
+  if (!fs::is_directory(folder, ec)) {
+    why = "the folder " + folder.string() + " does not exist";
+    return false;
+  }
+  return CanWriteInto(folder, why);
 }
 
 }  // namespace
@@ -52,6 +90,18 @@ int Run(const Options& options) {
     std::fprintf(stderr, "quillmoor: cannot create the data folder %s: %s\n", dataDir.c_str(),
                  ec.message().c_str());
     return 2;
+  }
+  if (std::string why; !CanWriteInto(dataDir, why)) {
+    std::fprintf(stderr, "quillmoor: the data folder %s takes no files (%s)\n", dataDir.c_str(),
+                 why.c_str());
+    return 2;
+  }
+  for (const Screenshot& shot : options.screenshots) {
+    if (std::string why; !ScreenshotFolderUsable(shot, why)) {
+      std::fprintf(stderr, "quillmoor: cannot write the screenshot %s: %s\n", shot.file.c_str(),
+                   why.c_str());
+      return 2;
+    }
   }
 
   Engine engine(EngineDef{.seed = options.seed});
@@ -113,9 +163,17 @@ int Run(const Options& options) {
   }
   const uint64_t allocationsAfterWarm = AllocationCount() - allocationsAtWarm;
 
-  if (failedScreenshots > 0) return 2;
+  // The settings are saved even when a screenshot failed: the run's settings are not lost.
+  bool saved = true;
   if (store.dirty() && !store.Save()) {
     Log::Error("Settings could not be saved");
+    saved = false;
+  }
+  for (const Screenshot& shot : options.screenshots) {
+    if (shot.frame > frame) {
+      Log::Warning("Screenshot " + shot.file + " not taken: the run ended after " +
+                   std::to_string(frame) + " frames");
+    }
   }
 
   if (options.summary) {
@@ -129,7 +187,8 @@ int Run(const Options& options) {
     s.Add("sceneLoadsByName", engine.sceneLoadsByName());
     const int64_t counted = frame > kWarmUpFrames ? frame - kWarmUpFrames : 0;
     s.Add("allocationsPerFrame",
-          counted > 0 ? static_cast<double>(allocationsAfterWarm) / static_cast<double>(counted) : 0.0);
+          counted > 0 ? static_cast<double>(allocationsAfterWarm) / static_cast<double>(counted)
+                      : 0.0);
     if (const PlayerProperties* profile = PlayerProperties::instance.get()) {
       s.Add("customGlimmetSettings", profile->customGlimmetSettings());
       s.Add("swipeSensitivity", static_cast<double>(profile->teleportSwipeSensitivity()));
@@ -157,7 +216,7 @@ int Run(const Options& options) {
     }
     std::printf("%s\n", s.Line().c_str());
   }
-  return 0;
+  return failedScreenshots > 0 || !saved ? 2 : 0;
 }
 
 }  // namespace qm::app

@@ -7,6 +7,8 @@
 namespace qm::app {
 namespace {
 
+constexpr float kMinFrameTime = 1e-4f;  // seconds
+
 template <class T>
 bool ParseNumber(const std::string& text, T& out) {
   const char* end = text.data() + text.size();
@@ -75,8 +77,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     } else if (a == "--seed") {
       if (!value(v) || !ParseNumber(v, o.seed)) return fail("--seed needs a whole number");
     } else if (a == "--frame-time") {
-      if (!value(v) || !ParseFloat(v, o.frameTime) || o.frameTime <= 0 || o.frameTime > 1) {
-        return fail("--frame-time needs seconds between 0 and 1, for example 0.0166667");
+      // Below a tenth of a millisecond a run would take forever to reach its first second.
+      if (!value(v) || !ParseFloat(v, o.frameTime) || o.frameTime < kMinFrameTime ||
+          o.frameTime > 1) {
+        return fail("--frame-time needs seconds between 0.0001 and 1, for example 0.0166667");
       }
     } else if (a == "--data-dir") {
       if (!value(o.dataDir) || o.dataDir.empty()) return fail("--data-dir needs a folder");
@@ -96,9 +100,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     } else if (a == "--screenshot") {
       const size_t colon = value(v) ? v.find(':') : std::string::npos;
       Screenshot s;
-      if (colon == std::string::npos || !ParseNumber(v.substr(0, colon), s.frame) ||
-          s.frame < 0 || colon + 1 >= v.size()) {
-        return fail("--screenshot needs FRAME:FILE, for example 120:shot.png");
+      if (colon == std::string::npos || !ParseNumber(v.substr(0, colon), s.frame) || s.frame < 1 ||
+          colon + 1 >= v.size()) {
+        return fail("--screenshot needs FRAME:FILE with FRAME 1 or more, for example 120:shot.png");
       }
       s.file = v.substr(colon + 1);
       o.screenshots.push_back(s);
@@ -107,6 +111,13 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     }
   }
   if (!framesGiven && o.headless) o.frames = 600;
+  for (const Screenshot& s : o.screenshots) {
+    if (o.frames >= 0 && s.frame > o.frames) {
+      return {std::nullopt, "--screenshot " + std::to_string(s.frame) + ":" + s.file +
+                                " comes after the run's last frame (" + std::to_string(o.frames) +
+                                ")"};
+    }
+  }
   return {o, {}};
 }
 

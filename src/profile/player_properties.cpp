@@ -1,6 +1,7 @@
 #include "profile/player_properties.h"
 
 #include "platform/store/store.h"
+#include "profile/setting_ranges.h"
 #include "profile/store_keys.h"
 
 namespace qm {
@@ -26,21 +27,28 @@ void PlayerProperties::SetTeleportSwipeSensitivity(float value) {
 }
 
 void PlayerProperties::LoadProperties() {
-  float sensitivity = store_->GetFloat(keys::kSwipeSensitivity, keys::kDefaultSwipeSensitivity);
+  // A sensitivity outside (0, 1] is not one the settings could have made: the default.
+  const float sensitivity =
+      store_->GetFloat(keys::kSwipeSensitivity, keys::kDefaultSwipeSensitivity);
   if (!(sensitivity > 0 && sensitivity <= 1)) {  // NaN too
     Log::Warning("Stored swipe sensitivity out of range; using the default");
-    sensitivity = keys::kDefaultSwipeSensitivity;
+    store_->SetFloat(keys::kSwipeSensitivity, keys::kDefaultSwipeSensitivity);
   }
-  SetTeleportSwipeSensitivity(sensitivity);
+  // Every stored number is brought into its range before anyone reads it.
+  ClampStoredSettings(*store_);
+  SetTeleportSwipeSensitivity(
+      store_->GetFloat(keys::kSwipeSensitivity, keys::kDefaultSwipeSensitivity));
   useCustomColors = store_->GetInt(keys::kUseCustomColors, 0) == 1;
   if (!useCustomColors) return;
   // A text that does not parse leaves the colour as it was.
-  if (auto c = mathf::ParseHtmlColor("#" + store_->GetString(keys::kShellColor, keys::kDefaultShellColor))) {
+  if (auto c = mathf::ParseHtmlColor(
+          "#" + store_->GetString(keys::kShellColor, keys::kDefaultShellColor))) {
     shellColor = *c;
   } else {
     Log::Warning("Stored shell colour does not parse; kept as it was");
   }
-  if (auto c = mathf::ParseHtmlColor("#" + store_->GetString(keys::kBodyColor, keys::kDefaultBodyColor))) {
+  if (auto c = mathf::ParseHtmlColor(
+          "#" + store_->GetString(keys::kBodyColor, keys::kDefaultBodyColor))) {
     bodyColor = *c;
   } else {
     Log::Warning("Stored body colour does not parse; kept as it was");

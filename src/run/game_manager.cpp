@@ -1,5 +1,9 @@
 #include "run/game_manager.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "effects/hyper_speed_ui.h"
 #include "platform/render/render.h"
 #include "platform/store/store.h"
@@ -149,8 +153,12 @@ void GameManager::Restart() {
 
 void GameManager::AddPoints(int points) {
   if (curGameState == GameState::Finished || isTutorial) return;
-  CheckScoreSoundPlay(score, score + points);
-  score += points;
+  // The score keeps counting past the display and saturates where an int ends, never wraps.
+  const int next = static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(score) + points,
+                                                        std::numeric_limits<int>::min(),
+                                                        std::numeric_limits<int>::max()));
+  CheckScoreSoundPlay(score, next);
+  score = next;
   if (score <= kMaxDisplayedScore) {
     if (LevelUI* ui = LevelUI::instance.get()) ui->UpdateScore(score);
   }

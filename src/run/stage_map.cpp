@@ -16,6 +16,12 @@ constexpr float kWorldUnitsPerPixel = 0.01f;
 constexpr uint32_t kGidFlags = 0xF0000000u;
 // Large enough for any stage; small enough that a corrupt size cannot ask for gigabytes.
 constexpr int kMaxCells = 1 << 20;
+// A tile id with the flip flags cleared fits 28 bits.
+constexpr double kMaxGid = 0x0FFFFFFF;
+// What one drop may pay: more points than the score display holds, or more power than a
+// stack of many units, is a typing mistake in the map.
+constexpr int kMaxDropPoints = 99999;
+constexpr int kMaxDropPower = 100;
 
 std::vector<std::string> MakeTileKinds() {
   static constexpr const char* kSuffixes[] = {"TopLeft",
@@ -108,6 +114,8 @@ std::optional<int> IntProperty(Reader& r, const json::Value& obj, std::string_vi
   }
   return static_cast<int>(v->asNumber());
 }
+
+bool WholeIn(double v, double lo, double hi) { return v >= lo && v <= hi && v == std::floor(v); }
 
 std::string Stem(const std::string& sourceName) {
   return std::filesystem::path(sourceName).stem().string();
@@ -207,12 +215,16 @@ std::optional<StageMap> ParseStageMap(std::string_view text, const std::string& 
     if (ts.Find("source")) return fail("external tilesets are not read; embed the tileset");
     const std::optional<double> firstgid = r.Number(ts, "firstgid", "tileset");
     if (!r.ok()) return fail(r.problem);
+    if (!WholeIn(*firstgid, 1, kMaxGid)) return fail("tileset \"firstgid\" is not a tile id");
     const json::Value* tiles = ts.Find("tiles");
     if (!tiles) continue;
     if (!tiles->isArray()) return fail("tileset \"tiles\" is not an array");
     for (const json::Value& tile : tiles->items()) {
       const std::optional<double> id = r.Number(tile, "id", "tileset tile");
       if (!r.ok()) return fail(r.problem);
+      if (!WholeIn(*id, 0, kMaxGid - *firstgid)) {
+        return fail("tileset tile \"id\" is not a tile id within the tileset");
+      }
       const std::string kind = TypeOf(tile);
       const int index = StageTileKindIndex(kind);
       const uint32_t gid = static_cast<uint32_t>(*firstgid + *id);
@@ -278,7 +290,8 @@ std::optional<StageMap> ParseStageMap(std::string_view text, const std::string& 
             obj.Find("name") && obj.Find("name")->isString() ? obj.Find("name")->asString() : "";
         const std::string owhere =
             where + ", object " +
-            (obj.Find("id") && obj.Find("id")->isNumber()
+            (obj.Find("id") && obj.Find("id")->isNumber() &&
+                     WholeIn(obj.Find("id")->asNumber(), 0, 1e15)
                  ? std::to_string(static_cast<long long>(obj.Find("id")->asNumber()))
                  : std::string("?"));
         StageObject o;
@@ -297,6 +310,12 @@ std::optional<StageMap> ParseStageMap(std::string_view text, const std::string& 
         const std::optional<double> oh = r.Number(obj, "height", owhere, 0.0);
         if (!r.ok()) return fail(r.problem);
         if (*ow < 0 || *oh < 0) return fail(owhere + ": negative size");
+        // Far beyond any stage, and beyond what the world's floats hold to a pixel.
+        constexpr double kFarthestPx = 1e6;
+        if (std::fabs(*x) > kFarthestPx || std::fabs(*y) > kFarthestPx || *ow > kFarthestPx ||
+            *oh > kFarthestPx) {
+          return fail(owhere + ": lies far outside the map");
+        }
         const double mapHeightPx = static_cast<double>(map.height) * kTilePixels;
         o.size = {static_cast<float>(*ow * kWorldUnitsPerPixel),
                   static_cast<float>(*oh * kWorldUnitsPerPixel)};
@@ -307,6 +326,10 @@ std::optional<StageMap> ParseStageMap(std::string_view text, const std::string& 
           const std::optional<int> power = IntProperty(r, obj, "power", owhere);
           if (!r.ok()) return fail(r.problem);
           if (!points || !power) return fail(owhere + ": a water drop needs points and power");
+          if (*points < 0 || *points > kMaxDropPoints || *power < 0 || *power > kMaxDropPower) {
+            return fail(owhere + ": a water drop pays 0 to " + std::to_string(kMaxDropPoints) +
+                        " points and 0 to " + std::to_string(kMaxDropPower) + " power");
+          }
           o.points = *points;
           o.power = *power;
         } else if (o.type == StageObjectType::StageTrigger ||

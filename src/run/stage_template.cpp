@@ -118,6 +118,11 @@ std::optional<std::vector<StageMap>> LoadStageMaps(const std::string& folder,
     if (error) *error = folder + ": " + ec.message();
     return std::nullopt;
   }
+  if (files.empty()) {
+    // A level without its start stages, or without any stage of a kind, would run empty.
+    if (error) *error = folder + ": no stage " + prefix + "*.json";
+    return std::nullopt;
+  }
   std::sort(files.begin(), files.end());
   std::vector<StageMap> maps;
   for (const std::string& f : files) {

@@ -6,10 +6,27 @@ namespace qm::app {
 namespace {
 
 TEST(Options, ReadsEveryOption) {
-  const ParseResult r = ParseOptions({"--headless", "--scene", "Game", "--frames", "36000", "--seed",
-                                      "7", "--frame-time", "0.02", "--data-dir", "/tmp/x", "--input",
-                                      "in.json", "--summary", "--window", "2400x1080", "--screenshot",
-                                      "60:a.png", "--screenshot", "120:b.png", "--autoplay"});
+  const ParseResult r = ParseOptions({"--headless",
+                                      "--scene",
+                                      "Game",
+                                      "--frames",
+                                      "36000",
+                                      "--seed",
+                                      "7",
+                                      "--frame-time",
+                                      "0.02",
+                                      "--data-dir",
+                                      "/tmp/x",
+                                      "--input",
+                                      "in.json",
+                                      "--summary",
+                                      "--window",
+                                      "2400x1080",
+                                      "--screenshot",
+                                      "60:a.png",
+                                      "--screenshot",
+                                      "120:b.png",
+                                      "--autoplay"});
   ASSERT_TRUE(r.options) << r.error;
   const Options& o = *r.options;
   EXPECT_TRUE(o.headless);
@@ -27,10 +44,23 @@ TEST(Options, ReadsEveryOption) {
 
 TEST(Options, BadOptionsGiveOneClearLine) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--frames"},         {"--frames", "-3"},       {"--frames", "ten"},
-      {"--frame-time", "0"}, {"--frame-time", "nan"}, {"--window", "1920"},
-      {"--window", "0x0"},  {"--screenshot", "a.png"}, {"--bogus"},
+      {"--frames"},
+      {"--frames", "-3"},
+      {"--frames", "ten"},
+      {"--frame-time", "0"},
+      {"--frame-time", "nan"},
+      {"--window", "1920"},
+      {"--window", "0x0"},
+      {"--screenshot", "a.png"},
+      {"--bogus"},
       {"--scene"},
+      {"--frames", "-1"},
+      {"--frame-time", "1e-45"},
+      {"--frame-time", "1e9"},
+      {"--window", "100000x100000"},
+      {"--screenshot", "0:a.png"},
+      {"--frames", "5", "--screenshot", "6:a.png"},
+      {"--headless", "--screenshot", "601:a.png"},
   };
   for (const auto& args : bad) {
     const ParseResult r = ParseOptions(args);

@@ -5,12 +5,12 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
-#include <fstream>
-#include <vector>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -21,8 +21,9 @@ struct Result {
   std::string out;
 };
 
-Result RunGame(const std::string& args) {
-  const std::string command = std::string(QM_GAME_EXE) + " " + args + " 2>/dev/null";
+Result RunGame(const std::string& args, bool wholeCommand = false) {
+  const std::string command =
+      wholeCommand ? "(" + args + ")" : std::string(QM_GAME_EXE) + " " + args + " 2>/dev/null";
   Result r;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return r;
@@ -32,6 +33,12 @@ Result RunGame(const std::string& args) {
   const int status = ::pclose(pipe);
   r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
+}
+
+// Only what the program writes to stderr, and how it exits.
+Result RunGameErrors(const std::string& env, const std::string& args) {
+  return RunGame(env + " " + std::string(QM_GAME_EXE) + " " + args + " 2>&1 >/dev/null; exit $?",
+                 true);
 }
 
 std::string LastLine(const std::string& text) {
@@ -60,8 +67,9 @@ std::string Field(const std::string& line, const std::string& key) {
 class Program : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("qm-program-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("qm-program-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -89,6 +97,47 @@ TEST_F(Program, BadOptionOrUnknownSceneExitsWithTwo) {
   EXPECT_EQ(RunGame("--frames banana").exitCode, 2);
   EXPECT_EQ(RunGame("--headless --scene Nowhere --data-dir " + DataDir("c")).exitCode, 2);
   EXPECT_EQ(RunGame("--help").exitCode, 0);
+}
+
+// Faults of the program's surroundings: one clear line on stderr and exit 2, never a crash,
+// a hang or a run whose settings could not be saved reported as a success.
+TEST_F(Program, FaultsAroundTheProgramGiveOneClearLineAndExitTwo) {
+  fs::create_directories(dir_ / "folder");
+  std::ofstream(dir_ / "file") << "x";
+  struct Case {
+    std::string env;
+    std::string args;
+    std::string line;  // the start of the last line on stderr
+  };
+  const std::string data = " --data-dir " + DataDir("data");
+  const Case cases[] = {
+      {"", "--headless --frames 5 --data-dir " + (dir_ / "file").string(),
+       "quillmoor: cannot create the data folder"},
+      {"", "--headless --frames 5 --data-dir /proc/self",
+       "quillmoor: the data folder /proc/self takes no files"},
+      {"", "--headless --frames 5 --screenshot 3:/nonexistent/shot.png" + data,
+       "quillmoor: cannot write the screenshot /nonexistent/shot.png: the folder"},
+      {"", "--headless --frames 5 --screenshot 3:" + (dir_ / "folder").string() + data,
+       "quillmoor: cannot write the screenshot"},
+      {"", "--headless --frames 5 --screenshot 0:shot.png" + data, "quillmoor: --screenshot needs"},
+      {"", "--headless --frames 5 --screenshot 6:shot.png" + data,
+       "quillmoor: --screenshot 6:shot.png comes after the run's last frame (5)"},
+      {"", "--headless --frames -1" + data, "quillmoor: --frames needs"},
+      {"", "--headless --frame-time 1e-45" + data, "quillmoor: --frame-time needs"},
+      {"", "--headless --frame-time nan" + data, "quillmoor: --frame-time needs"},
+      {"", "--headless --window 0x0" + data, "quillmoor: --window needs"},
+      {"", "--headless --window 100000x100000" + data, "quillmoor: --window needs"},
+      {"QM_ASSET_DIR=/nonexistent", "--headless --frames 5" + data,
+       "quillmoor: the game's art is missing"},
+      {"QM_ASSET_DIR=" + (dir_ / "file").string(), "--headless --frames 5" + data,
+       "quillmoor: the game's art is missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.env + " " + c.args);
+    const Result r = RunGameErrors(c.env, c.args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(LastLine(r.out).rfind(c.line, 0), 0u) << r.out;
+  }
 }
 
 // The mix of a headless run: ten seconds of the theme, audible, with no click where it loops.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "platform/store/store.h"
 #include "profile/settings_store_extra.h"
@@ -16,8 +17,9 @@ namespace fs = std::filesystem;
 class PlayerPropertiesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("qm-profile-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("qm-profile-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     PlayerProperties::instance.Reset();
   }
@@ -95,7 +97,8 @@ TEST_F(PlayerPropertiesTest, TopLeaderboardNeedsFirstPlaceAndAtLeast503) {
 TEST_F(PlayerPropertiesTest, ASecondProfileDestroysItselfAndTheFirstSurvivesSceneLoads) {
   Engine engine;
   AddStore(engine);
-  engine.RegisterScene("A", [](Engine& e) { e.CreateObject("Profile").AddComponent<PlayerProperties>(); });
+  engine.RegisterScene(
+      "A", [](Engine& e) { e.CreateObject("Profile").AddComponent<PlayerProperties>(); });
   ASSERT_TRUE(engine.LoadSceneNow("A"));
   PlayerProperties* first = PlayerProperties::instance.get();
   ASSERT_NE(first, nullptr);
@@ -116,6 +119,74 @@ TEST(SettingsStoreExtra, BooleansAreIntegers) {
   EXPECT_EQ(store.GetInt("Vibration", 0), 1);
   store.SetInt("Vibration", 2);
   EXPECT_TRUE(SettingsStoreExtra::GetBool(store, "Vibration"));
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+bool WarnedWith(std::string_view part) {
+  for (const LogRecord& r : Log::Records()) {
+    if (r.level == LogLevel::Warning && r.message.find(part) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// A settings file edited by hand: every number out of its range is clamped with a warning,
+// and every number in range is left exactly as it was.
+TEST_F(PlayerPropertiesTest, OutOfRangeStoredNumbersAreClampedWithAWarning) {
+  struct Case {
+    const char* entry;  // the stored entry, as the file holds it
+    const char* key;
+    double want;
+    const char* warning;  // part of the warning; "" = none
+  };
+  const Case cases[] = {
+      {R"("MasterVolume":{"float":1e30})", "MasterVolume", 0, "MasterVolume 1e+30 is out of range"},
+      {R"("MusicVolume":{"float":-1000})", "MusicVolume", -80, "MusicVolume -1000 is out of range"},
+      {R"("SFXVolume":{"float":-12.5})", "SFXVolume", -12.5, ""},
+      {R"("SwipeSensitivity":{"float":0})", "SwipeSensitivity", 0.01f, "SwipeSensitivity 0 is out"},
+      {R"("SwipeSensitivity":{"float":-3})", "SwipeSensitivity", 0.01f, "SwipeSensitivity -3 is"},
+      {R"("SwipeSensitivity":{"float":0.5})", "SwipeSensitivity", 0.5f, ""},
+      {R"("ShellSat":{"float":7})", "ShellSat", 1, "ShellSat 7 is out of range"},
+      {R"("highscore":{"int":3000000000})", "highscore", 2147483647, "does not fit an int"},
+      {R"("highscore":{"int":18446744073709551615})", "highscore", 2147483647,
+       "does not fit an int"},
+      {R"("highscore":{"int":-5})", "highscore", 0, "highscore -5 is out of range"},
+      {R"("highscore":{"int":1234})", "highscore", 1234, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    Log::Clear();
+    PlayerProperties::instance.Reset();
+    fs::create_directories(dir_);
+    std::ofstream(dir_ / "settings.json") << R"({"version":1,"values":{)" << c.entry << "}}";
+    Engine engine;
+    SettingsStore& store = AddStore(engine);
+    MakeProfile(engine);
+    const double got = std::string(c.key) == "highscore"
+                           ? static_cast<double>(store.GetInt(c.key, -1))
+                           : static_cast<double>(store.GetFloat(c.key, -1));
+    EXPECT_DOUBLE_EQ(got, c.want);
+    if (*c.warning) {
+      EXPECT_TRUE(WarnedWith(c.warning));
+    } else {
+      EXPECT_EQ(Log::Count(LogLevel::Warning), 0u);
+    }
+  }
+}
+
+TEST_F(PlayerPropertiesTest, AnUnknownFileVersionIsReadWithAWarning) {
+  Log::Clear();
+  fs::create_directories(dir_);
+  std::ofstream(dir_ / "settings.json")
+      << R"({"version":7,"values":{"SwipeSensitivity":{"float":0.5}}})";
+  Engine engine;
+  AddStore(engine);
+  EXPECT_FLOAT_EQ(MakeProfile(engine).teleportSwipeSensitivity(), 0.5f);
+  EXPECT_TRUE(WarnedWith("has an unknown version (7)"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "audio/audio_manager.h"
@@ -108,6 +109,15 @@ TEST_F(GameManagerTest, AddPointsCountsOnlyInARunOutsideTheTutorial) {
   game->AddPoints(500);
   EXPECT_EQ(game->score, 100010);
   EXPECT_TRUE(PlayingMilestones().empty());
+}
+
+// Past the five-digit display the score keeps counting, and saturates instead of wrapping.
+TEST_F(GameManagerTest, AddPointsSaturatesAtTheLargestScore) {
+  game->score = std::numeric_limits<int>::max() - 10;
+  game->AddPoints(1000000);
+  EXPECT_EQ(game->score, std::numeric_limits<int>::max());
+  game->AddPoints(99999);
+  EXPECT_EQ(game->score, std::numeric_limits<int>::max());
 }
 
 TEST_F(GameManagerTest, HighscoreCheckRaisesTheBeatenBoardsAndStoresTheHighscore) {

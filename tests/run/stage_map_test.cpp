@@ -11,6 +11,12 @@ namespace {
 
 const std::string kStageDir = std::string(QM_SOURCE_DIR) + "/assets/stages";
 
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
 std::string Map(const std::string& tileType, const std::string& objectType, int cell = 1,
                 const std::string& cells = "") {
   const std::string data =
@@ -58,6 +64,21 @@ TEST(StageMap, BadMapsFailWithFileAndReason) {
        "bad.json: layer \"Solid\": cell 4 names tile 7, which has no tile type"},
       {Map("Tiles_Ground_Top", "WaterDrop", 1, "[1,1]"),
        "bad.json: layer \"Solid\": has 2 cells, the map needs 8"},
+      // Numbers no id or position can be: refused before any conversion.
+      {Replace(Map("Tiles_Ground_Top", "WaterDrop"), "\"firstgid\":1", "\"firstgid\":-1e300"),
+       "bad.json: tileset \"firstgid\" is not a tile id"},
+      {Replace(Map("Tiles_Ground_Top", "WaterDrop"), "\"id\":0", "\"id\":4294967296"),
+       "bad.json: tileset tile \"id\" is not a tile id within the tileset"},
+      {Replace(Map("Tiles_Ground_Top", "Spikes"), "\"id\":1,", "\"id\":1e300,"),
+       "bad.json: layer \"Objects\", object ?: unknown object type \"Spikes\""},
+      {Replace(Map("Tiles_Ground_Top", "WaterDrop"), "\"x\":16", "\"x\":1e300"),
+       "bad.json: layer \"Objects\", object 1: lies far outside the map"},
+      {Replace(Map("Tiles_Ground_Top", "WaterDrop"), "\"value\":10}", "\"value\":1000000}"),
+       "bad.json: layer \"Objects\", object 1: a water drop pays 0 to 99999 points and 0 to 100 "
+       "power"},
+      {Replace(Map("Tiles_Ground_Top", "WaterDrop"), "\"value\":1}", "\"value\":-3}"),
+       "bad.json: layer \"Objects\", object 1: a water drop pays 0 to 99999 points and 0 to 100 "
+       "power"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -67,6 +88,9 @@ TEST(StageMap, BadMapsFailWithFileAndReason) {
   std::string error;
   EXPECT_FALSE(LoadStageMap("/nonexistent/stage.json", &error));
   EXPECT_EQ(error, "/nonexistent/stage.json: cannot be opened");
+  // A level kind without any stage is an error, not an empty level.
+  EXPECT_FALSE(LoadStageMaps(kStageDir, "start_none_", &error));
+  EXPECT_EQ(error, kStageDir + ": no stage start_none_*.json");
 }
 
 TEST(StageMap, EveryStageOfTheGameLoadsAndIsWideEnough) {

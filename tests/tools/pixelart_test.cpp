@@ -91,6 +91,10 @@ TEST(SourceParser, ReportsFileLineAndReasonOfBadSources) {
       {"marker swapped in", head + "folder UI\nsprite A\nK\n\nderive B from A swap K5\n", 6,
        "uses the marker colour 'body'"},
       {"bad folder option", head + "folder Glimmet shiny\n", 2, "folder <Name> [recolour]"},
+      // Names go into the JSON sprite table, which holds UTF-8 text only.
+      {"name not UTF-8", head + "sprite A\xff\nK\n", 2, "not UTF-8 text"},
+      {"cut UTF-8 sequence", head + "sprite A\nK\n\nsprite B\xc3\nK\n", 5, "not UTF-8 text"},
+      {"UTF-16 surrogate", head + "sprite A\xed\xa0\x80\nK\n", 2, "not UTF-8 text"},
   };
   for (const auto& c : cases) {
     ArtSet set;
@@ -513,6 +517,35 @@ TEST_F(PixelartTool, BuildsAtlasAndTableThenFailsOnABadSourceWithoutTouchingThem
   EXPECT_EQ(errors, (dir / "art" / "b.px").string() +
                         ":4: row is 1 pixels wide, the sprite's first row is 2\n");
   EXPECT_EQ(std::filesystem::last_write_time(dir / "out" / "sprites.json"), before);
+}
+
+// The atlas and its table are replaced together or not at all.
+TEST_F(PixelartTool, AFailedBuildLeavesBothOutputsAsTheyWere) {
+  Write("art/a.px", "palette palette.txt\nsprite Dot\nW\n");
+  std::string errors;
+  const std::string build =
+      "build --art " + (dir / "art").string() + " --out " + (dir / "out").string();
+  ASSERT_EQ(Run(build, errors), 0) << errors;
+  const auto atlasBefore = std::filesystem::last_write_time(dir / "out" / "atlas.png");
+  Write("art/b.px", "palette palette.txt\nsprite Other\nBB\n");
+  std::filesystem::create_directories(dir / "out" / "sprites.json.tmp");  // the table cannot go
+  EXPECT_EQ(Run(build, errors), 256);
+  EXPECT_NE(errors.find("sprites.json.tmp: cannot open for writing"), std::string::npos) << errors;
+  EXPECT_EQ(std::filesystem::last_write_time(dir / "out" / "atlas.png"), atlasBefore);
+  EXPECT_FALSE(std::filesystem::exists(dir / "out" / "atlas.png.tmp"));
+}
+
+TEST_F(PixelartTool, SheetScaleMustBeAWholeNumberInRange) {
+  Write("art/a.px", "palette palette.txt\nsprite Dot\nW\n");
+  for (const char* scale : {"0", "-2", "17", "4x", "999999999999", ""}) {
+    std::string errors;
+    const std::string sheet = "sheet --art " + (dir / "art").string() + " --png " +
+                              (dir / "s.png").string() + " --scale '" + scale + "'";
+    EXPECT_EQ(Run(sheet, errors), 2 << 8) << scale;
+    EXPECT_EQ(errors, std::string("pixelart: --scale needs a whole number from 1 to 16, not '") +
+                          scale + "'\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "s.png"));
+  }
 }
 
 TEST_F(PixelartTool, SheetRecoloursMarkersWithTheShadeRule) {

@@ -3,6 +3,7 @@
 //   pixelart sheet --art <dir> --png <file> [--scale 4] [--only Prefix,Prefix] [--no-labels]
 //                  [--shell RRGGBB --body RRGGBB]  a scaled-up sheet to look at the art
 //   pixelart table --art <dir>                     the README's sprite table, in markdown
+#include <charconv>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -28,6 +29,9 @@ std::optional<Rgba> ParseColourArg(const std::string& s) {
   return Rgba{static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
               static_cast<std::uint8_t>(v), 255};
 }
+
+// Screen pixels per art pixel; beyond this a sheet of the whole art is hundreds of megabytes.
+constexpr int kMaxSheetScale = 16;
 
 int Usage() {
   std::cerr << "usage: pixelart build --art <dir> --out <dir>\n"
@@ -74,16 +78,33 @@ int main(int argc, char** argv) {
     const std::filesystem::path out = args["--out"];
     std::error_code ec;
     std::filesystem::create_directories(out, ec);
-    if (Status st = WritePng(out / "atlas.png", atlas->image); !st.ok) return Fail(st);
-    if (Status st = WriteText(out / "sprites.json", SpriteTableJson(set, *atlas)); !st.ok)
-      return Fail(st);
+    // Both outputs are made before either is written: the atlas and its table always match.
+    std::vector<OutputFile> files{{out / "atlas.png", {}}, {out / "sprites.json", {}}};
+    if (Status st = EncodePng(files[0].path, atlas->image, files[0].bytes); !st.ok) return Fail(st);
+    try {
+      files[1].bytes = SpriteTableJson(set, *atlas);
+    } catch (const std::exception& e) {
+      return Fail(Status::Fail(args["--art"], 0, std::string("the sprite table: ") + e.what()));
+    }
+    if (Status st = WriteFilesTogether(files); !st.ok) return Fail(st);
     return 0;
   }
   if (mode == "sheet") {
     if (!args.count("--png")) return Usage();
     SheetOptions options;
     options.labels = labels;
-    if (args.count("--scale")) options.scale = std::max(1, std::atoi(args["--scale"].c_str()));
+    if (args.count("--scale")) {
+      const std::string& text = args["--scale"];
+      int scale = 0;
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), scale);
+      if (ec != std::errc() || end != text.data() + text.size() || scale < 1 ||
+          scale > kMaxSheetScale) {
+        std::cerr << "pixelart: --scale needs a whole number from 1 to " << kMaxSheetScale
+                  << ", not '" << text << "'\n";
+        return 2;
+      }
+      options.scale = scale;
+    }
     if (args.count("--only")) {
       std::string list = args["--only"];
       size_t start = 0;

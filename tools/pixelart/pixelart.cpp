@@ -109,6 +109,50 @@ std::string Hex(Rgba c) {
 
 bool SameRgb(Rgba a, Rgba b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
+// Well-formed UTF-8: shortest forms only, no surrogates, nothing past U+10FFFF. Names go into
+// the sprite table as JSON text, which must be UTF-8.
+bool IsUtf8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    int extra = 0;
+    std::uint32_t cp = 0;
+    if (b < 0x80) {
+      ++i;
+      continue;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      extra = 1;
+      cp = b & 0x1Fu;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      extra = 2;
+      cp = b & 0x0Fu;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      extra = 3;
+      cp = b & 0x07u;
+    } else {
+      return false;
+    }
+    if (i + static_cast<size_t>(extra) >= text.size()) return false;
+    for (int k = 1; k <= extra; ++k) {
+      const auto c = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
+      if ((c & 0xC0u) != 0x80u) return false;
+      cp = (cp << 6) | (c & 0x3Fu);
+    }
+    if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+        (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+      return false;
+    i += static_cast<size_t>(extra) + 1;
+  }
+  return true;
+}
+
+// The first line that is not UTF-8 (1-based), or 0.
+int FirstNonUtf8Line(const std::vector<std::string>& lines) {
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (!IsUtf8(lines[i])) return static_cast<int>(i) + 1;
+  return 0;
+}
+
 }  // namespace
 
 // ---- shades and status ------------------------------------------------------------------------
@@ -157,6 +201,8 @@ const Sprite* ArtSet::Find(std::string_view name) const {
 Status ParsePalette(std::string_view text, const std::string& file, Palette& out) {
   out = Palette{};
   const auto lines = SplitLines(text);
+  if (const int bad = FirstNonUtf8Line(lines); bad > 0)
+    return Status::Fail(file, bad, "the line is not UTF-8 text");
   for (size_t i = 0; i < lines.size(); ++i) {
     const int lineNo = static_cast<int>(i) + 1;
     const std::string line = Trim(lines[i]);
@@ -582,6 +628,8 @@ struct Parser {
 
   Status Run(std::string_view text) {
     const auto lines = SplitLines(text);
+    if (const int bad = FirstNonUtf8Line(lines); bad > 0)
+      return Fail(bad, "the line is not UTF-8 text");
     for (size_t i = 0; i < lines.size(); ++i) {
       const int lineNo = static_cast<int>(i) + 1;
       const std::string line = Trim(lines[i]);

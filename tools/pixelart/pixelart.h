@@ -150,6 +150,18 @@ struct SheetOptions {
 [[nodiscard]] Image RenderSheet(const ArtSet& set, const Palette& palette,
                                 const SheetOptions& options);
 
+// The PNG bytes of an image (`path` only names it in a problem).
+[[nodiscard]] Status EncodePng(const std::filesystem::path& path, const Image& image,
+                               std::string& bytes);
+
+struct OutputFile {
+  std::filesystem::path path;
+  std::string bytes;
+};
+// Writes every file or none: all go to temporary files first, then each is renamed over its
+// target.
+[[nodiscard]] Status WriteFilesTogether(const std::vector<OutputFile>& files);
+
 // Writes a PNG through a temporary file so a failed write leaves the old file in place.
 [[nodiscard]] Status WritePng(const std::filesystem::path& path, const Image& image);
 [[nodiscard]] Status WriteText(const std::filesystem::path& path, std::string_view text);

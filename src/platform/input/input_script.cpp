@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -34,6 +35,9 @@ std::optional<InputScript> InputScript::Parse(std::string_view json, const std::
   } catch (const nlohmann::json::parse_error& e) {
     // The library reports where through its exception; it goes no further than here.
     return Fail(error, source + ": not valid JSON at byte " + std::to_string(e.byte));
+  } catch (const nlohmann::json::exception&) {
+    // A number too large for a double (1e400) is the library's only other complaint.
+    return Fail(error, source + ": a number is too large");
   }
   if (!doc.is_array()) return Fail(error, source + ": expected a list of entries");
   InputScript script;
@@ -91,7 +95,14 @@ std::optional<InputScript> InputScript::Parse(std::string_view json, const std::
     const nlohmann::json* x = number("x");
     const nlohmann::json* y = number("y");
     if (!x || !y) return Fail(error, where + ": \"x\" and \"y\" must be numbers (screen pixels)");
-    e.position = {x->get<float>(), y->get<float>()};
+    const double px = x->get<double>();
+    const double py = y->get<double>();
+    // Screens are far smaller; beyond this a float could not even hold the value.
+    constexpr double kFarthest = 1e7;
+    if (!(std::fabs(px) <= kFarthest) || !(std::fabs(py) <= kFarthest)) {
+      return Fail(error, where + ": \"x\" and \"y\" must be finite screen pixels");
+    }
+    e.position = {static_cast<float>(px), static_cast<float>(py)};
     if (mathf::IsBad(e.position.x) || mathf::IsBad(e.position.y)) {
       return Fail(error, where + ": \"x\" and \"y\" must be finite");
     }

@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <limits>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -17,6 +20,28 @@ namespace qm {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
+
+namespace {
+
+// A stored integer beyond an int (a highscore of 2^31) keeps its sign and saturates.
+int SaturatedInt(const Json& value, const std::string& key) {
+  constexpr int64_t kMax = std::numeric_limits<int>::max();
+  constexpr int64_t kMin = std::numeric_limits<int>::min();
+  int64_t v = 0;
+  if (value.is_number_unsigned()) {
+    v = static_cast<int64_t>(std::min<uint64_t>(value.get<uint64_t>(), kMax + 1));
+  } else {
+    v = value.get<int64_t>();
+  }
+  if (v > kMax || v < kMin) {
+    Log::Write(LogLevel::Warning, "store",
+               "Settings key \"" + key + "\": " + value.dump() + " does not fit an int; kept as " +
+                   std::to_string(std::clamp(v, kMin, kMax)));
+  }
+  return static_cast<int>(std::clamp(v, kMin, kMax));
+}
+
+}  // namespace
 
 SettingsStore::SettingsStore(fs::path file) : file_(std::move(file)) { Load(); }
 
@@ -89,11 +114,22 @@ void SettingsStore::Load() {
     if (!doc.is_object() || !doc.contains("values") || !doc["values"].is_object()) {
       problem = "no \"values\" object";
     } else {
+      if (!doc.contains("version") || doc["version"] != 1) {
+        // Kept, not moved aside: a later game may add keys, and this one reads what it knows.
+        Log::Write(LogLevel::Warning, "store",
+                   "Settings file " + file_.string() + " has an unknown version (" +
+                       (doc.contains("version") ? doc["version"].dump() : std::string("none")) +
+                       "); reading the keys this version knows");
+      }
       for (const auto& [key, entry] : doc["values"].items()) {
         if (entry.contains("int") && entry["int"].is_number_integer()) {
-          loaded[key] = Value{entry["int"].get<int>()};
+          loaded[key] = Value{SaturatedInt(entry["int"], key)};
         } else if (entry.contains("float") && entry["float"].is_number()) {
-          const float f = entry["float"].get<float>();
+          // Checked as a double: a float cannot hold 1e300, and the conversion would be undefined.
+          const double d = entry["float"].get<double>();
+          const float f = std::fabs(d) <= std::numeric_limits<float>::max()
+                              ? static_cast<float>(d)
+                              : std::numeric_limits<float>::infinity();
           if (!std::isfinite(f)) {
             problem = "key \"" + key + "\": float is not finite";
             break;

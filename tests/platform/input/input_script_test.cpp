@@ -38,14 +38,15 @@ TEST(InputScript, PlaysEachEntryAtItsFrame) {
     engine.RunFrame(0.02f);
     if (input.touchCount() > 0) phases.push_back(input.GetTouch(0).phase);
   }
-  EXPECT_EQ(phases, (std::vector<TouchPhase>{TouchPhase::Began, TouchPhase::Moved, TouchPhase::Ended}));
+  EXPECT_EQ(phases,
+            (std::vector<TouchPhase>{TouchPhase::Began, TouchPhase::Moved, TouchPhase::Ended}));
   EXPECT_TRUE(script->finished());
   std::filesystem::remove(path);
 }
 
 TEST(InputScript, SkippedFramesStillFeedTheirEntries) {
-  auto script = InputScript::Parse(R"([{ "frame": 2, "finger": 1, "phase": "down", "x": 1, "y": 2 }])",
-                                   "inline");
+  auto script = InputScript::Parse(
+      R"([{ "frame": 2, "finger": 1, "phase": "down", "x": 1, "y": 2 }])", "inline");
   ASSERT_TRUE(script.has_value());
   Engine engine;
   Input& input = engine.AddService<Input>(engine);
@@ -69,9 +70,19 @@ TEST(InputScript, BadInputIsReportedWithFileAndEntry) {
        "s.json: entry 1: \"frame\""},
       {R"([{"frame":1.5,"finger":0,"phase":"down","x":1,"y":1}])", "entry 0: \"frame\""},
       {R"([{"frame":1,"phase":"down","x":1,"y":1}])", "entry 0: \"finger\""},
-      {R"([{"frame":1,"finger":0,"phase":"tap","x":1,"y":1}])", "entry 0: \"phase\" must be \"down\", \"move\" or \"up\", not \"tap\""},
-      {R"([{"frame":1,"finger":0,"phase":"down","x":"1","y":1}])", "entry 0: \"x\" and \"y\" must be numbers"},
-      {R"([{"frame":1,"finger":0,"phase":"down","x":1e300,"y":1}])", "entry 0: \"x\" and \"y\" must be finite"},
+      {R"([{"frame":1,"finger":0,"phase":"tap","x":1,"y":1}])",
+       "entry 0: \"phase\" must be \"down\", \"move\" or \"up\", not \"tap\""},
+      {R"([{"frame":1,"finger":0,"phase":"down","x":"1","y":1}])",
+       "entry 0: \"x\" and \"y\" must be numbers"},
+      {R"([{"frame":1,"finger":0,"phase":"down","x":1e300,"y":1}])",
+       "entry 0: \"x\" and \"y\" must be finite"},
+      // Numbers beyond a double stop the reader with its message, not the program.
+      {R"([{"frame":1,"finger":0,"phase":"down","x":1e400,"y":1}])",
+       "s.json: a number is too large"},
+      {R"([{"frame":1e400,"finger":0,"phase":"down","x":1,"y":1}])",
+       "s.json: a number is too large"},
+      {R"([{"frame":1,"finger":18446744073709551615,"phase":"down","x":1,"y":1}])",
+       "entry 0: \"finger\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
