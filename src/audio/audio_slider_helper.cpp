@@ -16,11 +16,15 @@ void AudioSliderHelper::onCreate() {
   slider->SetValue(stored);
   // A stored volume outside the slider's range is clamped: the mixer and the store get what
   // the slider shows, even when the slider already stood there.
-  if (slider->value() != stored) SetdBValue(slider->value());
+  if (slider->value() != stored) Apply(slider->value());
 }
 
 void AudioSliderHelper::SetdBValue(float value) {
   if (mathf::IsBad(value) || value == m_dBValue) return;
+  Apply(value);
+}
+
+void AudioSliderHelper::Apply(float value) {
   m_dBValue = value <= kSilentFrom ? kSilence : value;
   if (AudioManager* audio = AudioManager::instance.get()) {
     audio->UpdateMixerGroupVolume(MixerGroupExtensions::GetString(mixerGroup), m_dBValue);

@@ -20,6 +20,9 @@ class AudioSliderHelper : public Component {
   void SetdBValue(float value);
 
   void onCreate() override;
+
+ private:
+  void Apply(float value);
 };
 
 }  // namespace qm
