@@ -20,7 +20,7 @@ std::string AssetDir() {
 struct RenderBenchScene {
   RenderBenchScene() : renderer(engine.AddService<Renderer>(engine, RendererDef{.screenWidth = 2400, .screenHeight = 1080})) {
     std::string error;
-    if (!renderer.LoadAtlas(AssetDir(), &error)) Log::Error(error);
+    if (!renderer.LoadAtlas(AssetDir(), &error)) Log::Error("bench", error);
     renderer.SetSortingLayers({"Background", "Default", "Transition"});
     GameObject& cam = engine.CreateObject("Main Camera");
     cam.SetTag("MainCamera");

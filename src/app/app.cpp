@@ -156,7 +156,7 @@ int Run(const Options& options) {
     for (const Screenshot& shot : options.screenshots) {
       if (shot.frame != frame + 1) continue;  // frame N is the picture after N frames
       if (!SaveScreenshot(renderer.frame(), shot.file, window->width(), window->height(), &error)) {
-        Log::Error("Screenshot " + shot.file + " failed: " + error);
+        Log::Error("app", "Screenshot " + shot.file + " failed: " + error);
         ++failedScreenshots;
       }
     }
@@ -166,12 +166,12 @@ int Run(const Options& options) {
   // The settings are saved even when a screenshot failed: the run's settings are not lost.
   bool saved = true;
   if (store.dirty() && !store.Save()) {
-    Log::Error("Settings could not be saved");
+    Log::Error("app", "Settings could not be saved");
     saved = false;
   }
   for (const Screenshot& shot : options.screenshots) {
     if (shot.frame > frame) {
-      Log::Warning("Screenshot " + shot.file + " not taken: the run ended after " +
+      Log::Warning("app", "Screenshot " + shot.file + " not taken: the run ended after " +
                    std::to_string(frame) + " frames");
     }
   }

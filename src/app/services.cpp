@@ -66,7 +66,7 @@ bool AddGameServices(Engine& engine, const Options& options, const std::filesyst
                       .screenshotDir = (dataDir / "screenshots").string()};
   out.window = Window::Open(windowDef, &windowError);
   if (!out.window) {
-    Log::Warning("No window (" + windowError + "); running headless");
+    Log::Warning("app", "No window (" + windowError + "); running headless");
     windowDef.headless = true;
     out.window = Window::Open(windowDef, &windowError);
     if (!out.window) {

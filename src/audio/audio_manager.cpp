@@ -9,11 +9,7 @@
 namespace qm {
 
 void AudioManager::onCreate() {
-  if (instance && instance.get() != this) {
-    engine().Destroy(gameObject());
-    return;
-  }
-  instance.Set(this);
+  if (!instance.Claim(*this)) return;
   engine().MarkSurvivesSceneLoad(gameObject());
   store = engine().GetService<SettingsStore>();
   LoadSounds();
@@ -23,7 +19,7 @@ void AudioManager::LoadSounds() {
   auto* service = engine().GetService<audio::AudioService>();
   for (Sound& s : sounds) {
     if (!s.clip) {
-      Log::Warning("Clip for sound " + s.name + " not found!");
+      Log::Warning("audio", "Clip for sound " + s.name + " not found!");
       continue;
     }
     s.source = service ? service->Device().CreateSource() : audio::Source{};
@@ -36,7 +32,7 @@ void AudioManager::LoadSounds() {
       }
     }
     if (route == nullptr) {
-      Log::Warning("MixerGroup: " + std::string(MixerGroupName(s.newMixerGroup)) + " not found!");
+      Log::Warning("audio", "MixerGroup: " + std::string(MixerGroupName(s.newMixerGroup)) + " not found!");
       continue;
     }
     s.source.SetGroup(route->audioMixerGroup);
@@ -61,7 +57,7 @@ Sound* AudioManager::Find(std::string_view name) {
   for (Sound& s : sounds) {
     if (s.name == name) return &s;
   }
-  Log::Warning("Sound: " + std::string(name) + " not found!");
+  Log::Warning("audio", "Sound: " + std::string(name) + " not found!");
   return nullptr;
 }
 

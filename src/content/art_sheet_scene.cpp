@@ -64,7 +64,7 @@ void BuildArtSheetScene(Engine& engine) {
   ApplyLayerMatrix(engine.SceneService<PhysicsWorld>());
   Renderer* renderer = engine.GetService<Renderer>();
   if (!renderer) {
-    Log::Write(LogLevel::Error, "content", "ArtSheet needs the renderer");
+    Log::Error("content", "ArtSheet needs the renderer");
     return;
   }
   // One game pixel per screen pixel: the sheet is as large as the screen.
@@ -82,7 +82,7 @@ void BuildArtSheetScene(Engine& engine) {
   SpriteAtlas table;
   std::string error;
   if (!table.Load(AssetDir().string(), &error)) {
-    Log::Write(LogLevel::Error, "content", "ArtSheet: " + error);
+    Log::Error("content", "ArtSheet: " + error);
     return;
   }
 
@@ -124,15 +124,14 @@ void BuildArtSheetScene(Engine& engine) {
   }
   const int total = static_cast<int>(table.sprites().size());
   if (placed + missing < total) {
-    Log::Write(LogLevel::Warning, "content",
+    Log::Warning("content",
                "ArtSheet: " + std::to_string(total - placed - missing) +
                    " sprites did not fit on a " + std::to_string(width) + "x" +
                    std::to_string(height) + " screen");
   }
   if (missing > 0) {
-    Log::Write(
-        LogLevel::Error, "content",
-        "ArtSheet: " + std::to_string(missing) + " sprites of the table are not in the atlas");
+    Log::Error("content",
+               "ArtSheet: " + std::to_string(missing) + " sprites of the table are not in the atlas");
   }
 }
 

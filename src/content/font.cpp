@@ -41,9 +41,9 @@ CharLoader& BuildCharLoader(Engine& engine) {
       loader.charSpacings = *widths;
   }
   if (!loader.space)
-    Log::Write(LogLevel::Warning, "content", "Font: no sprite " + std::string(space));
+    Log::Warning("content", "Font: no sprite " + std::string(space));
   if (loader.charSpacings.empty()) {
-    Log::Write(LogLevel::Warning, "content", "Font: the atlas has no width table");
+    Log::Warning("content", "Font: the atlas has no width table");
   }
   return loader;
 }

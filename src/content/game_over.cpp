@@ -79,7 +79,7 @@ constexpr int kWindowOrder = 20;
 const Sprite* FindSprite(const Engine& engine, std::string_view name) {
   const Renderer* renderer = engine.GetService<Renderer>();
   const Sprite* sprite = renderer ? renderer->FindSprite(name) : nullptr;
-  if (renderer && !sprite) Log::Warning("Sprite " + std::string(name) + " not found");
+  if (renderer && !sprite) Log::Warning("content", "Sprite " + std::string(name) + " not found");
   return sprite;
 }
 

@@ -213,7 +213,7 @@ std::vector<Template> StageTemplates(const char* prefix, const StageTemplateDef&
   std::string error;
   auto maps = LoadStageMaps((AssetDir() / "stages").string(), prefix, &error);
   if (!maps) {
-    Log::Write(LogLevel::Error, "run", error);
+    Log::Error("run", error);
     return out;
   }
   for (StageMap& m : *maps)

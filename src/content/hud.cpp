@@ -40,7 +40,7 @@ constexpr const char* windowSortingLayer = "Popup";
 
 const Sprite* Find(const Renderer* renderer, const std::string& name) {
   const Sprite* s = renderer ? renderer->FindSprite(name) : nullptr;
-  if (!s) Log::Write(LogLevel::Warning, "content", "HUD: no sprite " + name);
+  if (!s) Log::Warning("content", "HUD: no sprite " + name);
   return s;
 }
 
@@ -63,7 +63,7 @@ void BuildPowerbarHighlight(Engine& engine, GameObject& cameraObject, GameObject
          .clip = std::make_shared<AnimationClip>(AnimationClip::FromSequence(*seq))});
     highlight.AddComponent<Animator>(std::move(controller));
   } else {
-    Log::Write(LogLevel::Warning, "content", "HUD: no animation PowerBarHighlight");
+    Log::Warning("content", "HUD: no animation PowerBarHighlight");
   }
   highlight.SetActive(false);
   ui.powerbarHighlightAnimation = &highlight;

@@ -75,7 +75,7 @@ void ConfigureAudioManager(AudioManager& manager, Engine& engine,
     if (auto clip = device.LoadClip((assetDir / row.file).string(), error)) {
       sound.clip = *clip;
     } else {
-      Log::Write(LogLevel::Error, "Audio", error);
+      Log::Error("Audio", error);
     }
   }
 }

@@ -8,7 +8,7 @@ void PowerBar::onCreate() { sr = gameObject().GetComponent<SpriteRenderer>(); }
 
 void PowerBar::SetPowerLevel(int power) {
   if (power < 0 || power >= int(PowerLevelImages.size())) {
-    Log::Write(LogLevel::Warning, "player", "PowerBar has no image for this power level");
+    Log::Warning("player", "PowerBar has no image for this power level");
     return;
   }
   if (sr) sr->SetSprite(PowerLevelImages[size_t(power)]);

@@ -46,7 +46,7 @@ void MainMenuUI::OnLeaderboardButton() {
 
 void MainMenuUI::OnSettingsButton() {
   if (!settingsMenu) {
-    Log::Warning("MainMenuUI: no settings menu in the scene");
+    Log::Warning("menus", "MainMenuUI: no settings menu in the scene");
     return;
   }
   StartRoutine(HideButtons());

@@ -7,15 +7,11 @@
 namespace qm {
 
 void PlayerProperties::onCreate() {
-  if (instance && instance.get() != this) {
-    engine().Destroy(gameObject());
-    return;
-  }
-  instance.Set(this);
+  if (!instance.Claim(*this)) return;
   engine().MarkSurvivesSceneLoad(gameObject());
   store_ = engine().GetService<SettingsStore>();
   if (!store_) {
-    Log::Write(LogLevel::Error, "profile", "PlayerProperties: no settings store; nothing is kept");
+    Log::Error("profile", "PlayerProperties: no settings store; nothing is kept");
     return;
   }
   LoadProperties();

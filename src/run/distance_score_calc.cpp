@@ -7,7 +7,7 @@ namespace qm {
 void DistanceScoreCalc::onCreate() {
   lastDistance = transform().position().x;
   if (!(travelDistanceStep > 0)) {
-    Log::Write(LogLevel::Error, "run", "DistanceScoreCalc: travelDistanceStep must be positive");
+    Log::Error("run", "DistanceScoreCalc: travelDistanceStep must be positive");
     SetEnabled(false);
     return;
   }

@@ -53,12 +53,7 @@ void GameManager::SetGameState(GameState state) {
 }
 
 void GameManager::onCreate() {
-  if (GameManager* other = instance.get();
-      other && other != this && !other->gameObject().destroyed()) {
-    engine().Destroy(gameObject());
-    return;
-  }
-  instance = this;
+  if (!instance.Claim(*this)) return;
   BindMethod("Restart", [this] { Restart(); });
   BindMethod("ContinueTutorial", [this] { ContinueTutorial(); });
   SetGameState(GameState::Starting);
@@ -121,7 +116,7 @@ void GameManager::ContinueTutorial() {
   SetGameState(GameState::Running);
   Player* p = FindPlayer();
   if (!p) {
-    Log::Write(LogLevel::Warning, "run", "player not found");
+    Log::Warning("run", "player not found");
     return;
   }
   p->StartPlayerAnimationAndMovement();
@@ -169,7 +164,7 @@ void GameManager::PointsGainedOnScreen(int points, Vec3 pos) {
   if (!CharLoader::instance) {
     // Without the font loader (a scene started without the survivors) there is nothing to draw.
     if (!warnedNoFont_)
-      Log::Write(LogLevel::Warning, "run", "GameManager: no font loader; points popups are off");
+      Log::Warning("run", "GameManager: no font loader; points popups are off");
     warnedNoFont_ = true;
     return;
   }
@@ -181,7 +176,7 @@ void GameManager::ResetPointsGainedVisuals() {
   for (GameObject* child : gameObject().children()) {
     PixelText* text = child->GetComponent<PixelText>();
     if (!text) {
-      Log::Write(LogLevel::Error, "run",
+      Log::Error("run",
                  "GameManager: child " + child->name() + " carries no pixel text");
       continue;
     }

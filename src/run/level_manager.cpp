@@ -29,12 +29,7 @@ GameObject& LevelManager::MakeStage(const Template& recipe) {
 }
 
 void LevelManager::onCreate() {
-  if (LevelManager* other = instance.get();
-      other && other != this && !other->gameObject().destroyed()) {
-    engine().Destroy(gameObject());
-    return;
-  }
-  instance = this;
+  if (!instance.Claim(*this)) return;
   struct Pool {
     const std::vector<Template>* templates;
     DifficultyLevel difficulty;
@@ -50,7 +45,7 @@ void LevelManager::onCreate() {
       if (Stage* s = stage.GetComponent<Stage>()) {
         s->difficulty = pool.difficulty;
       } else {
-        Log::Write(LogLevel::Error, "run", "LevelManager: stage " + t.name + " has no Stage");
+        Log::Error("run", "LevelManager: stage " + t.name + " has no Stage");
       }
       pool.free->push_back(&stage);
     }
@@ -126,7 +121,7 @@ GameObject* LevelManager::GetRandomStage() {
       break;
   }
   if (list->empty()) {
-    Log::Write(LogLevel::Warning, "run", "Failed to get a stage");
+    Log::Warning("run", "Failed to get a stage");
     return _defaultStage;
   }
   const int i = engine().random().Range(0, static_cast<int>(list->size()));

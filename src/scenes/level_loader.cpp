@@ -7,11 +7,7 @@
 namespace qm {
 
 void LevelLoader::onCreate() {
-  if (instance && instance.get() != this) {
-    engine().Destroy(gameObject());
-    return;
-  }
-  instance = this;
+  if (!instance.Claim(*this)) return;
 }
 
 void LevelLoader::LoadLevel(std::string_view name) {
@@ -21,7 +17,7 @@ void LevelLoader::LoadLevel(std::string_view name) {
     return;
   }
   // A scene without panels still has to go somewhere.
-  Log::Warning("LevelLoader: no TransitionManager in the scene, loading " + levelName +
+  Log::Warning("scenes", "LevelLoader: no TransitionManager in the scene, loading " + levelName +
                " without a transition");
   engine().LoadScene(levelName);
 }
@@ -32,7 +28,7 @@ void LevelLoader::LoadLevel(std::string_view name, float delay) {
     manager->Invoke("TransitionPanelFlipUnload", delay);
     return;
   }
-  Log::Warning("LevelLoader: no TransitionManager in the scene, loading " + levelName +
+  Log::Warning("scenes", "LevelLoader: no TransitionManager in the scene, loading " + levelName +
                " without a transition");
   engine().LoadScene(levelName);
 }

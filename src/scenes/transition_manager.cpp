@@ -25,11 +25,7 @@ TransitionManager::TransitionManager() {
 }
 
 void TransitionManager::onCreate() {
-  if (instance && instance.get() != this) {
-    engine().Destroy(gameObject());
-    return;
-  }
-  instance = this;
+  if (!instance.Claim(*this)) return;
 }
 
 void TransitionManager::onStart() { StartRoutine(SceneStart()); }
@@ -37,7 +33,7 @@ void TransitionManager::onStart() { StartRoutine(SceneStart()); }
 Routine TransitionManager::SceneStart() {
   Camera* mainCamera = Camera::main(engine());
   cam = mainCamera ? mainCamera->gameObject().GetComponent<PixelPerfectCamera>() : nullptr;
-  if (!cam) Log::Warning("TransitionManager: the main camera has no pixel-perfect camera");
+  if (!cam) Log::Warning("scenes", "TransitionManager: the main camera has no pixel-perfect camera");
   CalcPanels();
   CreatePanels();
   DisableAllTriggers();
@@ -82,7 +78,7 @@ void TransitionManager::TransitionPanelFlipUnload() {
 void TransitionManager::StartSweep(SceneTransitionState state) {
   if (transitions.empty()) {
     // Without a sweep no panel turns; end at once so the scene is not held forever.
-    Log::Warning("TransitionManager: no transition triggers in the scene");
+    Log::Warning("scenes", "TransitionManager: no transition triggers in the scene");
     CheckPanelsIdle = true;
     return;
   }
@@ -95,7 +91,7 @@ void TransitionManager::TransitionFinished() {
     if (LevelLoader* loader = LevelLoader::instance.get()) {
       StartRoutine(loader->LoadScene());
     } else {
-      Log::Warning("TransitionManager: no LevelLoader in the scene");
+      Log::Warning("scenes", "TransitionManager: no LevelLoader in the scene");
     }
     return;
   }
@@ -119,7 +115,7 @@ void TransitionManager::CalcPanels() {
   const int referenceHeight = cam ? cam->refResolutionY() : kFallbackReferenceHeight;
   pixelRatio = cam ? static_cast<float>(cam->pixelRatio()) : 1.0f;
   if (panelsVertical < 1) {
-    Log::Warning("TransitionManager: panelsVertical below 1, using 1");
+    Log::Warning("scenes", "TransitionManager: panelsVertical below 1, using 1");
     panelsVertical = 1;
   }
   // A screen lower than the reference height still gets one whole zoom step, as the camera does.
@@ -142,7 +138,7 @@ Color TransitionManager::ColorPicker(int x, int y) const {
 
 void TransitionManager::CreatePanels() {
   if (!panelPool) {
-    Log::Error("TransitionManager: no panel pool");
+    Log::Error("scenes", "TransitionManager: no panel pool");
     return;
   }
   const Vec3 scale{panelSize.x / pixelRatio, panelSize.y / pixelRatio, 1};

@@ -102,7 +102,7 @@ void GameOverMobile::SendHyperSpeedButtonAway() {
 
 void GameOverMobile::UpdateHighscore(int highscoreType, int score, bool newHighscore) {
   if (highscoreType < 0 || highscoreType >= static_cast<int>(highscoreTexts.size())) {
-    Log::Error("GameOverMobile: no highscore text for leaderboard " +
+    Log::Error("screens", "GameOverMobile: no highscore text for leaderboard " +
                std::to_string(highscoreType));
     return;
   }
@@ -153,7 +153,7 @@ void GameOverMobile::OnLeaderboardButton() {
 
 void GameOverMobile::OnSettingsButton() {
   if (!settingsMenu || !settingsMenu->GetComponent<MenuUI>()) {
-    Log::Warning("GameOverMobile: no settings menu in the scene");
+    Log::Warning("screens", "GameOverMobile: no settings menu in the scene");
     return;
   }
   StartRoutine(HideButtons());

@@ -22,7 +22,7 @@ Routine LevelUI::LateStart() {
 
 void LevelUI::UpdateScore(int score) {
   if (score < 0 || score > 99999) {
-    Log::Write(LogLevel::Warning, "screens",
+    Log::Warning("screens",
                "LevelUI: score " + std::to_string(score) + " does not fit five digits");
     return;
   }

@@ -40,7 +40,7 @@ void Button::onStart() {
       const float width = static_cast<float>(text->sprite()->width) / 100.0f + padding;
       sr->SetSize({width, sr->size().y});
     } else {
-      Log::Write(LogLevel::Warning, "ui",
+      Log::Warning("ui",
                  "Button '" + gameObject().name() + "' has no label sprite to size to");
     }
     buttonSprite = sr->sprite();

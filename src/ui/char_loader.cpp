@@ -29,17 +29,13 @@ size_t EncodeUtf8(char16_t c, char (&buf)[3]) {
 }  // namespace
 
 void CharLoader::onCreate() {
-  if (instance && instance.get() != this) {
-    engine().Destroy(gameObject());
-    return;
-  }
-  instance = this;
+  if (!instance.Claim(*this)) return;
   engine().MarkSurvivesSceneLoad(gameObject());
   characters.clear();
   if (const Renderer* renderer = engine().GetService<Renderer>()) {
     renderer->FindSpritesInFolder("Char", characters);
   } else {
-    Log::Write(LogLevel::Warning, "ui", "CharLoader: no renderer, the font has no glyphs");
+    Log::Warning("ui", "CharLoader: no renderer, the font has no glyphs");
   }
 }
 
@@ -90,13 +86,13 @@ GameObject* CharLoader::TakeFreeCharacter() {
 
 Character* CharLoader::GetChar(char16_t chr, GameObject* targetParent, Vec3 targetLocalPosition) {
   if (!characterPool) {
-    Log::Write(LogLevel::Error, "ui", "CharLoader has no character pool");
+    Log::Error("ui", "CharLoader has no character pool");
     return nullptr;
   }
   GameObject* o = TakeFreeCharacter();
   Character* c = o->GetComponent<Character>();
   if (!c) {
-    Log::Write(LogLevel::Error, "ui",
+    Log::Error("ui",
                "CharLoader: the character template has no Character component");
     o->SetActive(false);
     return nullptr;

@@ -5,7 +5,7 @@ namespace qm {
 void Character::onCreate() {
   sr = gameObject().GetComponent<SpriteRenderer>();
   if (!sr) {
-    Log::Write(LogLevel::Error, "ui",
+    Log::Error("ui",
                "Character '" + gameObject().name() + "' has no sprite renderer");
     return;
   }

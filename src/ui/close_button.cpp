@@ -36,7 +36,7 @@ void CloseButton::HideCloseButton() { gameObject().SetActive(false); }
 void CloseButton::CalcScreenPos() {
   if (!cam) FindCamera();  // a camera made after this button
   if (!cam || !sr || !sr->sprite()) {
-    Log::Write(LogLevel::Warning, "ui",
+    Log::Warning("ui",
                "CloseButton '" + gameObject().name() +
                    "' cannot find its corner: no pixel-perfect main camera or no sprite");
     return;
@@ -68,12 +68,12 @@ void CloseButton::onFrame() {
 void CloseButton::OnCloseButton() {
   if (AudioManager::instance) AudioManager::instance->Play("MenuClick");
   if (!currentMenu) {
-    Log::Error("currentMenu cannot be null");
+    Log::Error("ui", "currentMenu cannot be null");
   } else {
     currentMenu->CloseMenu();
   }
   if (!menuToGoBackTo) {
-    Log::Error("menuToGoBackTo cannot be null");
+    Log::Error("ui", "menuToGoBackTo cannot be null");
     return;
   }
   menuToGoBackTo->OpenMenu(true);

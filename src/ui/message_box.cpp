@@ -9,7 +9,7 @@ namespace qm {
 void MessageBox::onCreate() {
   messageWindow = gameObject().GetComponent<SpriteRenderer>();
   if (!messageWindow) {
-    Log::Write(LogLevel::Error, "ui",
+    Log::Error("ui",
                "MessageBox '" + gameObject().name() + "' has no window sprite renderer");
     return;
   }
@@ -49,7 +49,7 @@ void MessageBox::ShowWindow() {
   if (UIManager::instance) {
     UIManager::instance->WindowOpened();
   } else {
-    Log::Write(LogLevel::Warning, "ui",
+    Log::Warning("ui",
                "MessageBox '" + gameObject().name() + "' opened without a UIManager in the scene");
   }
 }

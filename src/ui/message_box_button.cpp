@@ -25,7 +25,7 @@ float MessageBoxButton::GetButtonSize() {
 void MessageBoxButton::SetButtonSize() {
   ChangeText();
   if (!buttonBackground || !sr) {
-    Log::Write(LogLevel::Warning, "ui",
+    Log::Warning("ui",
                "MessageBoxButton '" + gameObject().name() + "' has no background or renderer");
     return;
   }

@@ -17,11 +17,11 @@ void PixelCamera::onStart() {
   pixelCam = gameObject().GetComponent<PixelPerfectCamera>();
   cam = gameObject().GetComponent<Camera>();
   if (!pixelCam) {
-    Log::Write(LogLevel::Warning, "ui", "PixelCamera: no pixel-perfect camera on " + gameObject().name());
+    Log::Warning("ui", "PixelCamera: no pixel-perfect camera on " + gameObject().name());
     return;
   }
   if (verticalPanelCount <= 0) {
-    Log::Write(LogLevel::Warning, "ui", "PixelCamera: verticalPanelCount must be positive");
+    Log::Warning("ui", "PixelCamera: verticalPanelCount must be positive");
     return;
   }
   const Renderer* renderer = engine().GetService<Renderer>();

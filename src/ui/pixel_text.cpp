@@ -64,13 +64,13 @@ void PixelText::onCreate() {
 
 void PixelText::onStart() {
   if (inputField && !endTextlocation) {
-    Log::Warning("End Text Location can not be null for input field");
+    Log::Warning("ui", "End Text Location can not be null for input field");
   }
 }
 
 void PixelText::SetText(std::string_view newText) {
   if (!CharLoader::instance) {
-    Log::Write(LogLevel::Error, "ui", "PixelText: no CharLoader in the scene");
+    Log::Error("ui", "PixelText: no CharLoader in the scene");
     return;
   }
   SetText(newText, CharLoader::instance->defaultColor);
@@ -94,7 +94,7 @@ void PixelText::AddChar(char16_t chr, Color color) {
   }
   CharLoader* loader = CharLoader::instance.get();
   if (!loader) {
-    Log::Write(LogLevel::Error, "ui", "PixelText: no CharLoader in the scene");
+    Log::Error("ui", "PixelText: no CharLoader in the scene");
     return;
   }
   Character* c = loader->GetChar(chr, &gameObject(), curCursorPos);

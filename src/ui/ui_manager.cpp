@@ -3,11 +3,7 @@
 namespace qm {
 
 void UIManager::onCreate() {
-  if (instance && instance.get() != this) {
-    engine().Destroy(gameObject());
-    return;
-  }
-  instance = this;
+  if (!instance.Claim(*this)) return;
 }
 
 void UIManager::WindowOpened() { OnWindowOpen.Raise(false); }

@@ -142,21 +142,21 @@ bool AudioDevice::Open(const AudioDeviceDef& def) {
     case AudioOutput::Speakers:
       opened = OpenSpeakers(s);
       if (!opened)
-        Log::Write(LogLevel::Warning, kLogTag,
+        Log::Warning(kLogTag,
                    "No audio device could be opened; the game runs without sound");
       break;
     case AudioOutput::Loopback:
     case AudioOutput::Capture:
       opened = OpenLoopback(s);
       if (!opened)
-        Log::Write(LogLevel::Error, kLogTag, "The loopback audio device could not be opened");
+        Log::Error(kLogTag, "The loopback audio device could not be opened");
       break;
   }
   if (!opened) return false;
   if (def.output == AudioOutput::Capture) {
     std::string error;
     if (!s.capture.Begin(def.capturePath, s.sampleRate, error)) {
-      Log::Write(LogLevel::Error, kLogTag, "capture: " + error);
+      Log::Error(kLogTag, "capture: " + error);
       alcDestroyContext(static_cast<ALCcontext*>(s.alcContext));
       alcCloseDevice(AlcDevice(s));
       s.alcContext = nullptr;
@@ -196,7 +196,7 @@ void AudioDevice::Close() {
   s.clips.clear();
   if (s.capture.IsOpen()) {
     std::string error;
-    if (!s.capture.Finish(error)) Log::Write(LogLevel::Error, kLogTag, "capture: " + error);
+    if (!s.capture.Finish(error)) Log::Error(kLogTag, "capture: " + error);
   }
   if (alcGetCurrentContext() == static_cast<ALCcontext*>(s.alcContext))
     alcMakeContextCurrent(nullptr);
@@ -296,7 +296,7 @@ void AudioDevice::Advance(double seconds) {
     if (!s.capture.Append(std::span<const std::int16_t>(s.pcmBuffer.data(), count))) {
       std::string error;
       (void)s.capture.Finish(error);
-      Log::Write(LogLevel::Error, kLogTag, "capture stopped: writing the file failed");
+      Log::Error(kLogTag, "capture stopped: writing the file failed");
       continue;
     }
     s.capturedFrames += chunk;

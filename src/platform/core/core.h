@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/core/alloc_counter.h"
+#include "platform/core/assert.h"
 #include "platform/core/engine.h"
 #include "platform/core/event.h"
 #include "platform/core/log.h"

@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cstdlib>
 
+#include "platform/core/assert.h"
 #include "platform/core/log.h"
 
 namespace qm {
@@ -16,7 +17,10 @@ Engine::Engine(const EngineDef& def)
     : random_(def.seed),
       fixedDeltaTime_(def.fixedDeltaTime),
       maximumDeltaTime_(def.maximumDeltaTime) {
-  if (!(fixedDeltaTime_ > 0.0f) || mathf::IsBad(fixedDeltaTime_)) fixedDeltaTime_ = 0.02f;
+  if (!QM_ASSERT(fixedDeltaTime_ > 0.0f && !mathf::IsBad(fixedDeltaTime_),
+                 "EngineDef.fixedDeltaTime must be a positive number of seconds")) {
+    fixedDeltaTime_ = 0.02f;
+  }
   // Delayed calls that fall due together are copied out before they run; room for a burst.
   dueInvokes_.reserve(64);
   invokes_.reserve(64);
@@ -35,8 +39,8 @@ Engine::~Engine() {
 }
 
 void Engine::SetFixedDeltaTime(float seconds) {
-  if (!(seconds > 0.0f) || mathf::IsBad(seconds)) {
-    Log::Write(LogLevel::Error, "core", "Fixed step must be a positive number of seconds");
+  if (!QM_ASSERT(seconds > 0.0f && !mathf::IsBad(seconds),
+                 "SetFixedDeltaTime takes a positive number of seconds")) {
     return;
   }
   fixedDeltaTime_ = seconds;
@@ -216,7 +220,7 @@ RoutineId Engine::StartRoutine(Component& owner, Routine routine) {
   auto handle = routine.Release();
   if (!handle) return {};
   if (owner.dead_ || !owner.object_->activeInHierarchy_) {
-    Log::Write(LogLevel::Warning, "core",
+    Log::Warning("core",
                "Coroutine couldn't be started because the game object '" + owner.object_->name() +
                    "' is inactive!");
     handle.destroy();
@@ -447,7 +451,7 @@ bool Engine::HasScene(std::string_view name) const { return scenes_.find(name) !
 
 bool Engine::LoadScene(std::string_view name) {
   if (!HasScene(name)) {
-    Log::Write(LogLevel::Error, "core", "Scene '" + std::string(name) + "' couldn't be loaded");
+    Log::Error("core", "Scene '" + std::string(name) + "' couldn't be loaded");
     return false;
   }
   pendingScene_ = std::string(name);

@@ -21,9 +21,16 @@ struct LogRecord {
 
 class Log {
  public:
-  static void Info(std::string_view message) { Write(LogLevel::Info, {}, message); }
-  static void Warning(std::string_view message) { Write(LogLevel::Warning, {}, message); }
-  static void Error(std::string_view message) { Write(LogLevel::Error, {}, message); }
+  // tag: the subsystem ("ui", "physics", "backend" …), so a line says where it comes from.
+  static void Info(std::string_view tag, std::string_view message) {
+    Write(LogLevel::Info, tag, message);
+  }
+  static void Warning(std::string_view tag, std::string_view message) {
+    Write(LogLevel::Warning, tag, message);
+  }
+  static void Error(std::string_view tag, std::string_view message) {
+    Write(LogLevel::Error, tag, message);
+  }
   static void Write(LogLevel level, std::string_view tag, std::string_view message);
 
   // Lines below this level are kept in the record but not echoed to stderr.

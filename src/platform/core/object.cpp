@@ -14,7 +14,7 @@ static bool BadVec(Vec3 v) { return mathf::IsBad(v.x) || mathf::IsBad(v.y) || ma
 
 void Transform::SetLocalPosition(Vec3 p) {
   if (BadVec(p)) {
-    Log::Write(LogLevel::Error, "core",
+    Log::Error("core",
                "Transform: position is not a finite number on " + owner_->name());
     return;
   }
@@ -24,7 +24,7 @@ void Transform::SetLocalPosition(Vec3 p) {
 
 void Transform::SetLocalRotation(Quat q) {
   if (mathf::IsBad(q.x) || mathf::IsBad(q.y) || mathf::IsBad(q.z) || mathf::IsBad(q.w)) {
-    Log::Write(LogLevel::Error, "core",
+    Log::Error("core",
                "Transform: rotation is not a finite number on " + owner_->name());
     return;
   }
@@ -34,7 +34,7 @@ void Transform::SetLocalRotation(Quat q) {
 
 void Transform::SetLocalScale(Vec3 s) {
   if (BadVec(s)) {
-    Log::Write(LogLevel::Error, "core",
+    Log::Error("core",
                "Transform: scale is not a finite number on " + owner_->name());
     return;
   }
@@ -171,7 +171,7 @@ void Component::Invoke(std::string_view method, float delaySeconds) {
       return;
     }
   }
-  Log::Write(LogLevel::Error, "core",
+  Log::Error("core",
              "Trying to Invoke method: " + object_->name() + "." + std::string(method) +
                  " couldn't be called.");
 }
@@ -195,7 +195,7 @@ GameObject::~GameObject() = default;
 
 void GameObject::SetLayer(int layer) {
   if (layer < 0 || layer > 31) {
-    Log::Write(LogLevel::Error, "core",
+    Log::Error("core",
                "Layer " + std::to_string(layer) + " is outside 0..31 on " + name_);
     return;
   }
@@ -221,7 +221,7 @@ bool GameObject::IsChildOf(const GameObject& ancestor) const {
 void GameObject::SetParent(GameObject* parent, bool worldPositionStays) {
   if (parent == parent_) return;
   if (parent && parent->IsChildOf(*this)) {
-    Log::Write(LogLevel::Error, "core", "Cannot parent " + name_ + " under its own descendant");
+    Log::Error("core", "Cannot parent " + name_ + " under its own descendant");
     return;
   }
   const Vec3 worldPos = transform_.position();

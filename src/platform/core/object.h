@@ -383,6 +383,26 @@ class Ref {
 // The holder of a class's static `instance`: absent once its object is destroyed, so the next
 // scene's manager can take the place of the last one.
 template <class T>
-using Instance = Ref<T>;
+class Instance : public Ref<T> {
+ public:
+  using Ref<T>::Ref;
+  Instance& operator=(T* target) {
+    this->Set(target);
+    return *this;
+  }
+
+  // The single-instance rule, called on creation: a live instance other than self keeps its
+  // place and self's object is destroyed (false); otherwise self becomes the instance (true).
+  // An instance whose destruction is already asked for counts as gone.
+  [[nodiscard]] bool Claim(T& self) {
+    T* other = this->get();
+    if (other && other != &self && !other->gameObject().destroyed()) {
+      self.engine().Destroy(self.gameObject());
+      return false;
+    }
+    this->Set(&self);
+    return true;
+  }
+};
 
 }  // namespace qm

@@ -155,7 +155,7 @@ void Window::SetFullscreen(bool on) {
   fullscreen_ = on;
   if (!impl_) return;
   if (SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
-    Log::Write(LogLevel::Warning, "device", std::string("Fullscreen not changed: ") + SDL_GetError());
+    Log::Warning("device", std::string("Fullscreen not changed: ") + SDL_GetError());
   }
   int pw = 0, ph = 0;
   SDL_GetRendererOutputSize(impl_->renderer, &pw, &ph);
@@ -289,7 +289,7 @@ void Window::Present(const Frame& frame) {
     impl_->textureWidth = tw;
     impl_->textureHeight = th;
     if (!impl_->texture) {
-      Log::Write(LogLevel::Error, "device", std::string("No frame texture: ") + SDL_GetError());
+      Log::Error("device", std::string("No frame texture: ") + SDL_GetError());
       return;
     }
   }
@@ -338,7 +338,7 @@ bool Window::hasGamepad() const { return impl_ && impl_->gamepad; }
 bool Window::OpenURL(const std::string& url) {
   if (!impl_) return false;
   if (SDL_OpenURL(url.c_str()) != 0) {
-    Log::Write(LogLevel::Warning, "device", "Could not open " + url + ": " + SDL_GetError());
+    Log::Warning("device", "Could not open " + url + ": " + SDL_GetError());
     return false;
   }
   return true;
@@ -361,9 +361,9 @@ void Window::SaveF12() {
   std::string error;
   if (SaveScreenshot(*lastFrame_, path.string(), width_, height_, &error)) {
     lastScreenshot_ = path.string();
-    Log::Write(LogLevel::Info, "device", "Screenshot saved: " + lastScreenshot_);
+    Log::Info("device", "Screenshot saved: " + lastScreenshot_);
   } else {
-    Log::Write(LogLevel::Warning, "device", "Screenshot not saved: " + error);
+    Log::Warning("device", "Screenshot not saved: " + error);
   }
 }
 

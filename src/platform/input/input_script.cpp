@@ -12,7 +12,7 @@ namespace qm {
 namespace {
 
 std::optional<InputScript> Fail(std::string* error, const std::string& message) {
-  Log::Write(LogLevel::Error, "input", message);
+  Log::Error("input", message);
   if (error) *error = message;
   return std::nullopt;
 }

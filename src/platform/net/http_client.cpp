@@ -125,13 +125,13 @@ HttpClient::HttpClient(const HttpClientDef& def) : state_(std::make_shared<HttpS
   state_->def = def;
   state_->ready.reserve(8);
   if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-    Log::Write(LogLevel::Error, "net", "libcurl could not be set up; the game stays offline");
+    Log::Error("net", "libcurl could not be set up; the game stays offline");
     return;
   }
   state_->globalInit = true;
   state_->multi = curl_multi_init();
   if (!state_->multi)
-    Log::Write(LogLevel::Error, "net", "libcurl could not be set up; the game stays offline");
+    Log::Error("net", "libcurl could not be set up; the game stays offline");
 }
 
 HttpClient::~HttpClient() {

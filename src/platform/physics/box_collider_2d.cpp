@@ -8,7 +8,7 @@ BoxCollider2D::BoxCollider2D(Vec2 size, const ColliderDef& def)
 
 void BoxCollider2D::SetSize(Vec2 size) {
   if (mathf::IsBad(size.x) || mathf::IsBad(size.y)) {
-    Log::Write(LogLevel::Error, "physics", "BoxCollider2D: size must be finite");
+    Log::Error("physics", "BoxCollider2D: size must be finite");
     return;
   }
   size_ = size;

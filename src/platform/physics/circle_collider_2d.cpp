@@ -8,7 +8,7 @@ CircleCollider2D::CircleCollider2D(float radius, const ColliderDef& def)
 
 void CircleCollider2D::SetRadius(float radius) {
   if (mathf::IsBad(radius)) {
-    Log::Write(LogLevel::Error, "physics", "CircleCollider2D: radius must be finite");
+    Log::Error("physics", "CircleCollider2D: radius must be finite");
     return;
   }
   radius_ = radius;

@@ -35,7 +35,7 @@ void Collider2D::SetTrigger(bool trigger) {
 
 void Collider2D::SetOffset(Vec2 offset) {
   if (mathf::IsBad(offset.x) || mathf::IsBad(offset.y)) {
-    Log::Write(LogLevel::Error, "physics", "Collider2D: offset must be finite");
+    Log::Error("physics", "Collider2D: offset must be finite");
     return;
   }
   def_.offset = offset;

@@ -21,7 +21,7 @@ void Collider3D::onDestroy() { onDisable(); }
 
 void Collider3D::SetValue(float& field, float value) {
   if (mathf::IsBad(value)) {
-    Log::Write(LogLevel::Error, "physics", "Collider3D: sizes must be finite");
+    Log::Error("physics", "Collider3D: sizes must be finite");
     return;
   }
   field = value;
@@ -43,7 +43,7 @@ void Collider3D::SetRadius(float radius) { SetValue(def_.radius, radius); }
 
 void Collider3D::SetSize(Vec3 size) {
   if (mathf::IsBad(size.x) || mathf::IsBad(size.y) || mathf::IsBad(size.z)) {
-    Log::Write(LogLevel::Error, "physics", "Collider3D: sizes must be finite");
+    Log::Error("physics", "Collider3D: sizes must be finite");
     return;
   }
   def_.size = size;
@@ -51,7 +51,7 @@ void Collider3D::SetSize(Vec3 size) {
 
 void Collider3D::SetCenter(Vec3 center) {
   if (mathf::IsBad(center.x) || mathf::IsBad(center.y) || mathf::IsBad(center.z)) {
-    Log::Write(LogLevel::Error, "physics", "Collider3D: centre must be finite");
+    Log::Error("physics", "Collider3D: centre must be finite");
     return;
   }
   def_.center = center;

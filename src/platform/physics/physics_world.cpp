@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/assert.h"
 #include "platform/core/log.h"
 #include "platform/physics/detail/physics_impl.h"
 
@@ -761,15 +762,15 @@ Vec2 PhysicsWorld::gravity() const { return detail::FromB2(impl_->world.GetGravi
 
 void PhysicsWorld::SetGravity(Vec2 g) {
   if (mathf::IsBad(g.x) || mathf::IsBad(g.y)) {
-    Log::Write(LogLevel::Error, "physics", "Gravity must be finite");
+    Log::Error("physics", "Gravity must be finite");
     return;
   }
   impl_->world.SetGravity(detail::ToB2(g));
 }
 
 void PhysicsWorld::SetLayerCollision(int a, int b, bool collide) {
-  if (a < 0 || a >= kLayerCount || b < 0 || b >= kLayerCount) {
-    Log::Write(LogLevel::Error, "physics", "Layer outside 0..31 in the collision matrix");
+  if (!QM_ASSERT(a >= 0 && a < kLayerCount && b >= 0 && b < kLayerCount,
+                 "SetLayerCollision takes layers 0..31: a layer name not looked up?")) {
     return;
   }
   auto& m = impl_->layerMasks;
@@ -900,9 +901,12 @@ void SortById(std::vector<Collider2D*>& out) {
 }  // namespace
 
 std::optional<RaycastHit2D> PhysicsWorld::Raycast(Vec2 origin, Vec2 direction, float maxDistance,
-                                                  uint32_t layerMask, bool includeTriggers) const {
-  if (mathf::IsBad(origin.x) || mathf::IsBad(origin.y) || mathf::IsBad(direction.x) ||
-      mathf::IsBad(direction.y) || std::isnan(maxDistance)) {
+                                                  uint32_t layerMask,
+                                                  bool includeTriggers) const {
+  if (!QM_ASSERT(!mathf::IsBad(origin.x) && !mathf::IsBad(origin.y) &&
+                     !mathf::IsBad(direction.x) && !mathf::IsBad(direction.y) &&
+                     !std::isnan(maxDistance),
+                 "Raycast with a NaN or infinite origin, direction or distance")) {
     return std::nullopt;
   }
   const float len = direction.Length();
@@ -925,7 +929,9 @@ std::optional<RaycastHit2D> PhysicsWorld::Raycast(Vec2 origin, Vec2 direction, f
 size_t PhysicsWorld::OverlapCircleAll(Vec2 center, float radius, std::vector<Collider2D*>& out,
                                       uint32_t layerMask, bool includeTriggers) const {
   out.clear();
-  if (mathf::IsBad(center.x) || mathf::IsBad(center.y) || mathf::IsBad(radius) || radius < 0) {
+  if (!QM_ASSERT(!mathf::IsBad(center.x) && !mathf::IsBad(center.y) && !mathf::IsBad(radius) &&
+                     radius >= 0,
+                 "OverlapCircleAll with a NaN or infinite centre or a bad radius")) {
     return 0;
   }
   auto& fixtures = impl_->fixtureScratch;

@@ -7,7 +7,7 @@ namespace {
 bool Finite(Vec2 v) { return !mathf::IsBad(v.x) && !mathf::IsBad(v.y); }
 
 bool CheckFinite(bool ok, const char* what) {
-  if (!ok) Log::Write(LogLevel::Error, "physics", std::string("Rigidbody2D: ") + what + " must be finite");
+  if (!ok) Log::Error("physics", std::string("Rigidbody2D: ") + what + " must be finite");
   return ok;
 }
 
@@ -77,7 +77,7 @@ void Rigidbody2D::SetGravityScale(float scale) {
 
 void Rigidbody2D::SetMass(float kilograms) {
   if (!(kilograms > 0) || mathf::IsBad(kilograms)) {
-    Log::Write(LogLevel::Error, "physics", "Rigidbody2D: mass must be a positive number");
+    Log::Error("physics", "Rigidbody2D: mass must be a positive number");
     return;
   }
   def_.mass = kilograms;

@@ -12,7 +12,7 @@ TilemapCollider2D::TilemapCollider2D(const ColliderDef& def)
 bool TilemapCollider2D::SetCells(int width, int height, const std::vector<uint8_t>& solid) {
   if (width < 0 || height < 0 ||
       solid.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
-    Log::Write(LogLevel::Error, "physics",
+    Log::Error("physics",
                "TilemapCollider2D: " + std::to_string(solid.size()) + " cells given for a " +
                    std::to_string(width) + " x " + std::to_string(height) + " map");
     return false;
@@ -37,7 +37,7 @@ bool TilemapCollider2D::IsSolid(int x, int y) const {
 
 void TilemapCollider2D::SetCellSize(float worldUnits) {
   if (!(worldUnits > 0) || mathf::IsBad(worldUnits)) {
-    Log::Write(LogLevel::Error, "physics", "TilemapCollider2D: cell size must be positive");
+    Log::Error("physics", "TilemapCollider2D: cell size must be positive");
     return;
   }
   cellSize_ = worldUnits;

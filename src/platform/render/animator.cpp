@@ -68,7 +68,7 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
   }
   int start = controller_->defaultState.empty() ? 0 : FindState(controller_->defaultState);
   if (start < 0 && !controller_->states.empty()) {
-    Log::Write(LogLevel::Warning, "render", "Animator: default state " + controller_->defaultState +
+    Log::Warning("render", "Animator: default state " + controller_->defaultState +
                                                 " not found; starting in the first state");
     start = 0;
   }
@@ -94,7 +94,7 @@ int Animator::FindParameter(std::string_view name) const {
 void Animator::SetBool(std::string_view name, bool value) {
   const int i = FindParameter(name);
   if (i < 0) {
-    Log::Write(LogLevel::Warning, "render", "Animator: no parameter " + std::string(name));
+    Log::Warning("render", "Animator: no parameter " + std::string(name));
     return;
   }
   values_[size_t(i)] = value;
@@ -111,7 +111,7 @@ void Animator::ResetTrigger(std::string_view name) { SetBool(name, false); }
 
 void Animator::SetSpeed(float speed) {
   if (mathf::IsBad(speed)) {
-    Log::Write(LogLevel::Warning, "render", "Animator: speed is not a number; kept the old one");
+    Log::Warning("render", "Animator: speed is not a number; kept the old one");
     return;
   }
   speed_ = speed;
@@ -120,7 +120,7 @@ void Animator::SetSpeed(float speed) {
 void Animator::Play(std::string_view state, float normalizedTime) {
   const int i = FindState(state);
   if (i < 0) {
-    Log::Write(LogLevel::Warning, "render", "Animator: no state " + std::string(state));
+    Log::Warning("render", "Animator: no state " + std::string(state));
     return;
   }
   if (mathf::IsBad(normalizedTime)) normalizedTime = 0;

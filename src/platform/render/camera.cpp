@@ -107,7 +107,7 @@ float Camera::orthographicSize() const {
 
 void Camera::SetOrthographicSize(float size) {
   if (mathf::IsBad(size) || size <= 0) {
-    Log::Write(LogLevel::Warning, "render", "Camera size must be a positive number");
+    Log::Warning("render", "Camera size must be a positive number");
     return;
   }
   orthographicSize_ = size;
@@ -127,7 +127,7 @@ ViewRect Camera::rect() const {
 void Camera::SetRect(ViewRect normalised) {
   if (mathf::IsBad(normalised.x) || mathf::IsBad(normalised.y) || mathf::IsBad(normalised.width) ||
       mathf::IsBad(normalised.height)) {
-    Log::Write(LogLevel::Warning, "render", "Camera viewport is not a number");
+    Log::Warning("render", "Camera viewport is not a number");
     return;
   }
   rect_ = normalised;
@@ -178,7 +178,7 @@ PixelPerfectCamera::PixelPerfectCamera(const PixelPerfectCameraDef& def)
 
 void PixelPerfectCamera::SetRefResolutionX(int x) {
   if (x < 1) {
-    Log::Write(LogLevel::Warning, "render", "Reference width below one pixel; using 1");
+    Log::Warning("render", "Reference width below one pixel; using 1");
   }
   refResolutionX_ = std::max(1, x);
 }

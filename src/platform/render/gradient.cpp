@@ -40,7 +40,7 @@ void Gradient::SetKeys(std::vector<GradientColorKey> colorKeys, std::vector<Grad
   });
   std::erase_if(alphaKeys, [&](const GradientAlphaKey& k) { return bad(k.time) || bad(k.alpha); });
   if (colorKeys.size() > kMaxKeys || alphaKeys.size() > kMaxKeys) {
-    Log::Write(LogLevel::Warning, "render", "Gradient: more than 8 keys; the rest are left out");
+    Log::Warning("render", "Gradient: more than 8 keys; the rest are left out");
     if (colorKeys.size() > kMaxKeys) colorKeys.resize(kMaxKeys);
     if (alphaKeys.size() > kMaxKeys) alphaKeys.resize(kMaxKeys);
   }

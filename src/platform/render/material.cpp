@@ -45,7 +45,7 @@ Material Material::WithShader(std::string name, PixelShader shader) {
 
 bool Material::SetColor(std::string_view name, Color c) {
   if (!Finite(c)) {
-    Log::Write(LogLevel::Warning, "render", "Material colour is not a number: " + std::string(name));
+    Log::Warning("render", "Material colour is not a number: " + std::string(name));
     return false;
   }
   for (ColorParam& p : colors_) {
@@ -71,7 +71,7 @@ bool Material::HasColor(std::string_view name) const {
 
 bool Material::SetFloat(std::string_view name, float value) {
   if (mathf::IsBad(value)) {
-    Log::Write(LogLevel::Warning, "render", "Material value is not a number: " + std::string(name));
+    Log::Warning("render", "Material value is not a number: " + std::string(name));
     return false;
   }
   for (FloatParam& p : floats_) {

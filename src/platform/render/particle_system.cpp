@@ -27,7 +27,7 @@ ParticleSystem::ParticleSystem(const ParticleSystemDef& def) : def_(def) {
   const ParticleSystemDef fallback;
   auto fixRange = [](FloatRange& r, FloatRange d, const char* what) {
     if (BadRange(r)) {
-      Log::Write(LogLevel::Warning, "render", std::string("Particle ") + what + " is not a number");
+      Log::Warning("render", std::string("Particle ") + what + " is not a number");
       r = d;
     }
   };
@@ -36,7 +36,7 @@ ParticleSystem::ParticleSystem(const ParticleSystemDef& def) : def_(def) {
   fixRange(def_.startSize, fallback.startSize, "size");
   auto fixFloat = [](float& v, float d, const char* what) {
     if (mathf::IsBad(v)) {
-      Log::Write(LogLevel::Warning, "render", std::string("Particle ") + what + " is not a number");
+      Log::Warning("render", std::string("Particle ") + what + " is not a number");
       v = d;
     }
   };
@@ -96,7 +96,7 @@ ParticleBurst ParticleSystem::GetBurst(int index) const {
 
 void ParticleSystem::SetBurst(int index, ParticleBurst burst) {
   if (index < 0 || index > int(def_.bursts.size()) || mathf::IsBad(burst.time)) {
-    Log::Write(LogLevel::Warning, "render", "Particle burst index out of range");
+    Log::Warning("render", "Particle burst index out of range");
     return;
   }
   if (index == int(def_.bursts.size())) {

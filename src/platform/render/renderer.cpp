@@ -58,7 +58,7 @@ bool Renderer::LoadAtlas(const std::string& folder, std::string* error) {
   auto atlas = std::make_unique<SpriteAtlas>();
   std::string why;
   if (!atlas->Load(folder, &why)) {
-    Log::Write(LogLevel::Error, "render", "Atlas not loaded: " + why);
+    Log::Error("render", "Atlas not loaded: " + why);
     if (error) *error = why;
     return false;
   }
@@ -216,7 +216,7 @@ void Renderer::Render() {
   }
   if (view.frameWidth > m.def.maxFrameWidth || view.frameHeight > m.def.maxFrameHeight) {
     if (!m.warnedFrameSize) {
-      Log::Write(LogLevel::Warning, "render",
+      Log::Warning("render",
                  "Frame of " + std::to_string(view.frameWidth) + "x" + std::to_string(view.frameHeight) +
                      " game pixels is larger than the reserved one; drawing a part of it");
       m.warnedFrameSize = true;

@@ -111,7 +111,7 @@ SpriteRenderer::SpriteRenderer(SpriteRendererDef def)
 
 void SpriteRenderer::SetColor(Color c) {
   if (!Finite(c)) {
-    Log::Write(LogLevel::Warning, "render", "Sprite colour is not a number; kept the old one");
+    Log::Warning("render", "Sprite colour is not a number; kept the old one");
     return;
   }
   color_ = c;
@@ -124,7 +124,7 @@ Vec2 SpriteRenderer::size() const {
 
 void SpriteRenderer::SetSize(Vec2 size) {
   if (mathf::IsBad(size.x) || mathf::IsBad(size.y) || size.x < 0 || size.y < 0) {
-    Log::Write(LogLevel::Warning, "render", "Sprite size must be finite and not negative");
+    Log::Warning("render", "Sprite size must be finite and not negative");
     return;
   }
   size_ = size;

@@ -73,7 +73,7 @@ void SettingsStore::SetInt(std::string_view key, int value) {
 
 void SettingsStore::SetFloat(std::string_view key, float value) {
   if (!std::isfinite(value)) {
-    Log::Write(LogLevel::Error, "store", "Refusing to store a non-finite value under " + std::string(key));
+    Log::Error("store", "Refusing to store a non-finite value under " + std::string(key));
     return;
   }
   values_.insert_or_assign(std::string(key), Value{value});
@@ -156,7 +156,7 @@ void SettingsStore::Load() {
   fs::path aside = file_;
   aside += ".corrupt-" + std::to_string(stamp);
   fs::rename(file_, aside, ec);
-  Log::Write(LogLevel::Warning, "store",
+  Log::Warning("store",
              "Settings file " + file_.string() + " does not parse (" + problem + "); moved to " +
                  aside.filename().string() + " and using defaults");
 }
@@ -185,7 +185,7 @@ bool SettingsStore::Save() {
   temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(saves_);
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
-    Log::Write(LogLevel::Error, "store", "Cannot write " + temp.string() + ": " + std::strerror(errno));
+    Log::Error("store", "Cannot write " + temp.string() + ": " + std::strerror(errno));
     return false;
   }
   size_t written = 0;
@@ -203,7 +203,7 @@ bool SettingsStore::Save() {
   ok = (::close(fd) == 0) && ok;
   if (ok) ok = ::rename(temp.c_str(), file_.c_str()) == 0;
   if (!ok) {
-    Log::Write(LogLevel::Error, "store", "Saving " + file_.string() + " failed: " + std::strerror(errno));
+    Log::Error("store", "Saving " + file_.string() + " failed: " + std::strerror(errno));
     ::unlink(temp.c_str());
     return false;
   }

@@ -10,13 +10,8 @@ using Lines = std::vector<std::string>;
 
 struct Manager : Component {
   static inline Instance<Manager> instance;
-  void onCreate() override {
-    if (instance && instance.get() != this) {
-      engine().Destroy(gameObject());
-      return;
-    }
-    instance.Set(this);
-  }
+  void onCreate() override { claimed = instance.Claim(*this); }
+  bool claimed = false;
 };
 
 TEST(Scene, LoadReplacesTheSceneAtTheEndOfTheFrameAndKeepsSurvivors) {
@@ -75,6 +70,25 @@ TEST(Instance, AbsentOnceItsObjectIsDestroyedAndTheNextSceneTakesThePlace) {
   ASSERT_TRUE(Manager::instance);
   EXPECT_NE(engine.FindByName("manager"), nullptr);
   EXPECT_EQ(Manager::instance->gameObject().name(), "manager");
+  Manager::instance.Reset();
+}
+
+TEST(Instance, ACopyMadeWhileTheInstanceIsBeingDestroyedTakesThePlace) {
+  Engine engine;
+  engine.RegisterScene("S", [](Engine&) {});
+  ASSERT_TRUE(engine.LoadSceneNow("S"));
+  GameObject& old = engine.CreateObject("old");
+  Manager& first = old.AddComponent<Manager>();
+  ASSERT_TRUE(first.claimed);
+  // Destruction is asked for but happens at the end of the frame: the old instance is still
+  // reachable, yet a copy made now must not destroy itself for it.
+  engine.Destroy(old);
+  Manager& next = engine.CreateObject("next").AddComponent<Manager>();
+  EXPECT_TRUE(next.claimed);
+  EXPECT_EQ(Manager::instance.get(), &next);
+  engine.RunFrame(0.01f);
+  EXPECT_EQ(Manager::instance.get(), &next);
+  EXPECT_NE(engine.FindByName("next"), nullptr);
   Manager::instance.Reset();
 }
 

@@ -57,10 +57,21 @@ TEST(PhysicsWorld, RaycastReturnsTheFirstHitTheMaskAllows) {
   EXPECT_FALSE(scene.world().Raycast({0, 0}, {1, 0}, 0.5f)) << "too short";
   EXPECT_FALSE(scene.world().Raycast({0, 0}, {-1, 0}, 10)) << "wrong way";
   EXPECT_FALSE(scene.world().Raycast({0, 0}, {0, 0}, 10)) << "no direction";
-  EXPECT_FALSE(scene.world().Raycast({NAN, 0}, {1, 0}, 10));
   // Far from the origin a tiny distance does not move the end point at all in floats.
   EXPECT_FALSE(scene.world().Raycast({100, 0}, {1, 0}, 1e-6f)) << "shorter than a float step";
 }
+
+#if QM_ASSERTS
+// A NaN in a query is a caller's mistake: it stops where it is made, with the mistake named.
+TEST(PhysicsWorldDeathTest, QueriesWithNaNStopWithTheMistakeNamed) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  QueryScene scene;
+  std::vector<Collider2D*> hits;
+  EXPECT_DEATH((void)scene.world().Raycast({NAN, 0}, {1, 0}, 10), "Raycast with a NaN");
+  EXPECT_DEATH(scene.world().OverlapCircleAll({0, 0}, NAN, hits), "OverlapCircleAll with a NaN");
+  EXPECT_DEATH(scene.world().SetLayerCollision(32, 0, false), "SetLayerCollision takes layers");
+}
+#endif
 
 TEST(PhysicsWorld, OverlapsFindEverythingTheMaskAllowsAndNothingElse) {
   QueryScene scene;
