@@ -57,7 +57,7 @@ void CustomColorSwap::SetColor(Color color, Anatomy anatomy) {
       SetShellColor(color);
       break;
     default:
-      Log::Warning("Set Color: Body Part not known!");
+      Log::Warning("colours", "Set Color: Body Part not known!");
       break;
   }
 }

@@ -111,12 +111,12 @@ void MenuCustomGlimmetColors::SaveCustomGlimmetColors() {
   store->SetFloat(keys::kBodySat, static_cast<float>(body->sat));
   store->SetString(keys::kShellColor, colours::ColorToHex(shell->SelectedColor()));
   store->SetString(keys::kBodyColor, colours::ColorToHex(body->SelectedColor()));
-  if (!store->Save()) Log::Error("Settings could not be saved");
+  if (!store->Save()) Log::Error("colours", "Settings could not be saved");
   if (PlayerProperties* profile = PlayerProperties::instance.get()) {
     profile->shellColor = shell->SelectedColor();
     profile->bodyColor = body->SelectedColor();
   }
-  Log::Info("Saving Custom Colors");
+  Log::Info("colours", "Saving Custom Colors");
   // The avatar upload joins here with the back-end client; until then the colours stay on
   // the device (as when logged out).
 }

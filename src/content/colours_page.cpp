@@ -62,7 +62,7 @@ constexpr Color selectionColor{0xFE / 255.0f, 0xE7 / 255.0f, 0x61 / 255.0f, 1}; 
 // Layout, units from the view's centre (320 x 180 game pixels).
 constexpr Vec3 kGlimmet{-1.22f, -0.02f, 0};
 constexpr float kGlimmetScale = 3;
-constexpr Vec3 kOnOffLabel{-1.22f, -0.3f, 0};
+constexpr Vec3 kOnOffLabel{-1.16f, -0.3f, 0};
 constexpr Vec3 kOnOff{-1.22f, -0.44f, 0};
 constexpr Vec3 kShellWheel{-0.45f, 0.3f, 0};
 constexpr Vec3 kBodyWheel{0.4f, 0.3f, 0};

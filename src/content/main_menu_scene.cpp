@@ -49,8 +49,12 @@ void BuildMainMenuScene(Engine& engine) {
 
   engine.CreateObject("UIManager").AddComponent<UIManager>();
 
-  GameObject& logo = engine.CreateObject("Logo", &camera);
-  logo.transform().SetLocalPosition(Vec3(kLogo.xy(), 10));
+  GameObject& menuObject = engine.CreateObject("MainMenu", &camera);
+  menuObject.transform().SetLocalPosition({0, 0, 10});
+  MenuUI& menu = menuObject.AddComponent<MenuUI>();
+  // The logo belongs to the menu: it leaves with it when a settings page opens.
+  GameObject& logo = engine.CreateObject("Logo", &menuObject);
+  logo.transform().SetLocalPosition(kLogo);
   SpriteRendererDef logoDef;
   if (const Renderer* renderer = engine.GetService<Renderer>()) {
     logoDef.sprite = renderer->FindSprite("Logo_Quillmoor");
@@ -58,9 +62,6 @@ void BuildMainMenuScene(Engine& engine) {
   logoDef.sortingLayer = "UI";
   logo.AddComponent<SpriteRenderer>(logoDef);
 
-  GameObject& menuObject = engine.CreateObject("MainMenu", &camera);
-  menuObject.transform().SetLocalPosition({0, 0, 10});
-  MenuUI& menu = menuObject.AddComponent<MenuUI>();
   MainMenuUI& mainMenu = menuObject.AddComponent<MainMenuUI>();
   mainMenu.menuUI = &menu;
   mainMenu.hideButtonTimer = hideButtonTimer;
@@ -86,7 +87,8 @@ void BuildMainMenuScene(Engine& engine) {
   // Hidden until the menu shows them one by one.
   for (GameObject* button : mainMenu.buttons) button->SetActive(false);
   mainMenu.MessageBoxNoConnection = &BuildNoConnectionBox(engine, camera);
-  mainMenu.settingsMenu = BuildSettingsMenu(engine, camera, mainMenu.MessageBoxNoConnection.get()).main;
+  mainMenu.settingsMenu =
+      BuildSettingsMenu(engine, camera, mainMenu.MessageBoxNoConnection.get()).main;
 
   BuildTransition(engine, camera);
 }

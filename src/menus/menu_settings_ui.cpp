@@ -111,7 +111,7 @@ void MenuSettingsUI::OnDeleteAccountButton() {
   }
   if (Device* device = engine().GetService<Device>()) {
     if (!device->OpenURL(AccountPageUrl(accountPageEndpoint, profile->playfabID))) {
-      Log::Warning("The account page could not be opened");
+      Log::Warning("menus", "The account page could not be opened");
     }
   }
   if (SettingsStore* store = engine().GetService<SettingsStore>())
@@ -120,7 +120,7 @@ void MenuSettingsUI::OnDeleteAccountButton() {
 
 void MenuSettingsUI::OnMenuClose() {
   SettingsStore* store = engine().GetService<SettingsStore>();
-  if (store && !store->Save()) Log::Error("Settings could not be saved");
+  if (store && !store->Save()) Log::Error("menus", "Settings could not be saved");
 }
 
 }  // namespace qm

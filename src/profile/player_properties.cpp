@@ -27,7 +27,7 @@ void PlayerProperties::LoadProperties() {
   const float sensitivity =
       store_->GetFloat(keys::kSwipeSensitivity, keys::kDefaultSwipeSensitivity);
   if (!(sensitivity > 0 && sensitivity <= 1)) {  // NaN too
-    Log::Warning("Stored swipe sensitivity out of range; using the default");
+    Log::Warning("profile", "Stored swipe sensitivity out of range; using the default");
     store_->SetFloat(keys::kSwipeSensitivity, keys::kDefaultSwipeSensitivity);
   }
   // Every stored number is brought into its range before anyone reads it.
@@ -41,13 +41,13 @@ void PlayerProperties::LoadProperties() {
           "#" + store_->GetString(keys::kShellColor, keys::kDefaultShellColor))) {
     shellColor = *c;
   } else {
-    Log::Warning("Stored shell colour does not parse; kept as it was");
+    Log::Warning("profile", "Stored shell colour does not parse; kept as it was");
   }
   if (auto c = mathf::ParseHtmlColor(
           "#" + store_->GetString(keys::kBodyColor, keys::kDefaultBodyColor))) {
     bodyColor = *c;
   } else {
-    Log::Warning("Stored body colour does not parse; kept as it was");
+    Log::Warning("profile", "Stored body colour does not parse; kept as it was");
   }
 }
 
