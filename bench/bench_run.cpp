@@ -3,13 +3,14 @@
 #include <benchmark/benchmark.h>
 
 #include "content/assets.h"
+#include "app/run_summary.h"
 #include "content/game_scene.h"
 #include "content/layers.h"
 #include "platform/core/core.h"
 #include "platform/input/input.h"
 #include "platform/render/render.h"
 #include "platform/store/store.h"
-#include "run/autoplay.h"
+#include "app/autoplay.h"
 
 namespace qm {
 namespace {
@@ -21,7 +22,7 @@ void BM_GameSceneFrame(benchmark::State& state) {
   Log::SetEchoLevel(LogLevel::Error);
   Engine engine(EngineDef{.seed = 1});
   engine.AddService<SettingsStore>();
-  engine.AddService<AutoplayController>(engine, content::GameAutoplayDef(1));
+  engine.AddService<AutoplayController>(engine, GameAutoplayDef(1));
   Input& input = engine.AddService<Input>(engine);
   auto& renderer = engine.AddService<Renderer>(
       engine,
@@ -44,7 +45,7 @@ void BM_GameSceneFrame(benchmark::State& state) {
   }
   state.counters["allocationsPerFrame"] =
       static_cast<double>(AllocationCount() - before) / static_cast<double>(frames);
-  const auto summary = content::ReadGameSummary(engine);
+  const auto summary = app::ReadGameSummary(engine);
   state.counters["score"] = summary ? summary->score : 0;
 }
 BENCHMARK(BM_GameSceneFrame)->Unit(benchmark::kMicrosecond)->Iterations(6000);

@@ -1,5 +1,7 @@
 #include "app/app.h"
 
+#include "app/run_summary.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -203,7 +205,7 @@ int Run(const Options& options) {
     if (const Device* device = engine.GetService<Device>()) {
       s.Add("vibrations", static_cast<int64_t>(device->vibrations()));
     }
-    if (const auto run = content::ReadGameSummary(engine)) {
+    if (const auto run = app::ReadGameSummary(engine)) {
       s.Add("gameState", run->gameState);
       s.Add("score", static_cast<int64_t>(run->score));
       s.Add("highscore", static_cast<int64_t>(run->highscore));

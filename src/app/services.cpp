@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/autoplay.h"
 #include "content/assets.h"
 #include "content/game_scene.h"
 #include "content/layers.h"
@@ -39,7 +40,7 @@ bool AddGameServices(Engine& engine, const Options& options, const std::filesyst
 
   // The player substitute feeds touches before the input service reads them each frame.
   if (options.autoplay) {
-    engine.AddService<AutoplayController>(engine, content::GameAutoplayDef(options.seed, /*usePower=*/true));
+    engine.AddService<AutoplayController>(engine, GameAutoplayDef(options.seed, /*usePower=*/true));
   }
   out.input = &engine.AddService<Input>(engine);
   out.input->SetScreenSize(options.windowWidth, options.windowHeight);

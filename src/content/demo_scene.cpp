@@ -4,7 +4,7 @@
 #include "content/survivors.h"
 #include "platform/core/core.h"
 #include "platform/physics/physics.h"
-#include "run/object_pool.h"
+#include "platform/core/object_pool.h"
 
 namespace qm::content {
 namespace {

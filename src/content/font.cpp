@@ -1,7 +1,7 @@
 #include "content/font.h"
 
 #include "platform/render/render.h"
-#include "run/object_pool.h"
+#include "platform/core/object_pool.h"
 #include "ui/char_loader.h"
 #include "ui/character.h"
 

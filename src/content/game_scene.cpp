@@ -14,19 +14,19 @@
 #include "content/layers.h"
 #include "content/survivors.h"
 #include "content/transition.h"
-#include "effects/camera_shake.h"
-#include "effects/hyper_speed_time_bar.h"
-#include "effects/hyper_speed_ui.h"
-#include "effects/landing_slime_colors.h"
-#include "effects/parallax.h"
-#include "effects/player_sprite_correction.h"
-#include "effects/player_sprite_outline.h"
-#include "effects/post_process_control.h"
-#include "effects/power_bar.h"
-#include "effects/spinning_slime_colors.h"
-#include "effects/teleportation_colors.h"
-#include "effects/teleportation_trail_colors.h"
-#include "effects/trail_pixel.h"
+#include "screens/camera_shake.h"
+#include "player/hyper_speed_time_bar.h"
+#include "player/hyper_speed_ui.h"
+#include "screens/landing_slime_colors.h"
+#include "screens/parallax.h"
+#include "screens/player_sprite_correction.h"
+#include "screens/player_sprite_outline.h"
+#include "screens/post_process_control.h"
+#include "player/power_bar.h"
+#include "screens/spinning_slime_colors.h"
+#include "screens/teleportation_colors.h"
+#include "screens/teleportation_trail_colors.h"
+#include "player/trail_pixel.h"
 #include "platform/core/core.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
@@ -40,7 +40,7 @@
 #include "run/game_manager.h"
 #include "run/level_manager.h"
 #include "run/level_mover.h"
-#include "run/object_pool.h"
+#include "platform/core/object_pool.h"
 #include "run/stage_template.h"
 #include "screens/level_ui.h"
 #include "ui/pixel_camera.h"
@@ -302,7 +302,7 @@ RunView BuildView(Engine& engine, const Renderer* renderer) {
   cameraObject.transform().SetLocalPosition(kCameraOffset);
   cameraObject.AddComponent<Camera>(CameraDef{.backgroundColor = kSkyColor});
   v.pixelPerfect = &cameraObject.AddComponent<PixelPerfectCamera>();
-  v.pixelCamera = &cameraObject.AddComponent<PixelCamera>();
+  v.pixelCamera = &cameraObject.AddComponent<PixelCamera>(kTransitionPanelRows);
 
   // The follow camera rides with the view and carries the shake; between shakes it holds the
   // main camera at height 0.
@@ -671,10 +671,6 @@ LevelUI& BuildRunHud(Engine& engine, const RunView& v, const PowerUi& u, const L
 
 }  // namespace
 
-AutoplayDef GameAutoplayDef(uint64_t seed, bool usePower) {
-  return AutoplayDef{.seed = seed, .groundMask = LayerBit(kGroundLayer), .usePower = usePower};
-}
-
 RunScene BuildRunScene(Engine& engine, const RunSceneDef& def) {
   EnsureSurvivors(engine);
   Engine::Batch batch(engine);
@@ -704,24 +700,5 @@ RunScene BuildRunScene(Engine& engine, const RunSceneDef& def) {
 
 // ---- The Game scene: the endless run, lost when the glimmet leaves the view.
 void BuildGameScene(Engine& engine) { (void)BuildRunScene(engine, RunSceneDef{}); }
-
-std::optional<GameSummary> ReadGameSummary(const Engine& engine) {
-  const GameManager* game = GameManager::instance.get();
-  if (!game) return std::nullopt;
-  GameSummary s;
-  s.gameState = GameStateName(game->gameState());
-  s.score = game->score;
-  s.highscore = game->highscore;
-  s.dropsCollected = game->dropsCollected();
-  if (const LevelManager* level = LevelManager::instance.get())
-    s.stagesPlaced = level->stagesPlaced();
-  if (const Player* p = engine.FindObjectOfType<Player>(true)) {
-    s.distance = p->transform().position().x;
-    s.powerLevel = p->m_PowerLevel;
-    s.teleports = p->teleports();
-    s.hyperSpeeds = p->hyperSpeeds();
-  }
-  return s;
-}
 
 }  // namespace qm::content

@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 
-#include "run/autoplay.h"
 #include "run/stage_template.h"
 
 namespace qm {
@@ -47,26 +46,5 @@ struct RunScene {
 
 RunScene BuildRunScene(Engine& engine, const RunSceneDef& def);
 void BuildGameScene(Engine& engine);
-
-// The autoplay controller's settings for the game's stages (its ground layers and timing).
-// usePower: it also teleports and rides hyper speed (the program's --autoplay); without, it
-// only jumps (the stage checks and the scene tests of the run itself).
-AutoplayDef GameAutoplayDef(uint64_t seed, bool usePower = false);
-
-// What `--summary` reports of a run; nullopt when the scene holds no run.
-struct GameSummary {
-  std::string gameState;
-  int score = 0;
-  int highscore = 0;
-  float distance = 0;  // the glimmet's x, world units
-  int stagesPlaced = 0;
-  int dropsCollected = 0;
-  int powerLevel = 0;   // the glimmet's power units at the end
-  int teleports = 0;    // teleports started
-  int hyperSpeeds = 0;  // hyper speeds ridden
-  // The tutorial only: how often each step fired, by the step's name in the maps.
-  std::map<std::string, int> tutorialZonesFired;
-};
-std::optional<GameSummary> ReadGameSummary(const Engine& engine);
 
 }  // namespace qm::content

@@ -3,7 +3,7 @@
 #include "platform/core/core.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
-#include "run/object_pool.h"
+#include "platform/core/object_pool.h"
 #include "scenes/level_loader.h"
 #include "scenes/transition_manager.h"
 #include "scenes/transition_trigger.h"

@@ -13,8 +13,11 @@ class TransitionManager;
 namespace qm::content {
 
 // Rows of turning panels. A scene's PixelCamera uses the same count, so the grid and the view
-// agree to the pixel.
-inline constexpr int kTransitionPanelRows = 8;
+// agree to the pixel. Nine rows of the 180-pixel reference height make a panel 20 game pixels,
+// so the view is a whole, even number of game pixels wide on any screen and the grid covers it
+// exactly (eight rows made 22.5-pixel panels and, at 1920 x 1080, a 315-pixel view whose
+// pixel-snapped centre left its last column bare).
+inline constexpr int kTransitionPanelRows = 9;
 
 struct TransitionObjects {
   TransitionManager* manager = nullptr;

@@ -3,7 +3,7 @@
 #include "platform/physics/physics.h"
 #include "player/grounded_check_2d.h"
 #include "player/player.h"
-#include "run/sounds.h"
+#include "audio/sounds.h"
 
 namespace qm {
 

@@ -1,7 +1,7 @@
 #include "player/landing.h"
 
 #include "platform/physics/physics.h"
-#include "run/sounds.h"
+#include "audio/sounds.h"
 
 namespace qm {
 

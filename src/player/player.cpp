@@ -1,14 +1,14 @@
 #include "player/player.h"
 
-#include "effects/power_bar.h"
-#include "effects/spinning_slime_colors.h"
-#include "effects/trail_pixel.h"
+#include "player/power_bar.h"
+#include "screens/spinning_slime_colors.h"
+#include "player/trail_pixel.h"
 #include "platform/render/render.h"
 #include "player/grounded_check_2d.h"
 #include "run/game_manager.h"
 #include "run/level_manager.h"
-#include "run/object_pool.h"
-#include "run/sounds.h"
+#include "platform/core/object_pool.h"
+#include "audio/sounds.h"
 
 namespace qm {
 namespace {

@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "audio/audio_manager.h"
-#include "effects/camera_shake.h"
-#include "effects/hyper_speed_time_bar.h"
-#include "effects/hyper_speed_ui.h"
-#include "effects/post_process_control.h"
-#include "effects/power_bar.h"
-#include "effects/trail_pixel.h"
+#include "screens/camera_shake.h"
+#include "player/hyper_speed_time_bar.h"
+#include "player/hyper_speed_ui.h"
+#include "screens/post_process_control.h"
+#include "player/power_bar.h"
+#include "player/trail_pixel.h"
 #include "platform/device/device.h"
 #include "platform/render/render.h"
 #include "platform/store/store.h"
@@ -18,8 +18,8 @@
 #include "run/crown.h"
 #include "run/game_manager.h"
 #include "run/level_manager.h"
-#include "run/object_pool.h"
-#include "run/sounds.h"
+#include "platform/core/object_pool.h"
+#include "audio/sounds.h"
 
 namespace qm {
 namespace {

@@ -4,7 +4,7 @@
 #include "platform/render/render.h"
 #include "player/player.h"
 #include "run/game_manager.h"
-#include "run/sounds.h"
+#include "audio/sounds.h"
 
 namespace qm {
 

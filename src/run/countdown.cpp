@@ -2,7 +2,7 @@
 
 #include "platform/render/render.h"
 #include "run/game_manager.h"
-#include "run/sounds.h"
+#include "audio/sounds.h"
 
 namespace qm {
 

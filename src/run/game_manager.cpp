@@ -4,15 +4,15 @@
 #include <cstdint>
 #include <limits>
 
-#include "effects/hyper_speed_ui.h"
+#include "player/hyper_speed_ui.h"
 #include "platform/render/render.h"
 #include "platform/store/store.h"
 #include "player/player.h"
 #include "profile/player_properties.h"
 #include "profile/store_keys.h"
 #include "run/level_manager.h"
-#include "run/object_pool.h"
-#include "run/sounds.h"
+#include "platform/core/object_pool.h"
+#include "audio/sounds.h"
 #include "scenes/level_loader.h"
 #include "scenes/transition_manager.h"
 #include "screens/game_over_mobile.h"

@@ -2,22 +2,17 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <unordered_map>
 
-#include "run/detail/json.h"
+#include "platform/tiles/tiles.h"
 
 namespace qm {
 namespace {
 
 constexpr int kTilePixels = 16;
 constexpr float kWorldUnitsPerPixel = 0.01f;
-constexpr uint32_t kGidFlags = 0xF0000000u;
 // Large enough for any stage; small enough that a corrupt size cannot ask for gigabytes.
 constexpr int kMaxCells = 1 << 20;
-// A tile id with the flip flags cleared fits 28 bits.
-constexpr double kMaxGid = 0x0FFFFFFF;
 // What one drop may pay: more points than the score display holds, or more power than a
 // stack of many units, is a typing mistake in the map.
 constexpr int kMaxDropPoints = 99999;
@@ -52,70 +47,19 @@ std::vector<std::string> MakeTileKinds() {
   return kinds;
 }
 
-// Collects the first problem; later checks stop once one is found.
-struct Reader {
-  std::string problem;
-  bool ok() const { return problem.empty(); }
-  void Fail(std::string message) {
-    if (problem.empty()) problem = std::move(message);
-  }
+bool WholeIn(double v, double lo, double hi) { return v >= lo && v <= hi && v == std::floor(v); }
 
-  const json::Value* Member(const json::Value& obj, std::string_view key, json::Kind kind,
-                            std::string_view where) {
-    const json::Value* v = obj.Find(key);
-    if (!v || v->kind() != kind) {
-      Fail(std::string(where) + ": missing or wrong \"" + std::string(key) + "\"");
-      return nullptr;
-    }
-    return v;
-  }
-  std::optional<double> Number(const json::Value& obj, std::string_view key, std::string_view where,
-                               std::optional<double> fallback = std::nullopt) {
-    const json::Value* v = obj.Find(key);
-    if (!v) {
-      if (!fallback) Fail(std::string(where) + ": missing \"" + std::string(key) + "\"");
-      return fallback;
-    }
-    if (!v->isNumber() || !std::isfinite(v->asNumber())) {
-      Fail(std::string(where) + ": \"" + std::string(key) + "\" is not a number");
-      return std::nullopt;
-    }
-    return v->asNumber();
-  }
-};
-
-std::string TypeOf(const json::Value& obj) {
-  // Tiled 1.9 wrote an object's class as "class"; every other version as "type".
-  if (const json::Value* t = obj.Find("type"); t && t->isString() && !t->asString().empty()) {
-    return t->asString();
-  }
-  if (const json::Value* c = obj.Find("class"); c && c->isString()) return c->asString();
-  return {};
-}
-
-const json::Value* Property(const json::Value& obj, std::string_view name) {
-  const json::Value* props = obj.Find("properties");
-  if (!props || !props->isArray()) return nullptr;
-  for (const json::Value& p : props->items()) {
-    const json::Value* n = p.Find("name");
-    if (n && n->isString() && n->asString() == name) return p.Find("value");
-  }
-  return nullptr;
-}
-
-std::optional<int> IntProperty(Reader& r, const json::Value& obj, std::string_view name,
-                               std::string_view where) {
-  const json::Value* v = Property(obj, name);
-  if (!v) return std::nullopt;
-  if (!v->isNumber() || v->asNumber() != std::floor(v->asNumber()) ||
-      std::fabs(v->asNumber()) > 1e6) {
-    r.Fail(std::string(where) + ": property \"" + std::string(name) + "\" is not a whole number");
+// A whole-number property, or nullopt (absent, or not whole: then `bad` is set).
+std::optional<int> IntProperty(const TiledProperties& props, std::string_view name, bool& bad) {
+  const TiledProperty* p = props.Find(name);
+  if (!p) return std::nullopt;
+  const double* d = p->asNumber();
+  if (!d || !WholeIn(*d, -1e6, 1e6)) {
+    bad = true;
     return std::nullopt;
   }
-  return static_cast<int>(v->asNumber());
+  return static_cast<int>(*d);
 }
-
-bool WholeIn(double v, double lo, double hi) { return v >= lo && v <= hi && v == std::floor(v); }
 
 std::string Stem(const std::string& sourceName) {
   return std::filesystem::path(sourceName).stem().string();
@@ -158,116 +102,76 @@ bool StageMap::IsSolid(int x, int y) const {
 
 std::optional<StageMap> ParseStageMap(std::string_view text, const std::string& sourceName,
                                       std::string* error) {
+  std::string problem;
+  std::optional<TiledMap> tiled = ParseTiledMap(text, sourceName, problem);
+  if (!tiled) {
+    if (error) *error = problem;
+    return std::nullopt;
+  }
+  return StageFromTiledMap(*tiled, sourceName, error);
+}
+
+std::optional<StageMap> StageFromTiledMap(const TiledMap& tiled, const std::string& sourceName,
+                                          std::string* error) {
   auto fail = [&](const std::string& reason) -> std::optional<StageMap> {
     if (error) *error = sourceName + ": " + reason;
     return std::nullopt;
   };
-
-  json::ParseError pe;
-  std::optional<json::Value> doc = json::Parse(text, &pe);
-  if (!doc) {
-    return fail("line " + std::to_string(pe.line) + ", column " + std::to_string(pe.column) + ": " +
-                pe.message);
-  }
-  if (!doc->isObject()) return fail("the document is not a map object");
-
-  Reader r;
-  const json::Value& root = *doc;
-  if (const json::Value* t = root.Find("type"); t && (!t->isString() || t->asString() != "map")) {
+  if (!tiled.type.empty() && tiled.type != "map") {
     return fail("not a Tiled map (\"type\" is not \"map\")");
   }
-  if (const json::Value* o = root.Find("orientation");
-      o && (!o->isString() || o->asString() != "orthogonal")) {
+  if (!tiled.orientation.empty() && tiled.orientation != "orthogonal") {
     return fail("only orthogonal maps are stages");
   }
-  if (const json::Value* inf = root.Find("infinite"); inf && inf->isBool() && inf->asBool()) {
-    return fail("infinite maps are not stages; save it with a fixed size");
+  if (tiled.infinite) return fail("infinite maps are not stages; save it with a fixed size");
+  if (tiled.width * tiled.height > kMaxCells) return fail("bad map size");
+  if (tiled.tileWidth != kTilePixels || tiled.tileHeight != kTilePixels) {
+    return fail("tiles must be 16 x 16 pixels");
   }
 
   StageMap map;
   map.name = Stem(sourceName);
-  const std::optional<double> w = r.Number(root, "width", "map");
-  const std::optional<double> h = r.Number(root, "height", "map");
-  const std::optional<double> tw = r.Number(root, "tilewidth", "map");
-  const std::optional<double> th = r.Number(root, "tileheight", "map");
-  if (!r.ok()) return fail(r.problem);
-  if (*w < 1 || *h < 1 || *w != std::floor(*w) || *h != std::floor(*h) || *w * *h > kMaxCells) {
-    return fail("bad map size");
-  }
-  if (*tw != kTilePixels || *th != kTilePixels) return fail("tiles must be 16 x 16 pixels");
-  map.width = static_cast<int>(*w);
-  map.height = static_cast<int>(*h);
+  map.width = tiled.width;
+  map.height = tiled.height;
   map.cellSize = kTilePixels * kWorldUnitsPerPixel;
 
-  if (const json::Value* d = Property(root, "difficulty")) {
+  if (const TiledProperty* d = tiled.properties.Find("difficulty")) {
     std::optional<DifficultyLevel> level =
-        d->isString() ? ParseDifficulty(d->asString()) : std::nullopt;
+        d->asString() ? ParseDifficulty(*d->asString()) : std::nullopt;
     if (!level) return fail("property \"difficulty\" must be Flat, Easy, Medium or Hard");
     map.difficulty = *level;
   }
 
   // gid -> tile kind index, from the embedded tilesets.
   std::unordered_map<uint32_t, int16_t> kindOfGid;
-  const json::Value* tilesets = r.Member(root, "tilesets", json::Kind::Array, "map");
-  if (!tilesets) return fail(r.problem);
-  for (const json::Value& ts : tilesets->items()) {
-    if (!ts.isObject()) return fail("a tileset entry is not an object");
-    if (ts.Find("source")) return fail("external tilesets are not read; embed the tileset");
-    const std::optional<double> firstgid = r.Number(ts, "firstgid", "tileset");
-    if (!r.ok()) return fail(r.problem);
-    if (!WholeIn(*firstgid, 1, kMaxGid)) return fail("tileset \"firstgid\" is not a tile id");
-    const json::Value* tiles = ts.Find("tiles");
-    if (!tiles) continue;
-    if (!tiles->isArray()) return fail("tileset \"tiles\" is not an array");
-    for (const json::Value& tile : tiles->items()) {
-      const std::optional<double> id = r.Number(tile, "id", "tileset tile");
-      if (!r.ok()) return fail(r.problem);
-      if (!WholeIn(*id, 0, kMaxGid - *firstgid)) {
-        return fail("tileset tile \"id\" is not a tile id within the tileset");
-      }
-      const std::string kind = TypeOf(tile);
-      const int index = StageTileKindIndex(kind);
-      const uint32_t gid = static_cast<uint32_t>(*firstgid + *id);
+  for (const TiledTileset& ts : tiled.tilesets) {
+    if (ts.external) return fail("external tilesets are not read; embed the tileset");
+    for (const TiledTile& tile : ts.tiles) {
+      const int index = StageTileKindIndex(tile.type);
+      const uint32_t gid = ts.firstgid + tile.id;
       if (index < 0) {
-        return fail("tile " + std::to_string(gid) + " has the unknown tile type \"" + kind + "\"");
+        return fail("tile " + std::to_string(gid) + " has the unknown tile type \"" + tile.type +
+                    "\"");
       }
       kindOfGid[gid] = static_cast<int16_t>(index);
     }
   }
 
-  const json::Value* layers = r.Member(root, "layers", json::Kind::Array, "map");
-  if (!layers) return fail(r.problem);
   const size_t cellCount = static_cast<size_t>(map.width) * static_cast<size_t>(map.height);
-  for (const json::Value& layer : layers->items()) {
-    const std::string type = layer.Find("type") && layer.Find("type")->isString()
-                                 ? layer.Find("type")->asString()
-                                 : std::string();
-    const std::string name = layer.Find("name") && layer.Find("name")->isString()
-                                 ? layer.Find("name")->asString()
-                                 : std::string();
-    const std::string where = "layer \"" + name + "\"";
-    if (type == "tilelayer") {
-      if (layer.Find("encoding") && layer.Find("encoding")->isString() &&
-          layer.Find("encoding")->asString() != "csv") {
-        return fail(where + ": save tile layers as CSV");
-      }
-      const json::Value* data = r.Member(layer, "data", json::Kind::Array, where);
-      if (!data) return fail(r.problem);
-      if (data->items().size() != cellCount) {
-        return fail(where + ": has " + std::to_string(data->items().size()) +
+  for (const TiledLayer& layer : tiled.layers) {
+    const std::string where = "layer \"" + layer.name + "\"";
+    if (layer.type == "tilelayer") {
+      if (layer.data.size() != cellCount) {
+        return fail(where + ": has " + std::to_string(layer.data.size()) +
                     " cells, the map needs " + std::to_string(cellCount));
       }
       StageTileLayer out;
-      out.name = name;
-      const json::Value* solid = Property(layer, "solid");
-      out.solid = (solid && solid->isBool() && solid->asBool()) || name == "Solid";
+      out.name = layer.name;
+      const TiledProperty* solid = layer.properties.Find("solid");
+      out.solid = (solid && solid->asBool() && *solid->asBool()) || layer.name == "Solid";
       out.cells.assign(cellCount, -1);
       for (size_t i = 0; i < cellCount; ++i) {
-        const json::Value& cell = data->items()[i];
-        if (!cell.isNumber() || cell.asNumber() < 0 || cell.asNumber() > 4294967295.0) {
-          return fail(where + ": cell " + std::to_string(i) + " is not a tile id");
-        }
-        const uint32_t gid = static_cast<uint32_t>(cell.asNumber()) & ~kGidFlags;
+        const uint32_t gid = layer.data[i] & ~kTiledFlipBits;
         if (gid == 0) continue;
         auto it = kindOfGid.find(gid);
         if (it == kindOfGid.end()) {
@@ -281,50 +185,38 @@ std::optional<StageMap> ParseStageMap(std::string_view text, const std::string& 
         out.cells[fromBottom * static_cast<size_t>(map.width) + col] = it->second;
       }
       map.layers.push_back(std::move(out));
-    } else if (type == "objectgroup") {
-      const json::Value* objects = r.Member(layer, "objects", json::Kind::Array, where);
-      if (!objects) return fail(r.problem);
-      for (const json::Value& obj : objects->items()) {
-        const std::string kind = TypeOf(obj);
-        const std::string objName =
-            obj.Find("name") && obj.Find("name")->isString() ? obj.Find("name")->asString() : "";
+    } else if (layer.type == "objectgroup") {
+      for (const TiledObject& obj : layer.objects) {
         const std::string owhere =
-            where + ", object " +
-            (obj.Find("id") && obj.Find("id")->isNumber() &&
-                     WholeIn(obj.Find("id")->asNumber(), 0, 1e15)
-                 ? std::to_string(static_cast<long long>(obj.Find("id")->asNumber()))
-                 : std::string("?"));
+            where + ", object " + (obj.id ? std::to_string(*obj.id) : std::string("?"));
         StageObject o;
-        o.name = objName;
-        if (kind == "StageTrigger")
+        o.name = obj.name;
+        if (obj.type == "StageTrigger")
           o.type = StageObjectType::StageTrigger;
-        else if (kind == "WaterDrop")
+        else if (obj.type == "WaterDrop")
           o.type = StageObjectType::WaterDrop;
-        else if (kind == "TutorialZone")
+        else if (obj.type == "TutorialZone")
           o.type = StageObjectType::TutorialZone;
         else
-          return fail(owhere + ": unknown object type \"" + kind + "\"");
-        const std::optional<double> x = r.Number(obj, "x", owhere);
-        const std::optional<double> y = r.Number(obj, "y", owhere);
-        const std::optional<double> ow = r.Number(obj, "width", owhere, 0.0);
-        const std::optional<double> oh = r.Number(obj, "height", owhere, 0.0);
-        if (!r.ok()) return fail(r.problem);
-        if (*ow < 0 || *oh < 0) return fail(owhere + ": negative size");
+          return fail(owhere + ": unknown object type \"" + obj.type + "\"");
         // Far beyond any stage, and beyond what the world's floats hold to a pixel.
         constexpr double kFarthestPx = 1e6;
-        if (std::fabs(*x) > kFarthestPx || std::fabs(*y) > kFarthestPx || *ow > kFarthestPx ||
-            *oh > kFarthestPx) {
+        if (std::fabs(obj.x) > kFarthestPx || std::fabs(obj.y) > kFarthestPx ||
+            obj.width > kFarthestPx || obj.height > kFarthestPx) {
           return fail(owhere + ": lies far outside the map");
         }
         const double mapHeightPx = static_cast<double>(map.height) * kTilePixels;
-        o.size = {static_cast<float>(*ow * kWorldUnitsPerPixel),
-                  static_cast<float>(*oh * kWorldUnitsPerPixel)};
-        o.center = {static_cast<float>((*x + *ow / 2) * kWorldUnitsPerPixel),
-                    static_cast<float>((mapHeightPx - (*y + *oh / 2)) * kWorldUnitsPerPixel)};
+        o.size = {static_cast<float>(obj.width * kWorldUnitsPerPixel),
+                  static_cast<float>(obj.height * kWorldUnitsPerPixel)};
+        o.center = {
+            static_cast<float>((obj.x + obj.width / 2) * kWorldUnitsPerPixel),
+            static_cast<float>((mapHeightPx - (obj.y + obj.height / 2)) * kWorldUnitsPerPixel)};
         if (o.type == StageObjectType::WaterDrop) {
-          const std::optional<int> points = IntProperty(r, obj, "points", owhere);
-          const std::optional<int> power = IntProperty(r, obj, "power", owhere);
-          if (!r.ok()) return fail(r.problem);
+          bool bad = false;
+          const std::optional<int> points = IntProperty(obj.properties, "points", bad);
+          if (bad) return fail(owhere + ": property \"points\" is not a whole number");
+          const std::optional<int> power = IntProperty(obj.properties, "power", bad);
+          if (bad) return fail(owhere + ": property \"power\" is not a whole number");
           if (!points || !power) return fail(owhere + ": a water drop needs points and power");
           if (*points < 0 || *points > kMaxDropPoints || *power < 0 || *power > kMaxDropPower) {
             return fail(owhere + ": a water drop pays 0 to " + std::to_string(kMaxDropPoints) +
@@ -336,11 +228,11 @@ std::optional<StageMap> ParseStageMap(std::string_view text, const std::string& 
                    o.type == StageObjectType::TutorialZone) {
           if (o.size.x <= 0 || o.size.y <= 0) return fail(owhere + ": a zone needs a size");
         }
-        if (const json::Value* step = Property(obj, "step")) {
-          if (!step->isString() || step->asString().empty())
+        if (const TiledProperty* step = obj.properties.Find("step")) {
+          if (!step->asString() || step->asString()->empty())
             return fail(owhere + ": property \"step\" must name a step");
-          const StageStepKind* kind = FindStageStep(step->asString());
-          if (!kind) return fail(owhere + ": unknown step \"" + step->asString() + "\"");
+          const StageStepKind* kind = FindStageStep(*step->asString());
+          if (!kind) return fail(owhere + ": unknown step \"" + *step->asString() + "\"");
           if (kind->carrier != o.type) {
             return fail(
                 owhere + ": the step \"" + kind->name + "\" belongs on " +
@@ -352,10 +244,10 @@ std::optional<StageMap> ParseStageMap(std::string_view text, const std::string& 
         }
         map.objects.push_back(std::move(o));
       }
-    } else if (type == "group" || type == "imagelayer") {
-      return fail(where + ": " + type + " layers are not read in stages");
+    } else if (layer.type == "group" || layer.type == "imagelayer") {
+      return fail(where + ": " + layer.type + " layers are not read in stages");
     } else {
-      return fail(where + ": unknown layer type \"" + type + "\"");
+      return fail(where + ": unknown layer type \"" + layer.type + "\"");
     }
   }
   if (!map.solidLayer()) return fail("no solid tile layer (name it \"Solid\")");
@@ -363,14 +255,13 @@ std::optional<StageMap> ParseStageMap(std::string_view text, const std::string& 
 }
 
 std::optional<StageMap> LoadStageMap(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = path + ": cannot be opened";
+  std::string problem;
+  std::optional<TiledMap> tiled = LoadTiledMap(path, problem);
+  if (!tiled) {
+    if (error) *error = problem;
     return std::nullopt;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return ParseStageMap(text.str(), path, error);
+  return StageFromTiledMap(*tiled, path, error);
 }
 
 }  // namespace qm

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/tiles/tiles.h"
 #include "run/difficulty_level.h"
 
 namespace qm {
@@ -72,5 +73,9 @@ struct StageMap {
 [[nodiscard]] std::optional<StageMap> ParseStageMap(std::string_view text,
                                                     const std::string& sourceName,
                                                     std::string* error);
+// A map already read, checked as a stage.
+[[nodiscard]] std::optional<StageMap> StageFromTiledMap(const TiledMap& tiled,
+                                                        const std::string& sourceName,
+                                                        std::string* error);
 
 }  // namespace qm

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/render/render.h"
-#include "run/object_pool.h"
+#include "platform/core/object_pool.h"
 #include "scenes/level_loader.h"
 #include "scenes/transition_trigger.h"
 #include "scenes/transition_turn_panel.h"

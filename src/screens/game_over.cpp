@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "audio/audio_manager.h"
+#include "audio/sounds.h"
 #include "platform/input/input.h"
 #include "run/game_manager.h"
 #include "scenes/level_loader.h"
@@ -14,10 +14,6 @@ namespace {
 // Five places show at most this; a larger highscore would ask for a glyph past 9.
 constexpr int kLargestShown = 99999;
 
-// A menu sound that is still playing is not started again, so quick presses never pile up.
-void Play(std::string_view name) {
-  if (AudioManager* audio = AudioManager::instance.get()) audio->Play(name);
-}
 
 }  // namespace
 
@@ -33,7 +29,7 @@ void GameOver::onStart() {
 
 void GameOver::ShowGameOverScreen() {
   gameObject().SetActive(true);
-  if (AudioManager* audio = AudioManager::instance.get()) audio->Stop("Roll");
+  StopSound("Roll");
   GameManager* game = GameManager::instance.get();
   if (game) {
     game->HighscoreCheck(true);
@@ -82,7 +78,7 @@ void GameOver::ReadInput() {
     const float axis = input->GetAxis("Vertical");
     if (axis > 0) --menuHighlighted;
     if (axis < 0) ++menuHighlighted;
-    Play("MenuMove");
+    PlaySound("MenuMove");
     menuHighlighted = mathf::Clamp(menuHighlighted, 0, static_cast<int>(MenuSelect.size()) - 1);
     if (menuHighlighted >= 0 && static_cast<size_t>(menuHighlighted) < MenuSelect.size()) {
       if (SpriteRenderer* sr = gameObject().GetComponent<SpriteRenderer>()) {
@@ -91,7 +87,7 @@ void GameOver::ReadInput() {
     }
   }
   if (input->GetButtonDown("Submit")) {
-    Play("MenuClick");
+    PlaySound("MenuClick");
     if (menuHighlighted == 2) {
       engine().Quit();
     } else if (menuHighlighted == 1) {

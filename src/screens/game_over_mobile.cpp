@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "audio/audio_manager.h"
-#include "effects/hyper_speed_ui.h"
+#include "audio/sounds.h"
+#include "player/hyper_speed_ui.h"
 #include "run/game_manager.h"
 #include "scenes/level_loader.h"
 #include "screens/leaderboard_score.h"
@@ -16,10 +16,6 @@
 
 namespace qm {
 namespace {
-
-void StopSound(std::string_view name) {
-  if (AudioManager* audio = AudioManager::instance.get()) audio->Stop(name);
-}
 
 Color DefaultTextColor() {
   const CharLoader* font = CharLoader::instance.get();

@@ -1,6 +1,6 @@
 #include "ui/button.h"
 
-#include "audio/audio_manager.h"
+#include "audio/sounds.h"
 #include "ui/ui_manager.h"
 
 namespace qm {
@@ -74,7 +74,7 @@ void Button::onPointerUp(const PointerEvent&) {
 
 void Button::onPointerClick(const PointerEvent&) {
   if (!interactable || ButtonsInactive()) return;
-  if (AudioManager::instance) AudioManager::instance->Play("MenuClick");
+  PlaySound("MenuClick");
   onClick.Raise();
 }
 

@@ -7,7 +7,7 @@
 
 #include "platform/core/core.h"
 #include "platform/render/render.h"
-#include "run/object_pool.h"
+#include "platform/core/object_pool.h"
 
 namespace qm {
 

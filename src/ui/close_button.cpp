@@ -1,6 +1,6 @@
 #include "ui/close_button.h"
 
-#include "audio/audio_manager.h"
+#include "audio/sounds.h"
 #include "platform/input/input.h"
 #include "ui/menu_ui.h"
 
@@ -66,7 +66,7 @@ void CloseButton::onFrame() {
 }
 
 void CloseButton::OnCloseButton() {
-  if (AudioManager::instance) AudioManager::instance->Play("MenuClick");
+  PlaySound("MenuClick");
   if (!currentMenu) {
     Log::Error("ui", "currentMenu cannot be null");
   } else {

@@ -1,6 +1,6 @@
 #include "ui/message_box_button.h"
 
-#include "audio/audio_manager.h"
+#include "audio/sounds.h"
 
 namespace qm {
 
@@ -54,7 +54,7 @@ void MessageBoxButton::SetButtonPos(Vec3 pos) {
 }
 
 void MessageBoxButton::onPointerClick(const PointerEvent&) {
-  if (AudioManager::instance) AudioManager::instance->Play("MenuClick");
+  PlaySound("MenuClick");
   UponButtonClick.Raise();
 }
 

@@ -1,6 +1,6 @@
 #include "ui/message_box_close_button.h"
 
-#include "audio/audio_manager.h"
+#include "audio/sounds.h"
 
 namespace qm {
 
@@ -47,7 +47,7 @@ void MessageBoxCloseButton::onPointerUp(const PointerEvent&) {
 }
 
 void MessageBoxCloseButton::onPointerClick(const PointerEvent&) {
-  if (AudioManager::instance) AudioManager::instance->Play("MenuClick");
+  PlaySound("MenuClick");
   onClick.Raise();
 }
 

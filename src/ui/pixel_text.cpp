@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "audio/audio_manager.h"
+#include "audio/sounds.h"
 #include "ui/char_loader.h"
 #include "ui/character.h"
 
@@ -89,7 +89,7 @@ void PixelText::AddChar(char16_t chr, Color color) {
   // The limit is tested before the character is placed, so the last one may reach past it.
   if (inputField && endTextlocation &&
       curCursorPos.x > endTextlocation->transform().localPosition().x) {
-    if (AudioManager::instance) AudioManager::instance->PlayOneSHot("Error");
+    PlayOneShotSound("Error");
     return;
   }
   CharLoader* loader = CharLoader::instance.get();

@@ -1,6 +1,6 @@
 #include "ui/sprite_detector.h"
 
-#include "audio/audio_manager.h"
+#include "audio/sounds.h"
 
 namespace qm {
 
@@ -8,7 +8,7 @@ void SpriteDetector::onEnable() { buttonsActiveTime = engine().time() + buttonAc
 
 void SpriteDetector::onPointerClick(const PointerEvent&) {
   if (ButtonsInactive()) return;
-  if (AudioManager::instance) AudioManager::instance->Play("MenuClick");
+  PlaySound("MenuClick");
   invokeMethod.Raise();
 }
 

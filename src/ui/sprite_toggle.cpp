@@ -1,6 +1,6 @@
 #include "ui/sprite_toggle.h"
 
-#include "audio/audio_manager.h"
+#include "audio/sounds.h"
 #include "platform/input/input.h"
 #include "ui/sprite_toggle_group.h"
 
@@ -37,7 +37,7 @@ void SpriteToggle::onDisable() { SetToggleGroup(nullptr, false); }
 
 void SpriteToggle::onPointerClick(const PointerEvent& e) {
   if (e.button != PointerButton::Left) return;
-  if (AudioManager::instance) AudioManager::instance->Play("MenuClick");
+  PlaySound("MenuClick");
   InternalToggle();
 }
 

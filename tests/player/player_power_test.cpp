@@ -5,12 +5,12 @@
 #include "../platform/audio/audio_test_util.h"
 #include "audio/audio_manager.h"
 #include "content/layers.h"
-#include "effects/camera_shake.h"
-#include "effects/hyper_speed_time_bar.h"
-#include "effects/hyper_speed_ui.h"
-#include "effects/post_process_control.h"
-#include "effects/power_bar.h"
-#include "effects/trail_pixel.h"
+#include "screens/camera_shake.h"
+#include "player/hyper_speed_time_bar.h"
+#include "player/hyper_speed_ui.h"
+#include "screens/post_process_control.h"
+#include "player/power_bar.h"
+#include "player/trail_pixel.h"
 #include "platform/core/core.h"
 #include "platform/device/device.h"
 #include "platform/physics/physics.h"
@@ -22,7 +22,7 @@
 #include "run/collectibles.h"
 #include "run/game_manager.h"
 #include "run/level_manager.h"
-#include "run/object_pool.h"
+#include "platform/core/object_pool.h"
 
 namespace qm {
 namespace {

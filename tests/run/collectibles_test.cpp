@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "effects/power_bar.h"
+#include "player/power_bar.h"
 #include "platform/physics/physics.h"
 #include "player/player.h"
 #include "run/game_manager.h"

@@ -1,18 +1,19 @@
 #include "content/game_scene.h"
+#include "app/run_summary.h"
 
 #include <gtest/gtest.h>
 
 #include "content/assets.h"
 #include "content/layers.h"
-#include "effects/hyper_speed_time_bar.h"
-#include "effects/hyper_speed_ui.h"
+#include "player/hyper_speed_time_bar.h"
+#include "player/hyper_speed_ui.h"
 #include "platform/core/core.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
 #include "platform/store/store.h"
 #include "player/player.h"
-#include "run/autoplay.h"
+#include "app/autoplay.h"
 #include "run/game_manager.h"
 #include "run/level_manager.h"
 #include "scenes/transition_manager.h"
@@ -32,7 +33,7 @@ struct GameRun {
     Log::Clear();
     engine.AddService<SettingsStore>();
     if (withAutoplay)
-      autoplay = &engine.AddService<AutoplayController>(engine, content::GameAutoplayDef(seed));
+      autoplay = &engine.AddService<AutoplayController>(engine, GameAutoplayDef(seed));
     input = &engine.AddService<Input>(engine);
     auto& renderer = engine.AddService<Renderer>(
         engine,
@@ -84,7 +85,7 @@ TEST(GameScene, WithoutInputTheRunEndsWithinItsFirstMinute) {
   }
   EXPECT_EQ(run.state(), GameState::Finished);
   EXPECT_EQ(Log::Count(LogLevel::Error), 0u);
-  const auto summary = content::ReadGameSummary(run.engine);
+  const auto summary = app::ReadGameSummary(run.engine);
   ASSERT_TRUE(summary);
   EXPECT_EQ(summary->gameState, "Finished");
 }
@@ -98,7 +99,7 @@ TEST(GameScene, AutoplayRunsPastTheStartStagesWithoutAllocatingPerFrame) {
   run.Frames(2400);
   EXPECT_EQ(AllocationCount() - before, 0u);
   run.Frames(600);
-  const auto summary = content::ReadGameSummary(run.engine);
+  const auto summary = app::ReadGameSummary(run.engine);
   ASSERT_TRUE(summary);
   EXPECT_GT(summary->distance, 3 * 6.4f);
   EXPECT_GT(summary->stagesPlaced, 4);
@@ -171,7 +172,7 @@ TEST(GameScene, DISABLED_ScreenshotsOfARun) {
 TEST(GameScene, DISABLED_TenMinutesOfAutoplay) {
   GameRun run(true);
   run.Frames(36000);
-  const auto summary = content::ReadGameSummary(run.engine);
+  const auto summary = app::ReadGameSummary(run.engine);
   ASSERT_TRUE(summary);
   std::printf("state %s score %d highscore %d x %.2f stages %d drops %d\n",
               summary->gameState.c_str(), summary->score, summary->highscore, summary->distance,

@@ -14,7 +14,7 @@
 #include "platform/render/render.h"
 #include "platform/store/store.h"
 #include "player/player.h"
-#include "run/autoplay.h"
+#include "app/autoplay.h"
 #include "run/game_manager.h"
 #include "run/level_manager.h"
 
@@ -29,7 +29,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 bool CrossesStage(bool medium, size_t index, uint64_t seed, std::string* name) {
   Engine engine(EngineDef{.seed = seed});
   engine.AddService<SettingsStore>();
-  engine.AddService<AutoplayController>(engine, content::GameAutoplayDef(seed));
+  engine.AddService<AutoplayController>(engine, GameAutoplayDef(seed));
   engine.AddService<Input>(engine);
   engine.RegisterScene("Game", content::BuildGameScene);
   engine.LoadSceneNow("Game");

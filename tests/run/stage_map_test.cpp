@@ -56,7 +56,8 @@ TEST(StageMap, BadMapsFailWithFileAndReason) {
     std::string error;
   };
   const Case cases[] = {
-      {"{\"type\": \"map\",\n \"width\": }", "bad.json: line 2, column 11: unexpected character"},
+      {"{\"type\": \"map\",\n \"width\": }", "bad.json: line 2, column 11: syntax error while parsing value - unexpected '}'; "
+       "expected '[', '{', or a literal"},
       {Map("Tiles_Lava", "WaterDrop"), "bad.json: tile 1 has the unknown tile type \"Tiles_Lava\""},
       {Map("Tiles_Ground_Top", "Spikes"),
        "bad.json: layer \"Objects\", object 1: unknown object type \"Spikes\""},
@@ -66,9 +67,9 @@ TEST(StageMap, BadMapsFailWithFileAndReason) {
        "bad.json: layer \"Solid\": has 2 cells, the map needs 8"},
       // Numbers no id or position can be: refused before any conversion.
       {Replace(Map("Tiles_Ground_Top", "WaterDrop"), "\"firstgid\":1", "\"firstgid\":-1e300"),
-       "bad.json: tileset \"firstgid\" is not a tile id"},
+       "bad.json: tileset 0: \"firstgid\" is not a whole number from 1 to 268435455"},
       {Replace(Map("Tiles_Ground_Top", "WaterDrop"), "\"id\":0", "\"id\":4294967296"),
-       "bad.json: tileset tile \"id\" is not a tile id within the tileset"},
+       "bad.json: tileset 0, tile: \"id\" is not a whole number from 0 to 268435454"},
       {Replace(Map("Tiles_Ground_Top", "Spikes"), "\"id\":1,", "\"id\":1e300,"),
        "bad.json: layer \"Objects\", object ?: unknown object type \"Spikes\""},
       {Replace(Map("Tiles_Ground_Top", "WaterDrop"), "\"x\":16", "\"x\":1e300"),

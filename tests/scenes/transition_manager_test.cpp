@@ -5,7 +5,7 @@
 #include "flow_scene.h"
 #include "platform/render/render.h"
 #include "poses.h"
-#include "run/object_pool.h"
+#include "platform/core/object_pool.h"
 #include "scenes/transition_trigger.h"
 #include "scenes/transition_turn_panel.h"
 
@@ -23,6 +23,7 @@ void ExpectNear(Vec3 actual, Vec3 expected) {
 TEST(TransitionManager, WorkedExampleIsA136PanelCheckerboardWithColor1AtTheLowerLeft) {
   FlowWorld w;
   test::BuildFlowScene(w.engine);
+  w.manager().panelsVertical = 8;  // the worked example's rows (the game's scenes use more)
   w.engine.RunFrame(1.0f / 60);
   TransitionManager& m = w.manager();
   EXPECT_FLOAT_EQ(m.pixelRatio, 6);
@@ -125,6 +126,7 @@ TEST(TransitionManager, ScreenLowerThanTheReferenceStillGetsOneZoomStep) {
   FlowWorld w;
   w.engine.GetService<Renderer>()->SetScreenSize(300, 120);
   test::BuildFlowScene(w.engine);
+  w.manager().panelsVertical = 8;
   w.engine.RunFrame(1.0f / 60);
   TransitionManager& m = w.manager();
   EXPECT_FLOAT_EQ(m.panelSize.y, 22.5f);  // 180 x 1 / 8

@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-#include "effects/hyper_speed_ui.h"
+#include "player/hyper_speed_ui.h"
 #include "profile/player_properties.h"
 #include "screens/leaderboard_score.h"
 #include "tests/scenes/game_over_scene.h"

@@ -8,7 +8,7 @@
 #include "content/layers.h"
 #include "platform/input/input.h"
 #include "platform/render/render.h"
-#include "run/object_pool.h"
+#include "platform/core/object_pool.h"
 #include "screens/level_ui.h"
 #include "screens/points_gained_on_screen_text.h"
 #include "ui/button.h"

@@ -12,7 +12,7 @@
 #include "platform/audio/audio.h"
 #include "platform/core/core.h"
 #include "platform/render/render.h"
-#include "run/object_pool.h"
+#include "platform/core/object_pool.h"
 #include "tests/platform/audio/audio_test_util.h"
 #include "ui/char_loader.h"
 #include "ui/character.h"

@@ -5,13 +5,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
-#include <limits>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 
 #include "platform/core/log.h"
@@ -85,7 +86,9 @@ void SettingsStore::SetString(std::string_view key, std::string_view value) {
   dirty_ = true;
 }
 
-bool SettingsStore::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+bool SettingsStore::HasKey(std::string_view key) const {
+  return values_.find(key) != values_.end();
+}
 
 void SettingsStore::DeleteKey(std::string_view key) {
   auto it = values_.find(key);
@@ -99,18 +102,85 @@ void SettingsStore::DeleteAll() {
   dirty_ = true;
 }
 
+namespace {
+
+using StoredValue = std::variant<int, float, std::string>;
+
+// Writes `bytes` to a new file beside `file`, named by the time and, when that name is taken,
+// a counter: an earlier file set aside is never overwritten. The path, or empty on failure
+// (with the reason in `error`).
+fs::path KeepAside(const fs::path& file, const std::string& bytes, std::string& error) {
+  const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+  constexpr int kMaxNames = 1000;
+  for (int n = 0; n < kMaxNames; ++n) {
+    fs::path aside = file;
+    aside += ".corrupt-" + std::to_string(stamp) + (n > 0 ? "-" + std::to_string(n) : "");
+    const int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      error = std::strerror(errno);
+      return {};
+    }
+    size_t written = 0;
+    bool ok = true;
+    while (ok && written < bytes.size()) {
+      const ssize_t w = ::write(fd, bytes.data() + written, bytes.size() - written);
+      if (w < 0 && errno == EINTR) continue;
+      ok = w > 0;
+      if (ok) written += static_cast<size_t>(w);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    const int writeErrno = errno;
+    ok = (::close(fd) == 0) && ok;
+    if (ok) return aside;
+    error = std::strerror(writeErrno);
+    ::unlink(aside.c_str());
+    return {};
+  }
+  error = "every name is taken";
+  return {};
+}
+
+// One entry's value: {"int": n}, {"float": finite x} or {"string": text}; anything else is
+// malformed.
+std::optional<StoredValue> EntryValue(const Json& entry, const std::string& key) {
+  if (!entry.is_object()) return std::nullopt;
+  if (entry.contains("int") && entry["int"].is_number_integer()) {
+    return StoredValue{SaturatedInt(entry["int"], key)};
+  }
+  if (entry.contains("float") && entry["float"].is_number()) {
+    // Checked as a double: a float cannot hold 1e300, and the conversion would be undefined.
+    const double d = entry["float"].get<double>();
+    if (!(std::fabs(d) <= std::numeric_limits<float>::max())) return std::nullopt;
+    return StoredValue{static_cast<float>(d)};
+  }
+  if (entry.contains("string") && entry["string"].is_string()) {
+    return StoredValue{entry["string"].get<std::string>()};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 // File format: {"version":1,"values":{"key":{"int":1} | {"float":0.25} | {"string":"E64D17"}}}
-// The type is kept so a float that happens to be whole reads back as a float.
+// The type is kept so a float that happens to be whole reads back as a float. A file that does
+// not parse at all is set aside and the defaults are used; a file with some malformed entries
+// keeps every well-formed one, and a copy of its bytes is set aside. If the copy cannot be
+// made, the file is never overwritten by this store.
 void SettingsStore::Load() {
   std::error_code ec;
   if (!fs::exists(file_, ec)) return;
   std::ifstream in(file_, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
+  const std::string bytes = text.str();
   std::string problem;
+  std::string badKeys;
   std::map<std::string, Value, std::less<>> loaded;
   try {
-    const Json doc = Json::parse(text.str());
+    const Json doc = Json::parse(bytes);
     if (!doc.is_object() || !doc.contains("values") || !doc["values"].is_object()) {
       problem = "no \"values\" object";
     } else {
@@ -122,49 +192,61 @@ void SettingsStore::Load() {
                        "); reading the keys this version knows");
       }
       for (const auto& [key, entry] : doc["values"].items()) {
-        if (entry.contains("int") && entry["int"].is_number_integer()) {
-          loaded[key] = Value{SaturatedInt(entry["int"], key)};
-        } else if (entry.contains("float") && entry["float"].is_number()) {
-          // Checked as a double: a float cannot hold 1e300, and the conversion would be undefined.
-          const double d = entry["float"].get<double>();
-          const float f = std::fabs(d) <= std::numeric_limits<float>::max()
-                              ? static_cast<float>(d)
-                              : std::numeric_limits<float>::infinity();
-          if (!std::isfinite(f)) {
-            problem = "key \"" + key + "\": float is not finite";
-            break;
-          }
-          loaded[key] = Value{f};
-        } else if (entry.contains("string") && entry["string"].is_string()) {
-          loaded[key] = Value{entry["string"].get<std::string>()};
+        std::optional<Value> value = EntryValue(entry, key);
+        if (value) {
+          loaded[key] = std::move(*value);
         } else {
-          problem = "key \"" + key + "\": no int, float or string value";
-          break;
+          badKeys += (badKeys.empty() ? "\"" : ", \"") + key + "\"";
         }
       }
     }
   } catch (const Json::exception& e) {
     problem = e.what();
   }
-  if (problem.empty()) {
+  if (problem.empty() && badKeys.empty()) {
     values_ = std::move(loaded);
     return;
   }
-  const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
-  fs::path aside = file_;
-  aside += ".corrupt-" + std::to_string(stamp);
-  fs::rename(file_, aside, ec);
-  Log::Warning("store",
-             "Settings file " + file_.string() + " does not parse (" + problem + "); moved to " +
-                 aside.filename().string() + " and using defaults");
+  std::string error;
+  const fs::path aside = KeepAside(file_, bytes, error);
+  if (problem.empty()) {
+    values_ = std::move(loaded);
+    dirty_ = true;  // the next save writes the file without the bad entries
+    if (aside.empty()) {
+      keepFile_ = true;
+      Log::Write(LogLevel::Warning, "store",
+                 "Settings file " + file_.string() + ": dropped malformed entries " + badKeys +
+                     "; a copy could not be set aside (" + error +
+                     "), so the file will not be overwritten");
+    } else {
+      Log::Write(LogLevel::Warning, "store",
+                 "Settings file " + file_.string() + ": dropped malformed entries " + badKeys +
+                     "; the original is kept as " + aside.filename().string());
+    }
+    return;
+  }
+  if (aside.empty()) {
+    keepFile_ = true;
+    Log::Write(LogLevel::Warning, "store",
+               "Settings file " + file_.string() + " does not parse (" + problem +
+                   "); it could not be set aside (" + error +
+                   "), so it will not be overwritten; using defaults");
+    return;
+  }
+  fs::remove(file_, ec);
+  Log::Warning("store", "Settings file " + file_.string() + " does not parse (" + problem +
+                            "); moved to " + aside.filename().string() + " and using defaults");
 }
 
 bool SettingsStore::Save() {
   if (file_.empty()) {
     dirty_ = false;
     return true;
+  }
+  if (keepFile_) {
+    Log::Write(LogLevel::Error, "store",
+               "Not saving " + file_.string() + ": its unreadable original was not set aside");
+    return false;
   }
   Json values = Json::object();
   for (const auto& [key, value] : values_) {

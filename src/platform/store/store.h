@@ -2,8 +2,10 @@
 //
 // Saving writes a temporary file beside the real one, flushes it to disk and renames it over
 // the old file, so a crash or a kill leaves either the old file or the new one, never a mix.
-// A file that does not parse is moved aside (".corrupt-<time>") with a warning and the
-// defaults are used: the player loses settings, never the game.
+// A file that does not parse is moved aside (".corrupt-<time>", with a counter when that name is
+// taken) with a warning and the defaults are used; a file with some malformed entries keeps the
+// well-formed ones and a copy of it is set aside the same way. When nothing can be set aside,
+// the store never overwrites the file: the player loses settings, never the game.
 #pragma once
 
 #include <filesystem>
@@ -47,6 +49,7 @@ class SettingsStore : public Service {
   std::filesystem::path file_;
   std::map<std::string, Value, std::less<>> values_;
   bool dirty_ = false;
+  bool keepFile_ = false;  // the file could not be set aside: saving would lose it
   size_t saves_ = 0;
 };
 

@@ -1,13 +1,19 @@
+#include "platform/store/store.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "platform/core/log.h"
-#include "platform/store/store.h"
 
 namespace qm {
 namespace {
@@ -26,6 +32,19 @@ class SettingsStoreTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
   fs::path file() const { return dir_ / "settings.json"; }
+  std::vector<fs::path> AsideFiles() const {
+    std::vector<fs::path> out;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      if (entry.path().filename().string().starts_with("settings.json.corrupt-")) {
+        out.push_back(entry.path());
+      }
+    }
+    return out;
+  }
+  static std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
   fs::path dir_;
 };
 
@@ -62,6 +81,69 @@ TEST_F(SettingsStoreTest, CorruptFileIsMovedAsideWithAWarningAndDefaultsAreUsed)
   s.SetInt("highscore", 5);
   ASSERT_TRUE(s.Save());
   EXPECT_EQ(SettingsStore(file()).GetInt("highscore"), 5);
+}
+
+// One malformed entry costs only itself: the rest is kept, one warning names it, and the file's
+// bytes are kept aside as they were.
+TEST_F(SettingsStoreTest, MalformedEntriesAreDroppedAloneAndTheOriginalIsKeptAside) {
+  const std::string original =
+      "{\"version\":1,\"values\":{\"highscore\":{\"int\":500},\"Vibration\":{\"bool\":true},"
+      "\"ShellColor\":{\"string\":\"E64D17\"},\"SwipeSensitivity\":{\"float\":\"x\"}}}";
+  { std::ofstream(file()) << original; }
+  SettingsStore s(file());
+  EXPECT_EQ(s.GetInt("highscore", -1), 500);
+  EXPECT_EQ(s.GetString("ShellColor"), "E64D17");
+  EXPECT_FALSE(s.HasKey("Vibration"));
+  EXPECT_FALSE(s.HasKey("SwipeSensitivity"));
+  ASSERT_EQ(Log::Count(LogLevel::Warning), 1u);
+  const std::string warning = Log::Records().back().message;
+  EXPECT_NE(warning.find("\"Vibration\""), std::string::npos) << warning;
+  EXPECT_NE(warning.find("\"SwipeSensitivity\""), std::string::npos) << warning;
+  const std::vector<fs::path> aside = AsideFiles();
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(Read(aside[0]), original);
+  EXPECT_TRUE(s.dirty());
+  ASSERT_TRUE(s.Save());
+  SettingsStore again(file());
+  EXPECT_EQ(again.GetInt("highscore", -1), 500);
+  EXPECT_EQ(Log::Count(LogLevel::Warning), 1u);  // the saved file is clean
+}
+
+TEST_F(SettingsStoreTest, EveryFileSetAsideKeepsItsOwnName) {
+  const std::string bad[] = {"{not json", "{\"values\":{\"a\":{\"bool\":1}}}", "[1,2"};
+  for (const std::string& text : bad) {
+    { std::ofstream(file()) << text; }
+    SettingsStore s(file());
+  }
+  std::vector<std::string> kept;
+  for (const fs::path& p : AsideFiles()) kept.push_back(Read(p));
+  std::sort(kept.begin(), kept.end());
+  std::vector<std::string> expected(std::begin(bad), std::end(bad));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(kept, expected);
+}
+
+// With no room to keep a copy, the log says so and the store never writes over the file.
+TEST_F(SettingsStoreTest, AFileThatCannotBeSetAsideIsNeverOverwritten) {
+  const std::string original = "{\"version\":1,\"values\":{\"highscore\":{\"int\":500},\"x\":7}}";
+  { std::ofstream(file()) << original; }
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* previous = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit tiny = saved;
+  tiny.rlim_cur = 1;  // bytes: a copy cannot be written
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+  SettingsStore s(file());
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, previous);
+  EXPECT_EQ(s.GetInt("highscore", -1), 500);
+  ASSERT_EQ(Log::Count(LogLevel::Warning), 1u);
+  EXPECT_NE(Log::Records().back().message.find("could not be set aside"), std::string::npos);
+  EXPECT_TRUE(AsideFiles().empty());
+  s.SetInt("highscore", 900);
+  EXPECT_FALSE(s.Save());
+  EXPECT_EQ(Log::Count(LogLevel::Error), 1u);
+  EXPECT_EQ(Read(file()), original);
 }
 
 TEST_F(SettingsStoreTest, AKilledWriterLeavesTheOldFileOrTheNewOneNeverAMix) {

@@ -1,0 +1,11 @@
+#include "screens/drip_particle.h"
+
+namespace qm {
+
+void DripParticle::onEnable() { startTime = engine().time(); }
+
+void DripParticle::onFrame() {
+  if (engine().time() - startTime >= lifetime) gameObject().SetActive(false);
+}
+
+}  // namespace qm

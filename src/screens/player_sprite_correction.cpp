@@ -1,0 +1,22 @@
+#include "screens/player_sprite_correction.h"
+
+#include <cmath>
+
+#include "player/grounded_check_2d.h"
+
+namespace qm {
+
+void PlayerSpriteCorrection::onStart() {
+  if (GameObject* parent = gameObject().parent()) {
+    GroundCheck = parent->GetComponent<GroundedCheck2D>();
+  }
+}
+
+void PlayerSpriteCorrection::onFrame() {
+  GameObject* parent = gameObject().parent();
+  if (!parent || !GroundCheck || !GroundCheck->IsGrounded()) return;
+  const Vec3 p = parent->transform().position();
+  transform().SetPosition({p.x, std::floor(p.y * 100) / 100 + offsetY, p.z});
+}
+
+}  // namespace qm

@@ -1,0 +1,35 @@
+#include "screens/slime.h"
+
+#include <cmath>
+
+#include "screens/custom_colors.h"
+#include "player/trail_pixel.h"
+#include "run/game_manager.h"
+#include "platform/core/object_pool.h"
+
+namespace qm::slime {
+
+void ApplyBodyColor(ParticleSystem& ps) {
+  const PlayerProperties* colors = CustomColors();
+  if (!colors) return;
+  const Color body = colors->bodyColor;
+  ps.SetColorOverLifetime(Gradient({{body, 0}, {body, 0}}, {{1, 0}, {1, 0.75f}, {0, 1}}));
+}
+
+void LeaveTrailPixels(const ParticleSystem& ps, const GameObject& other,
+                      std::vector<ParticleCollisionEvent>& events, ObjectPool* trailParticles) {
+  ps.GetCollisionEvents(&other, events);
+  // Trail pixels age only while the run is running; one taken at any other time would stay,
+  // and a glimmet still spinning behind the game-over screen would grow the pool for ever.
+  const GameManager* game = GameManager::instance.get();
+  if (!trailParticles || !game || game->gameState() != GameState::Running) return;
+  for (const ParticleCollisionEvent& e : events) {
+    const Vec3 hit = e.intersection;
+    const Vec3 snapped{std::floor(hit.x * 100) / 100, std::floor(hit.y * 100) / 100, hit.z};
+    if (TrailPixel* pixel = trailParticles->GetObject().GetComponent<TrailPixel>()) {
+      pixel->StartTrail(snapped);
+    }
+  }
+}
+
+}  // namespace qm::slime
