@@ -1,11 +1,10 @@
 #include "app/app.h"
 
-#include "app/run_summary.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -14,10 +13,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "app/autoplay.h"
+#include "app/run_summary.h"
 #include "app/services.h"
 #include "app/summary.h"
 #include "content/game_scene.h"
@@ -36,8 +38,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Allocations are counted after the first frames, when every scene is warm.
+// Allocations are counted after the first frames, when every scene is warm, and again that
+// many frames after every later scene load (autoplay restarts a run by loading the scene);
+// the autoplay's time between runs (game-over screen, restart) is no frame of play either.
 constexpr int64_t kWarmUpFrames = 120;
+// Minutes of game time whose resident memory the summary reports (a soak of two hours).
+constexpr int64_t kRssMinutes = 120;
 
 fs::path DataDir(const Options& o) {
   if (!o.dataDir.empty()) return o.dataDir;
@@ -140,11 +146,18 @@ int Run(const Options& options) {
   const int64_t frames = options.frames >= 0 ? options.frames : (realTime ? INT64_MAX : 600);
   using Clock = std::chrono::steady_clock;
   Clock::time_point last = Clock::now();
-  uint64_t allocationsAtWarm = AllocationCount();
+  uint64_t allocationsAfterWarm = 0;
+  int64_t countedFrames = 0;
+  int64_t warmFrom = kWarmUpFrames;
+  int loadsSeen = engine.sceneLoads();
+  const AutoplayController* autoplay = engine.GetService<AutoplayController>();
   int64_t frame = 0;
   int failedScreenshots = 0;
+  // Resident memory at the end of each minute of game time, for soaks (no allocation).
+  std::array<int64_t, kRssMinutes> rssKbByMinute{};
+  int64_t minutesSampled = 0;
   for (; frame < frames && !engine.quitRequested(); ++frame) {
-    if (frame == kWarmUpFrames) allocationsAtWarm = AllocationCount();
+    const uint64_t allocationsBefore = AllocationCount();
     float dt = options.frameTime;
     if (realTime) {
       const Clock::time_point now = Clock::now();
@@ -155,6 +168,11 @@ int Run(const Options& options) {
     if (script) script->Feed(input, static_cast<uint64_t>(frame));  // "frame": 0 is the first
     engine.RunFrame(dt);
     window->Present(renderer.frame());
+    if (engine.timeAsDouble() >= 60.0 * static_cast<double>(minutesSampled + 1)) {
+      if (minutesSampled < kRssMinutes)
+        rssKbByMinute[static_cast<size_t>(minutesSampled)] = ProcessStatusKb("VmRSS");
+      ++minutesSampled;
+    }
     for (const Screenshot& shot : options.screenshots) {
       if (shot.frame != frame + 1) continue;  // frame N is the picture after N frames
       if (!SaveScreenshot(renderer.frame(), shot.file, window->width(), window->height(), &error)) {
@@ -162,8 +180,14 @@ int Run(const Options& options) {
         ++failedScreenshots;
       }
     }
+    if (engine.sceneLoads() != loadsSeen) {
+      loadsSeen = engine.sceneLoads();
+      warmFrom = frame + 1 + kWarmUpFrames;
+    } else if (frame >= warmFrom && !(autoplay && autoplay->betweenRuns())) {
+      allocationsAfterWarm += AllocationCount() - allocationsBefore;
+      ++countedFrames;
+    }
   }
-  const uint64_t allocationsAfterWarm = AllocationCount() - allocationsAtWarm;
 
   // The settings are saved even when a screenshot failed: the run's settings are not lost.
   bool saved = true;
@@ -174,7 +198,7 @@ int Run(const Options& options) {
   for (const Screenshot& shot : options.screenshots) {
     if (shot.frame > frame) {
       Log::Warning("app", "Screenshot " + shot.file + " not taken: the run ended after " +
-                   std::to_string(frame) + " frames");
+                              std::to_string(frame) + " frames");
     }
   }
 
@@ -187,10 +211,9 @@ int Run(const Options& options) {
     s.Add("errors", static_cast<int64_t>(Log::Count(LogLevel::Error)));
     s.Add("sceneLoads", static_cast<int64_t>(engine.sceneLoads()));
     s.Add("sceneLoadsByName", engine.sceneLoadsByName());
-    const int64_t counted = frame > kWarmUpFrames ? frame - kWarmUpFrames : 0;
-    s.Add("allocationsPerFrame",
-          counted > 0 ? static_cast<double>(allocationsAfterWarm) / static_cast<double>(counted)
-                      : 0.0);
+    s.Add("allocationsPerFrame", countedFrames > 0 ? static_cast<double>(allocationsAfterWarm) /
+                                                         static_cast<double>(countedFrames)
+                                                   : 0.0);
     if (const PlayerProperties* profile = PlayerProperties::instance.get()) {
       s.Add("customGlimmetSettings", profile->customGlimmetSettings());
       s.Add("swipeSensitivity", static_cast<double>(profile->teleportSwipeSensitivity()));
@@ -216,6 +239,17 @@ int Run(const Options& options) {
       s.Add("teleports", static_cast<int64_t>(run->teleports));
       s.Add("hyperSpeeds", static_cast<int64_t>(run->hyperSpeeds));
     }
+    if (autoplay) {
+      s.Add("runs", autoplay->runs());
+      s.Add("bestScore", autoplay->bestScore());
+      s.Add("meanScore", autoplay->meanScore());
+    }
+    s.Add("peakRssKb", ProcessStatusKb("VmHWM"));
+    std::map<std::string, int> rss;
+    for (int64_t m = 0; m < std::min(minutesSampled, kRssMinutes); ++m) {
+      rss[std::to_string(m + 1)] = static_cast<int>(rssKbByMinute[static_cast<size_t>(m)]);
+    }
+    s.Add("rssKbByMinute", rss);
     std::printf("%s\n", s.Line().c_str());
   }
   return failedScreenshots > 0 || !saved ? 2 : 0;

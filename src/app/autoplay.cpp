@@ -11,6 +11,8 @@
 #include "player/player.h"
 #include "run/collectibles.h"
 #include "run/game_manager.h"
+#include "screens/game_over_mobile.h"
+#include "ui/button.h"
 
 namespace qm {
 namespace {
@@ -48,6 +50,8 @@ AutoplayController::AutoplayController(Engine& engine, const AutoplayDef& def)
 void AutoplayController::OnSceneLoaded() {
   glimmet_ = nullptr;
   dropsKnown_ = false;
+  runCounted_ = false;
+  nextPressTime_ = 0;
 }
 
 void AutoplayController::OnSceneUnload() {
@@ -179,6 +183,30 @@ bool AutoplayController::PressOfferedButton(Input& input) {
   return true;
 }
 
+void AutoplayController::RestartAfterGameOver(Input& input) {
+  const GameManager* game = GameManager::instance.get();
+  if (!runCounted_) {
+    runCounted_ = true;
+    ++runs_;
+    scoreSum_ += game->score;
+    bestScore_ = std::max<int64_t>(bestScore_, game->score);
+  }
+  const GameOverMobile* screen = game->m_GameOverScreen;
+  const Camera* camera = Camera::main(engine_);
+  if (!screen || screen->buttons.empty() || !screen->buttons.front() || !camera) return;
+  const GameObject& restart = *screen->buttons.front();
+  const Button* button = restart.GetComponentInChildren<Button>();
+  // A button that has just appeared is deaf for a moment; a press then would be lost.
+  if (!restart.activeInHierarchy() || !button || !button->interactable ||
+      engine_.time() < button->buttonsActiveTime || engine_.timeAsDouble() < nextPressTime_)
+    return;
+  nextPressTime_ = engine_.timeAsDouble() + kPressInterval;
+  gestureScreen_ = camera->WorldToScreenPoint(button->transform().position()).xy();
+  input.FeedFinger(def_.finger, FingerAction::Down, gestureScreen_);
+  gesture_ = Gesture::ButtonUp;
+  ++buttonPresses_;
+}
+
 void AutoplayController::ContinueGesture(Input& input) {
   const Camera* camera = Camera::main(engine_);
   const Vec2 target = camera ? TouchPointOf(*camera, gestureWorld_) : Vec2{};
@@ -214,6 +242,10 @@ void AutoplayController::OnFrameBegin() {
   }
   if (gesture_ != Gesture::None) {
     ContinueGesture(*input);
+    return;
+  }
+  if (const GameManager* game = GameManager::instance.get(); game && game->IsGameFinished()) {
+    RestartAfterGameOver(*input);
     return;
   }
   const PhysicsWorld* world = engine_.FindSceneService<PhysicsWorld>();

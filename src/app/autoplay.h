@@ -2,8 +2,8 @@
 // a player does (ray casts into the stage in front of the glimmet, the drops it can see) and acts
 // only by touching the screen through the input feed: a tap to jump, a swipe to teleport through
 // a wall or over a pit it does not trust a jump with (when it has power), and a tap on the hyper
-// speed button when it is offered. Add it before the input service, so its touches land in the
-// same frame.
+// speed button when it is offered. On game over it presses Restart, so one process plays run
+// after run (soaks). Add it before the input service, so its touches land in the same frame.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +45,15 @@ class AutoplayController : public Service {
   uint64_t taps() const { return taps_; }
   uint64_t swipes() const { return swipes_; }
   uint64_t buttonPresses() const { return buttonPresses_; }
+  // From a game over until the scene is loaded again: the game-over screen, its one save of the
+  // highscore, and the restart, none of which are frames of play.
+  bool betweenRuns() const { return runCounted_; }
+  // Runs played to game over, and their scores.
+  int64_t runs() const { return runs_; }
+  int64_t bestScore() const { return bestScore_; }
+  double meanScore() const {
+    return runs_ > 0 ? static_cast<double>(scoreSum_) / static_cast<double>(runs_) : 0.0;
+  }
 
  private:
   GameObject* Glimmet();
@@ -53,6 +62,8 @@ class AutoplayController : public Service {
   bool JumpClears(const PhysicsWorld& world, Vec2 feet, float groundY) const;
   bool TeleportTarget(const PhysicsWorld& world, Vec2 feet, float groundY, Vec2& target) const;
   bool PressOfferedButton(Input& input);
+  // At game over: counts the run once, then taps Restart when it is shown and listening.
+  void RestartAfterGameOver(Input& input);
   void ContinueGesture(Input& input);
   void CollectDrops();
 
@@ -79,6 +90,10 @@ class AutoplayController : public Service {
   Vec2 gestureWorld_;         // the swipe's target
   Vec2 gestureScreen_;        // the button's screen point
   double nextPressTime_ = 0;  // game time before which the button is not pressed again
+  bool runCounted_ = false;   // this scene's run has been counted
+  int64_t runs_ = 0;
+  int64_t bestScore_ = 0;
+  int64_t scoreSum_ = 0;
 };
 
 // The autoplay controller's settings for the game's stages (its ground layers and timing).

@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "app/options.h"
+#include "content/scenes.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
@@ -13,7 +14,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (parsed.options->help) {
-    std::fputs(qm::app::Usage().c_str(), stdout);
+    std::fputs(qm::app::Usage(qm::content::SceneList()).c_str(), stdout);
     return 0;
   }
   return qm::app::Run(*parsed.options);

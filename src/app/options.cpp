@@ -24,11 +24,11 @@ bool ParseFloat(const std::string& text, float& out) {
 
 }  // namespace
 
-std::string Usage() {
-  return R"(Usage: quillmoor [options]
-  --headless             run without a window or sound device
-  --scene NAME           start in scene NAME (Start, EULA, MainMenu, Game, Tutorial, ArtSheet, Demo)
-  --frames N             run N frames, then exit
+std::string Usage(std::string_view scenes) {
+  return "Usage: quillmoor [options]\n"
+         "  --headless             run without a window or sound device\n"
+         "  --scene NAME           start in scene NAME (" +
+         std::string(scenes) + ")\n" + R"(  --frames N             run N frames, then exit
   --seed N               seed of the game's random numbers (default 1)
   --frame-time S         seconds per frame in headless runs (default 1/60)
   --data-dir DIR         where settings and the local back-end live

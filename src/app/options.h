@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qm::app {
@@ -15,18 +16,18 @@ struct Screenshot {
 
 struct Options {
   bool headless = false;
-  std::string scene;               // empty: the game's first scene
-  int64_t frames = -1;             // -1: run until the window closes (headless: 600)
+  std::string scene;    // empty: the game's first scene
+  int64_t frames = -1;  // -1: run until the window closes (headless: 600)
   uint64_t seed = 1;
-  float frameTime = 1.0f / 60;     // seconds per frame in headless runs
-  std::string dataDir;             // empty: $XDG_DATA_HOME/quillmoor
-  std::string inputFile;           // scripted touches
+  float frameTime = 1.0f / 60;  // seconds per frame in headless runs
+  std::string dataDir;          // empty: $XDG_DATA_HOME/quillmoor
+  std::string inputFile;        // scripted touches
   bool summary = false;
-  int windowWidth = 1920;          // pixels; also the headless screen size
+  int windowWidth = 1920;  // pixels; also the headless screen size
   int windowHeight = 1080;
   bool fullscreen = false;
   std::vector<Screenshot> screenshots;
-  std::string audioCapture;        // WAV file of the mixed output
+  std::string audioCapture;  // WAV file of the mixed output
   bool autoplay = false;
   bool help = false;
 };
@@ -37,6 +38,7 @@ struct ParseResult {
 };
 
 ParseResult ParseOptions(const std::vector<std::string>& args);
-std::string Usage();
+// The help text; `scenes` names the scenes --scene accepts.
+std::string Usage(std::string_view scenes);
 
 }  // namespace qm::app

@@ -1,7 +1,12 @@
 #include "app/summary.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace qm::app {
 
@@ -9,11 +14,21 @@ std::string JsonQuote(const std::string& text) {
   std::string out = "\"";
   for (const char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (static_cast<unsigned char>(c) < 0x20) {
           char buf[8];
@@ -25,6 +40,26 @@ std::string JsonQuote(const std::string& text) {
     }
   }
   return out + "\"";
+}
+
+int64_t ProcessStatusKb(const char* field) {
+  char buf[4096];
+  const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  size_t used = 0;
+  while (used < sizeof buf - 1) {
+    const ssize_t n = ::read(fd, buf + used, sizeof buf - 1 - used);
+    if (n <= 0) break;
+    used += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  buf[used] = '\0';
+  const size_t len = std::strlen(field);
+  for (const char* line = buf; line && *line; line = std::strchr(line, '\n')) {
+    if (*line == '\n') ++line;
+    if (std::strncmp(line, field, len) == 0 && line[len] == ':') return std::atoll(line + len + 1);
+  }
+  return 0;
 }
 
 void Summary::Add(std::string key, const std::string& text) {

@@ -25,4 +25,8 @@ class Summary {
 
 std::string JsonQuote(const std::string& text);
 
+// A "kB" figure of /proc/self/status ("VmRSS", "VmHWM"), or 0 where there is none. Reads with
+// plain system calls into a stack buffer: it allocates nothing, so a run may sample it.
+int64_t ProcessStatusKb(const char* field);
+
 }  // namespace qm::app

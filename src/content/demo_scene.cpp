@@ -3,8 +3,9 @@
 #include "content/layer_matrix.h"
 #include "content/survivors.h"
 #include "platform/core/core.h"
-#include "platform/physics/physics.h"
 #include "platform/core/object_pool.h"
+#include "platform/physics/physics.h"
+#include "platform/render/render.h"
 
 namespace qm::content {
 namespace {
@@ -16,6 +17,9 @@ constexpr float kArenaHalfHeight = 0.9f;  // world units
 constexpr float kMaxSpeed = 1.5f;         // world units per second
 constexpr float kSparkInterval = 0.25f;   // seconds between pooled sparks
 constexpr float kSparkLife = 0.6f;        // seconds a spark stays out
+constexpr float kDrifterPixels = 4;       // game pixels a side
+constexpr Color kBackground{0.10f, 0.09f, 0.15f, 1};
+constexpr Color kDrifterColor{0.75f, 0.80f, 0.86f, 1};
 
 class Drifter : public Component {
  public:
@@ -63,7 +67,19 @@ class Sparker : public Component {
 void BuildDemoScene(Engine& engine) {
   EnsureSurvivors(engine);
   ApplyLayerMatrix(engine.SceneService<PhysicsWorld>());
-  for (int i = 0; i < kDrifters; ++i) engine.CreateObject("Drifter").AddComponent<Drifter>();
+  GameObject& camera = engine.CreateObject("Main Camera");
+  camera.SetTag("MainCamera");
+  camera.transform().SetLocalPosition({0, 0, -10});
+  camera.AddComponent<Camera>(CameraDef{.backgroundColor = kBackground});
+  const Renderer* renderer = engine.GetService<Renderer>();
+  for (int i = 0; i < kDrifters; ++i) {
+    GameObject& drifter = engine.CreateObject("Drifter");
+    drifter.AddComponent<Drifter>();
+    if (!renderer) continue;
+    drifter.transform().SetLocalScale({kDrifterPixels, kDrifterPixels, 1});
+    drifter.AddComponent<SpriteRenderer>(
+        SpriteRendererDef{.sprite = &renderer->whitePixel(), .color = kDrifterColor});
+  }
   GameObject& sparks = engine.CreateObject("Sparks");
   ObjectPool& pool = sparks.AddComponent<ObjectPool>();
   pool.objTemplate = Template{"Spark", [](GameObject& root) { root.AddComponent<Spark>(); }};

@@ -19,6 +19,19 @@ void RegisterScenes(Engine& engine) {
   engine.RegisterScene(kColoursScene, BuildColoursScene);
 }
 
+std::string SceneList() {
+  Engine probe;
+  RegisterScenes(probe);
+  std::string list;
+  for (const char* name : {kStartScene, kEulaScene, kMainMenuScene, kGameScene, kTutorialScene,
+                           kArtSheetScene, kDemoScene}) {
+    if (!probe.HasScene(name)) continue;
+    if (!list.empty()) list += ", ";
+    list += name;
+  }
+  return list;
+}
+
 const char* FirstScene(const Engine& engine) {
   return engine.HasScene(kStartScene) ? kStartScene : kDemoScene;
 }

@@ -1,5 +1,6 @@
 #include "player/mobile_control.h"
 
+#include "platform/device/device.h"
 #include "platform/input/input.h"
 #include "platform/render/render.h"
 #include "player/player.h"
@@ -30,6 +31,10 @@ void MobileControl::UpdateSwipeSensitivity(float value) {
 Vec2 MobileControl::CorrectScreenToWorldPoint(Vec2 position) const {
   if (!cam) return position;
   return qm::CorrectScreenToWorldPoint(*cam, position);
+}
+
+void MobileControl::onCreate() {
+  if (Device* device = engine().GetService<Device>()) device->SetAutoRotation();
 }
 
 void MobileControl::onStart() {

@@ -26,6 +26,7 @@ class MobileControl : public Component {
   // Whether the last frame's drag crossed the threshold (the swipe the teleport acts on).
   bool swipeDetected() const { return swipeDetected_; }
 
+  void onCreate() override;
   void onStart() override;
   void onFrame() override;
 

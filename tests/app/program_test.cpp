@@ -3,14 +3,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
+
+#include "content/scenes.h"
+#include "platform/core/core.h"
 
 namespace {
 
@@ -83,7 +88,9 @@ TEST_F(Program, SeededHeadlessRunsRepeatAndReportTheirFigures) {
   ASSERT_EQ(a.exitCode, 0);
   ASSERT_EQ(b.exitCode, 0);
   const std::string line = LastLine(a.out);
-  EXPECT_EQ(line, LastLine(b.out));
+  // Resident memory varies from process to process; every other figure repeats.
+  const std::regex memory(",\"peakRssKb\":[0-9]+,\"rssKbByMinute\":\\{[^}]*\\}");
+  EXPECT_EQ(std::regex_replace(line, memory, ""), std::regex_replace(LastLine(b.out), memory, ""));
   EXPECT_EQ(Field(line, "frames"), "600") << line;
   EXPECT_EQ(Field(line, "gameTime"), "10") << line;
   EXPECT_EQ(Field(line, "errors"), "0") << line;
@@ -97,6 +104,60 @@ TEST_F(Program, BadOptionOrUnknownSceneExitsWithTwo) {
   EXPECT_EQ(RunGame("--frames banana").exitCode, 2);
   EXPECT_EQ(RunGame("--headless --scene Nowhere --data-dir " + DataDir("c")).exitCode, 2);
   EXPECT_EQ(RunGame("--help").exitCode, 0);
+}
+
+TEST_F(Program, HelpNamesEverySceneThatExistsAndNoOther) {
+  const Result help = RunGame("--help");
+  ASSERT_EQ(help.exitCode, 0);
+  const size_t at = help.out.find("--scene NAME");
+  ASSERT_NE(at, std::string::npos) << help.out;
+  const size_t open = help.out.find('(', at), close = help.out.find(')', at);
+  std::string listed = help.out.substr(open + 1, close - open - 1) + ", ";
+  qm::Engine probe;
+  qm::content::RegisterScenes(probe);
+  int named = 0;
+  for (size_t comma; (comma = listed.find(", ")) != std::string::npos; listed.erase(0, comma + 2)) {
+    EXPECT_TRUE(probe.HasScene(listed.substr(0, comma))) << listed.substr(0, comma);
+    ++named;
+  }
+  int registered = 0;
+  for (const char* name : {"Start", "EULA", "MainMenu", "Game", "Tutorial", "ArtSheet", "Demo"}) {
+    registered += probe.HasScene(name) ? 1 : 0;
+  }
+  EXPECT_EQ(named, registered);
+}
+
+TEST_F(Program, ABadInputFileGetsOneLineOnStderr) {
+  const fs::path bad = dir_ / "bad.json";
+  fs::create_directories(dir_);
+  std::ofstream(bad) << "[{\"frame\": -1}]";
+  for (const std::string& file : {bad.string(), (dir_ / "missing.json").string()}) {
+    SCOPED_TRACE(file);
+    const Result r =
+        RunGameErrors("", "--headless --frames 5 --input " + file + " --data-dir " + DataDir("i"));
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    EXPECT_EQ(r.out.rfind("quillmoor: " + file, 0), 0u) << r.out;
+  }
+}
+
+// A soak in small: the autoplay presses Restart after each game over, and the summary reports
+// the runs and the memory they held.
+TEST_F(Program, AutoplayPlaysRunAfterRunAndReportsThem) {
+  const Result r = RunGame(
+      "--headless --autoplay --scene Game --frames 18000 --seed 3 --summary "
+      "--data-dir " +
+      DataDir("soak"));
+  ASSERT_EQ(r.exitCode, 0);
+  const std::string line = LastLine(r.out);
+  const int runs = std::stoi(Field(line, "runs"));
+  EXPECT_GE(runs, 2) << line;
+  EXPECT_GE(std::stoi(Field(line, "sceneLoads")), runs + 1) << line;  // one load per restart
+  EXPECT_GE(std::stod(Field(line, "bestScore")), std::stod(Field(line, "meanScore"))) << line;
+  EXPECT_GT(std::stod(Field(line, "meanScore")), 0) << line;
+  EXPECT_GT(std::stoi(Field(line, "peakRssKb")), 0) << line;
+  EXPECT_EQ(Field(line, "errors"), "0") << line;
+  EXPECT_NE(Field(line, "rssKbByMinute").find("\"5\":"), std::string::npos) << line;
 }
 
 // Faults of the program's surroundings: one clear line on stderr and exit 2, never a crash,

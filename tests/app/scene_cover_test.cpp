@@ -76,6 +76,20 @@ TEST(EveryScene, ClosedPanelsCoverEveryPixelOfTheView) {
   }
 }
 
+// The Demo scene is listed by --help, so it shows something: its drifters over a background.
+TEST(EveryScene, DemoShowsItsDrifters) {
+  SceneRun run(content::kDemoScene, 640, 360);
+  for (int i = 0; i < 10; ++i) run.engine.RunFrame(1.0f / 60);
+  const Frame& frame = run.services.renderer->frame();
+  ASSERT_GT(frame.width, 0);
+  const Pixel background = frame.At(0, 0);
+  int other = 0;
+  for (int y = 0; y < frame.height; ++y) {
+    for (int x = 0; x < frame.width; ++x) other += frame.At(x, y) != background ? 1 : 0;
+  }
+  EXPECT_GT(other, 64);
+}
+
 TEST(EveryScene, PhysicsLayersMeetAsTheMatrixSays) {
   using namespace content;
   const int named[] = {kDefaultLayer, kUiLayer,          kGroundLayer,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/device/device.h"
 #include "tests/player/game_run.h"
 
 namespace qm {
@@ -29,6 +30,14 @@ TEST(MobileControl, SwipeIsTwoAndAHalfPercentOfTheScreenWidth) {
   run.input->FeedFinger(0, FingerAction::Up, {160, 500});
   run.Frames(1);
   EXPECT_FALSE(control->fingerDown);
+}
+
+TEST(MobileControl, AsksTheDeviceForAutomaticRotationOnCreation) {
+  Engine engine;
+  Device& device = engine.AddService<Device>(engine, nullptr);
+  EXPECT_FALSE(device.autoRotation());
+  engine.CreateObject("MobileControl").AddComponent<MobileControl>();
+  EXPECT_TRUE(device.autoRotation());
 }
 
 TEST(MobileControl, TouchesOutsideARunAreIgnored) {

@@ -57,8 +57,11 @@ TEST(GameScene, SeededAutoplaySummariesStayAsCommitted) {
     while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) out.append(buf.data(), n);
     const int status = ::pclose(pipe);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "seed " << seed;
-    const std::string line =
+    // Costs are not figures of the run: allocations, and resident memory (which varies).
+    std::string line =
         std::regex_replace(LastLine(out), std::regex("\"allocationsPerFrame\":[^,]*,"), "");
+    line = std::regex_replace(
+        line, std::regex(",\"peakRssKb\":[0-9]+,\"rssKbByMinute\":\\{[^}]*\\}"), "");
     EXPECT_EQ(line, expected.at(seed)) << "seed " << seed;
   }
   fs::remove_all(dir);

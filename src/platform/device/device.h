@@ -22,10 +22,10 @@
 namespace qm {
 
 struct WindowDef {
-  int width = 1920;           // pixels (also the headless screen size)
+  int width = 1920;  // pixels (also the headless screen size)
   int height = 1080;
   bool fullscreen = false;
-  bool headless = false;      // the null window: no display needed, nothing shown
+  bool headless = false;  // the null window: no display needed, nothing shown
   bool vsync = true;
   std::string title = "Quillmoor";
   std::string screenshotDir;  // where F12 saves pictures (the data folder); empty: no F12
@@ -35,7 +35,8 @@ class Window {
  public:
   // The SDL window, or the null window when def.headless. Null (with `error`) when SDL cannot
   // open one; the caller may then fall back to a headless window.
-  [[nodiscard]] static std::unique_ptr<Window> Open(const WindowDef& def, std::string* error = nullptr);
+  [[nodiscard]] static std::unique_ptr<Window> Open(const WindowDef& def,
+                                                    std::string* error = nullptr);
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
   ~Window();
@@ -93,7 +94,7 @@ class Window {
 // The same picture in memory.
 void ComposeWindowPicture(const Frame& frame, int windowWidth, int windowHeight, Image& out);
 
-// The device services of the game: vibration, opening URLs, quitting. Add it once:
+// The device services of the game: vibration, opening URLs, quitting, screen rotation. Add it once:
 // engine.AddService<Device>(engine, window) (window may be null: nothing vibrates or opens).
 class Device : public Service {
  public:
@@ -104,8 +105,12 @@ class Device : public Service {
   // False when the URL could not be handed to the system.
   [[nodiscard]] bool OpenURL(const std::string& url);
   void Quit() { engine_.Quit(); }
+  // Lets the screen turn with the device between the orientations the game allows (landscape).
+  // A desktop window does not turn, so here it is only remembered.
+  void SetAutoRotation() { autoRotation_ = true; }
 
   // What was asked for, for tests and the run summary.
+  bool autoRotation() const { return autoRotation_; }
   int vibrations() const { return vibrations_; }
   const std::vector<std::string>& openedUrls() const { return openedUrls_; }
 
@@ -113,6 +118,7 @@ class Device : public Service {
   Engine& engine_;
   Window* window_;
   int vibrations_ = 0;
+  bool autoRotation_ = false;
   std::vector<std::string> openedUrls_;
 };
 

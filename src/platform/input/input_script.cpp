@@ -1,9 +1,8 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "platform/core/log.h"
 #include "platform/input/input.h"
@@ -11,9 +10,14 @@
 namespace qm {
 namespace {
 
+// The caller that asks for the reason reports it (the program prints its one line); the log
+// gets it only when nobody asked.
 std::optional<InputScript> Fail(std::string* error, const std::string& message) {
-  Log::Error("input", message);
-  if (error) *error = message;
+  if (error) {
+    *error = message;
+  } else {
+    Log::Error("input", message);
+  }
   return std::nullopt;
 }
 
@@ -90,7 +94,8 @@ std::optional<InputScript> InputScript::Parse(std::string_view json, const std::
     } else if (p == "up") {
       e.action = FingerAction::Up;
     } else {
-      return Fail(error, where + ": \"phase\" must be \"down\", \"move\" or \"up\", not \"" + p + "\"");
+      return Fail(error,
+                  where + ": \"phase\" must be \"down\", \"move\" or \"up\", not \"" + p + "\"");
     }
     const nlohmann::json* x = number("x");
     const nlohmann::json* y = number("y");
@@ -108,8 +113,9 @@ std::optional<InputScript> InputScript::Parse(std::string_view json, const std::
     }
     script.entries_.push_back(e);
   }
-  std::stable_sort(script.entries_.begin(), script.entries_.end(),
-                   [](const InputScriptEntry& a, const InputScriptEntry& b) { return a.frame < b.frame; });
+  std::stable_sort(
+      script.entries_.begin(), script.entries_.end(),
+      [](const InputScriptEntry& a, const InputScriptEntry& b) { return a.frame < b.frame; });
   return script;
 }
 
