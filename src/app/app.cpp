@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "app/autoplay.h"
+#include "app/online.h"
 #include "app/run_summary.h"
 #include "app/services.h"
 #include "app/summary.h"
@@ -28,6 +29,7 @@
 #include "platform/core/core.h"
 #include "platform/device/device.h"
 #include "platform/input/input.h"
+#include "platform/net/net.h"
 #include "platform/render/render.h"
 #include "platform/store/store.h"
 #include "profile/player_properties.h"
@@ -142,7 +144,8 @@ int Run(const Options& options) {
   engine.LoadSceneNow(scene);
 
   // Headless runs stop after their frames; a window runs until it is closed (or --frames).
-  const bool realTime = !window->headless();
+  const bool realTime = !window->headless() || options.realtime;
+  const bool paced = window->headless() && options.realtime;  // no display to wait on
   const int64_t frames = options.frames >= 0 ? options.frames : (realTime ? INT64_MAX : 600);
   using Clock = std::chrono::steady_clock;
   Clock::time_point last = Clock::now();
@@ -157,7 +160,10 @@ int Run(const Options& options) {
   std::array<int64_t, kRssMinutes> rssKbByMinute{};
   int64_t minutesSampled = 0;
   for (; frame < frames && !engine.quitRequested(); ++frame) {
-    const uint64_t allocationsBefore = AllocationCount();
+    if (paced)
+      std::this_thread::sleep_until(last + std::chrono::duration<float>(options.frameTime));
+    // The main thread's: the back-end's and the network's threads allocate on their own.
+    const uint64_t allocationsBefore = ThreadAllocationCount();
     float dt = options.frameTime;
     if (realTime) {
       const Clock::time_point now = Clock::now();
@@ -184,7 +190,7 @@ int Run(const Options& options) {
       loadsSeen = engine.sceneLoads();
       warmFrom = frame + 1 + kWarmUpFrames;
     } else if (frame >= warmFrom && !(autoplay && autoplay->betweenRuns())) {
-      allocationsAfterWarm += AllocationCount() - allocationsBefore;
+      allocationsAfterWarm += ThreadAllocationCount() - allocationsBefore;
       ++countedFrames;
     }
   }
@@ -214,6 +220,28 @@ int Run(const Options& options) {
     s.Add("allocationsPerFrame", countedFrames > 0 ? static_cast<double>(allocationsAfterWarm) /
                                                          static_cast<double>(countedFrames)
                                                    : 0.0);
+    s.Add("backend", services.online ? services.online->backend : std::string("none"));
+    const auto* api = engine.GetService<net::ClientApi>();
+    const auto* http = engine.GetService<net::HttpClient>();
+    const char* state = "unavailable";
+    if (api) {
+      switch (api->loginState()) {
+        case net::LoginState::LoggedIn:
+          state = "loggedIn";
+          break;
+        case net::LoginState::LoggingIn:
+          state = "loggingIn";
+          break;
+        case net::LoginState::LoggedOut:
+          state = "loggedOut";
+          break;
+      }
+    }
+    s.Add("backendState", state);
+    s.Add("requestsSent", static_cast<int64_t>(http ? http->requestsSent() : 0));
+    s.Add("requestsFailed", static_cast<int64_t>(http ? http->requestsFailed() : 0));
+    s.Add("requestsTimedOut", static_cast<int64_t>(http ? http->requestsTimedOut() : 0));
+    if (options.realtime) s.Add("netPollMaxMs", http ? http->pollMaxMs() : 0.0);
     if (const PlayerProperties* profile = PlayerProperties::instance.get()) {
       s.Add("customGlimmetSettings", profile->customGlimmetSettings());
       s.Add("swipeSensitivity", static_cast<double>(profile->teleportSwipeSensitivity()));

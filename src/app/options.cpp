@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <sstream>
+#include <string_view>
 
 namespace qm::app {
 namespace {
@@ -22,7 +23,47 @@ bool ParseFloat(const std::string& text, float& out) {
   return in && in.eof() && std::isfinite(out);
 }
 
+bool ValidHost(std::string_view host) {
+  if (host.empty()) return false;
+  for (const char c : host) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
+    if (!ok) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool ValidBackendUrl(const std::string& url) {
+  std::string_view rest;
+  bool plain = false;
+  if (url.rfind("https://", 0) == 0) {
+    rest = std::string_view(url).substr(8);
+  } else if (url.rfind("http://", 0) == 0) {
+    rest = std::string_view(url).substr(7);
+    plain = true;
+  } else {
+    return false;
+  }
+  while (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
+  if (!ValidHost(rest)) return false;  // a host and port only: no path, query or user
+  if (!plain) return true;
+  // Plain HTTP carries the session in the clear: only to this machine.
+  const size_t colon = rest.rfind(':');
+  std::string_view host =
+      rest.front() == '[' ? rest.substr(0, rest.find(']') + 1)
+                          : rest.substr(0, colon == std::string_view::npos ? rest.size() : colon);
+  return host == "localhost" || host == "[::1]" || host.rfind("127.", 0) == 0;
+}
+
+bool ValidTitleId(const std::string& id) {
+  if (id.empty() || id.size() > 32) return false;
+  for (const char c : id) {
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
 
 std::string Usage(std::string_view scenes) {
   return "Usage: quillmoor [options]\n"
@@ -36,6 +77,10 @@ std::string Usage(std::string_view scenes) {
   --input FILE           scripted touches: a JSON list of
                          {"frame":n,"finger":id,"phase":"down"|"move"|"up","x":px,"y":px}
   --autoplay             a player substitute plays the run through touches
+  --realtime             a headless run keeps to the clock instead of a fixed frame time
+  --backend URL          the back-end to play on (https://…, or plain http:// to this machine
+                         only); default: the local back-end in the data folder
+  --title-id ID          a hosted title: the back-end at https://ID.playfabapi.com
   --summary              print one JSON line with the run's figures at exit
   --window WxH           window size in pixels (default 1920x1080; also the headless screen)
   --fullscreen           start in fullscreen
@@ -65,6 +110,19 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       o.fullscreen = true;
     } else if (a == "--autoplay") {
       o.autoplay = true;
+    } else if (a == "--realtime") {
+      o.realtime = true;
+    } else if (a == "--backend") {
+      if (!value(o.backendUrl) || !ValidBackendUrl(o.backendUrl)) {
+        return fail(
+            "--backend needs https://HOST[:PORT] or http://127.0.0.1:PORT (plain http only to this "
+            "machine)");
+      }
+    } else if (a == "--title-id") {
+      if (!value(o.titleId) || !ValidTitleId(o.titleId)) {
+        return fail(
+            "--title-id needs the title's id: 1 to 32 letters and digits, for example 7F3A2");
+      }
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--scene") {

@@ -29,6 +29,9 @@ struct Options {
   std::vector<Screenshot> screenshots;
   std::string audioCapture;  // WAV file of the mixed output
   bool autoplay = false;
+  bool realtime = false;   // headless runs keep to the clock (60 frames a second)
+  std::string backendUrl;  // a remote back-end; empty: the title id's, else the local one
+  std::string titleId;     // a hosted title: https://ID.playfabapi.com
   bool help = false;
 };
 
@@ -38,6 +41,9 @@ struct ParseResult {
 };
 
 ParseResult ParseOptions(const std::vector<std::string>& args);
+// https to any host, plain http to this machine only; a host and port, nothing after.
+bool ValidBackendUrl(const std::string& url);
+bool ValidTitleId(const std::string& id);
 // The help text; `scenes` names the scenes --scene accepts.
 std::string Usage(std::string_view scenes);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/autoplay.h"
+#include "app/online.h"
 #include "content/assets.h"
 #include "content/game_scene.h"
 #include "content/layers.h"
@@ -77,7 +78,8 @@ bool AddGameServices(Engine& engine, const Options& options, const std::filesyst
   }
   out.window->Connect(engine);
   if (const Sprite* icon = out.renderer->FindSprite("GlimmetIdle_0")) out.window->SetIcon(*icon);
-  engine.AddService<Device>(engine, out.window.get());
+  Device& device = engine.AddService<Device>(engine, out.window.get());
+  out.online = AddOnlineServices(engine, device, options, dataDir);
 
   out.input->SetDrawOrder(DrawOrderKey);
   out.input->SetScreenToWorld([&engine](Vec2 px) {

@@ -22,12 +22,15 @@ class AudioService;
 
 namespace qm::app {
 
+struct OnlineServices;
+
 struct GameServices {
   SettingsStore* store = nullptr;
   audio::AudioService* audio = nullptr;
   Input* input = nullptr;
   Renderer* renderer = nullptr;
-  std::unique_ptr<Window> window;  // the null window when headless
+  std::unique_ptr<Window> window;          // the null window when headless
+  std::unique_ptr<OnlineServices> online;  // the back-end (local server or remote title)
 
   GameServices();
   GameServices(GameServices&&) noexcept;

@@ -1,5 +1,6 @@
 #include "menus/main_menu_ui.h"
 
+#include "profile/playfab_manager.h"
 #include "scenes/level_loader.h"
 #include "ui/menu_ui.h"
 #include "ui/message_box.h"
@@ -40,8 +41,12 @@ void MainMenuUI::OnIntroductionButton() {
 }
 
 void MainMenuUI::OnLeaderboardButton() {
-  // Without a back-end login there is no leaderboard to show: only the notice opens.
-  if (MessageBoxNoConnection) MessageBoxNoConnection->ShowWindow();
+  // Asking also starts a login when there is none; only a player who is logged out sees the notice.
+  PlayfabManager* playfab = PlayfabManager::instance.get();
+  if (!playfab || !playfab->IsClientLoggedIn()) {
+    if (MessageBoxNoConnection) MessageBoxNoConnection->ShowWindow();
+    return;
+  }
 }
 
 void MainMenuUI::OnSettingsButton() {

@@ -9,6 +9,7 @@
 #include "platform/store/store.h"
 #include "player/player.h"
 #include "profile/player_properties.h"
+#include "profile/playfab_manager.h"
 #include "profile/store_keys.h"
 #include "run/level_manager.h"
 #include "platform/core/object_pool.h"
@@ -217,6 +218,11 @@ void GameManager::HighscoreCheck(bool playSounds) {
       store->SetInt(keys::kHighscore, highscore);
       (void)store->Save();  // a failed save is logged by the store; the run goes on
     }
+  }
+  // The boards hear of the run, and the standings are read again once they have.
+  if (PlayfabManager* playfab = PlayfabManager::instance.get()) {
+    playfab->SendLeaderBoard(score);
+    playfab->Invoke("GetAllLeaderboardsForPlayer", 2.0f);
   }
   PlaySound("Win");
 }

@@ -6,6 +6,7 @@
 
 #include "audio/sounds.h"
 #include "player/hyper_speed_ui.h"
+#include "profile/playfab_manager.h"
 #include "run/game_manager.h"
 #include "scenes/level_loader.h"
 #include "screens/leaderboard_score.h"
@@ -143,8 +144,12 @@ void GameOverMobile::OnMainMenuButton() {
 }
 
 void GameOverMobile::OnLeaderboardButton() {
-  // Without a back-end login there is no leaderboard to show: only the notice opens.
-  if (MessageBoxNoConnection) MessageBoxNoConnection->ShowWindow();
+  // Asking also starts a login when there is none; only a player who is logged out sees the notice.
+  PlayfabManager* playfab = PlayfabManager::instance.get();
+  if (!playfab || !playfab->IsClientLoggedIn()) {
+    if (MessageBoxNoConnection) MessageBoxNoConnection->ShowWindow();
+    return;
+  }
 }
 
 void GameOverMobile::OnSettingsButton() {

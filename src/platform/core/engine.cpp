@@ -15,6 +15,7 @@ namespace qm {
 
 Engine::Engine(const EngineDef& def)
     : random_(def.seed),
+      seed_(def.seed),
       fixedDeltaTime_(def.fixedDeltaTime),
       maximumDeltaTime_(def.maximumDeltaTime) {
   if (!QM_ASSERT(fixedDeltaTime_ > 0.0f && !mathf::IsBad(fixedDeltaTime_),

@@ -139,6 +139,8 @@ class Engine {
   uint64_t physicsStepCount() const { return physicsSteps_; }
   bool inPhysicsStep() const { return inPhysicsStep_; }
   Random& random() { return random_; }
+  // The seed the engine was made with, for components that keep a random stream of their own.
+  uint64_t seed() const { return seed_; }
 
   // ------------------------------------------------------------------ the frame
   void RunFrame(float frameSeconds);
@@ -223,6 +225,7 @@ class Engine {
   std::map<std::string, int> sceneLoadsByName_;
 
   Random random_;
+  uint64_t seed_ = 1;
   double time_ = 0;
   double fixedTime_ = 0;
   float deltaTime_ = 0;

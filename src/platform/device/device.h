@@ -109,6 +109,11 @@ class Device : public Service {
   // A desktop window does not turn, so here it is only remembered.
   void SetAutoRotation() { autoRotation_ = true; }
 
+  // The account's custom id on the back-end (see LoadOrCreateDeviceId); empty when the device
+  // has none, and then the game stays offline. Never logged.
+  const std::string& deviceUniqueIdentifier() const { return uniqueIdentifier_; }
+  void SetDeviceUniqueIdentifier(std::string id) { uniqueIdentifier_ = std::move(id); }
+
   // What was asked for, for tests and the run summary.
   bool autoRotation() const { return autoRotation_; }
   int vibrations() const { return vibrations_; }
@@ -120,6 +125,32 @@ class Device : public Service {
   int vibrations_ = 0;
   bool autoRotation_ = false;
   std::vector<std::string> openedUrls_;
+  std::string uniqueIdentifier_;
+};
+
+// The device's unique identifier: 128 random bits (32 hexadecimal digits) made on the first
+// start and kept in `device-id` in the data folder, readable by this user only (mode 0600).
+// Whoever holds it owns the player's back-end account, so it is never derived from anything
+// another local user can read. A malformed file is set aside as `device-id.bad` with a warning
+// and a new id is made (the player then starts a new account). Empty, with `error`, when
+// nothing can be read or written.
+[[nodiscard]] std::string LoadOrCreateDeviceId(const std::string& dataDir,
+                                               std::string* error = nullptr);
+
+// An exclusive lock on a data folder (`<folder>/quillmoor.lock`), held while the object lives,
+// so a second game on the same folder cannot open the same back-end database. Null, with
+// `error`, when another process holds it or the file cannot be made.
+class DataFolderLock {
+ public:
+  [[nodiscard]] static std::unique_ptr<DataFolderLock> Acquire(const std::string& dataDir,
+                                                               std::string* error = nullptr);
+  DataFolderLock(const DataFolderLock&) = delete;
+  DataFolderLock& operator=(const DataFolderLock&) = delete;
+  ~DataFolderLock();
+
+ private:
+  explicit DataFolderLock(int fd) : fd_(fd) {}
+  int fd_ = -1;
 };
 
 }  // namespace qm

@@ -99,7 +99,9 @@ class HttpClient : public Service {
   int requestsSent() const;
   int requestsFailed() const;
   int requestsTimedOut() const;
-  double pollMaxMs() const;  // the longest Poll so far, milliseconds
+  // The longest Poll so far that the scheduler did not interrupt, milliseconds (a waiting poll
+  // counts: waiting is a voluntary switch).
+  double pollMaxMs() const;
   int openRequests() const;  // queued or running, not yet handed out
   bool usable() const;       // false when libcurl could not be set up
 

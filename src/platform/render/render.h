@@ -257,6 +257,9 @@ class Drawable : public Component {
 
   // Called by the Renderer, in sorting order.
   virtual void Draw(detail::Rasteriser& raster) = 0;
+  // False only when Draw would put no pixel into the raster's frame (margin included): the
+  // Renderer then neither sorts nor draws it this frame.
+  virtual bool MayDrawIn(const detail::Rasteriser& /*raster*/) const { return true; }
 
  protected:
   Renderer* renderer() const;
@@ -320,6 +323,8 @@ class SpriteRenderer : public Drawable {
   Bounds bounds() const;
 
   void Draw(detail::Rasteriser& raster) override;
+  // From the cached world basis: the drawn rectangle's box against the frame.
+  bool MayDrawIn(const detail::Rasteriser& raster) const override;
 
  private:
   const Sprite* sprite_ = nullptr;
@@ -568,6 +573,8 @@ class Renderer : public Service {
   void Register(Drawable& d);
   void Unregister(Drawable& d);
   size_t drawableCount() const;
+  // Of those, how many were in view (sorted and drawn) in the last frame.
+  size_t drawnLastFrame() const;
   void Register(PostProcessVolume& v);
   void Unregister(PostProcessVolume& v);
 

@@ -113,9 +113,11 @@ void Renderer::SetSortingLayers(const std::vector<std::string>& names) {
   Impl& m = *impl_;
   std::vector<std::string> layers;
   for (const std::string& n : names) {
-    if (!n.empty() && std::find(layers.begin(), layers.end(), n) == layers.end()) layers.push_back(n);
+    if (!n.empty() && std::find(layers.begin(), layers.end(), n) == layers.end())
+      layers.push_back(n);
   }
-  if (std::find(layers.begin(), layers.end(), "Default") == layers.end()) layers.insert(layers.begin(), "Default");
+  if (std::find(layers.begin(), layers.end(), "Default") == layers.end())
+    layers.insert(layers.begin(), "Default");
   // Ids: Default 0, the others numbered in the order first seen; an id once given keeps its name.
   for (const std::string& n : layers) {
     if (std::find(m.layerNamesById.begin(), m.layerNamesById.end(), n) == m.layerNamesById.end()) {
@@ -183,6 +185,7 @@ void Renderer::Unregister(Drawable& d) {
 }
 
 size_t Renderer::drawableCount() const { return impl_->drawables.size(); }
+size_t Renderer::drawnLastFrame() const { return impl_->sortBuffer.size(); }
 
 void Renderer::Register(PostProcessVolume& v) {
   auto& list = impl_->volumes;
@@ -231,20 +234,25 @@ void Renderer::Render() {
   frame_.subPixelOffset = {view.subPixel.x * view.pixelRatio, view.subPixel.y * view.pixelRatio};
   frame_.pixels.resize(size_t(frame_.stride()) * size_t(frame_.height + 2 * Frame::kMargin));
   m.raster.Begin(frame_, view.pixelsPerUnit, view.worldAtOrigin, background);
-  if (!camera) return;
+  if (!camera) {
+    m.sortBuffer.clear();
+    return;
+  }
 
+  // Only what can reach the frame is sorted and drawn (most of a stage lies outside the view).
   m.sortBuffer.clear();
   for (Drawable* d : m.drawables) {
-    if (!d->isActiveAndEnabled()) continue;
+    if (!d->isActiveAndEnabled() || !d->MayDrawIn(m.raster)) continue;
     m.sortBuffer.push_back({SortingLayerValue(d->sortingLayerID()), d->sortingOrder(),
                             d->transform().position().z, d->registration_, d});
   }
-  std::sort(m.sortBuffer.begin(), m.sortBuffer.end(), [](const Impl::SortItem& a, const Impl::SortItem& b) {
-    if (a.layer != b.layer) return a.layer < b.layer;
-    if (a.order != b.order) return a.order < b.order;
-    if (a.z != b.z) return a.z > b.z;  // farther from the camera first
-    return a.registration < b.registration;
-  });
+  std::sort(m.sortBuffer.begin(), m.sortBuffer.end(),
+            [](const Impl::SortItem& a, const Impl::SortItem& b) {
+              if (a.layer != b.layer) return a.layer < b.layer;
+              if (a.order != b.order) return a.order < b.order;
+              if (a.z != b.z) return a.z > b.z;  // farther from the camera first
+              return a.registration < b.registration;
+            });
   for (const Impl::SortItem& item : m.sortBuffer) item.drawable->Draw(m.raster);
 
   for (const PostProcessVolume* v : m.volumes) {

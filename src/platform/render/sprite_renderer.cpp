@@ -206,6 +206,26 @@ void SpriteRenderer::Draw(detail::Rasteriser& raster) {
   }
 }
 
+bool SpriteRenderer::MayDrawIn(const detail::Rasteriser& raster) const {
+  if (!sprite_ || !sprite_->atlas || color_.a <= 0) return false;  // Draw puts nothing down
+  const Transform::Basis& b = transform().worldBasis();
+  const Vec2 sz = size();
+  const float k = raster.pixelsPerUnit();
+  // The drawn rectangle in local units, the flips folded into the axes as Draw does.
+  const float x0 = -sprite_->pivot.x * sz.x, x1 = x0 + sz.x;
+  const float y0 = -sprite_->pivot.y * sz.y, y1 = y0 + sz.y;
+  const Vec2 ex = b.x.xy() * (flipX_ ? -k : k), ey = b.y.xy() * (flipY_ ? -k : k);
+  const Vec2 o = raster.WorldToFrame(b.origin.xy());
+  const float minX = o.x + std::min(ex.x * x0, ex.x * x1) + std::min(ey.x * y0, ey.x * y1);
+  const float maxX = o.x + std::max(ex.x * x0, ex.x * x1) + std::max(ey.x * y0, ey.x * y1);
+  const float minY = o.y + std::min(ex.y * x0, ex.y * x1) + std::min(ey.y * y0, ey.y * y1);
+  const float maxY = o.y + std::max(ex.y * x0, ex.y * x1) + std::max(ey.y * y0, ey.y * y1);
+  // Two pixels of slack cover the rasteriser's rounding; a NaN never culls.
+  const float slack = float(Frame::kMargin) + 2.0f;
+  return !(maxX < -slack || maxY < -slack || minX > float(raster.width()) + slack ||
+           minY > float(raster.height()) + slack);
+}
+
 // ------------------------------------------------------------------------------ SpriteMask
 
 Bounds SpriteMask::bounds() const {

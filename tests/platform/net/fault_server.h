@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,6 +87,11 @@ class FaultServer {
     for (int fd : held_) ::close(fd);
   }
   int port() const { return port_; }
+  // What arrived so far: each request's head and body as received.
+  std::vector<std::string> requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+  }
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
   // A port on which nothing listens: connections are refused.
@@ -108,7 +114,11 @@ class FaultServer {
       if (fd < 0) return;
       // Read the request head and body (small; one read is enough on loopback).
       char buffer[8192];
-      (void)::recv(fd, buffer, sizeof buffer, 0);
+      const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+      if (got > 0) {
+        std::lock_guard lock(mutex_);
+        requests_.emplace_back(buffer, static_cast<size_t>(got));
+      }
       if (fault_ == Fault::NeverAnswers) {
         held_.push_back(fd);
         continue;
@@ -140,6 +150,8 @@ class FaultServer {
   std::atomic<bool> stop_{false};
   std::thread thread_;
   std::vector<int> held_;
+  mutable std::mutex mutex_;
+  std::vector<std::string> requests_;
 };
 
 }  // namespace qm::testing

@@ -2,8 +2,18 @@
 // sprites at scale 1 (flipped or not) take a straight copy; everything else (rotations about z,
 // 3D turns seen through the orthographic projection, scales, slices) walks each covered row
 // with the inverse map, sampling the nearest texel under each pixel centre.
+//
+// The default material blends whole spans: texels are gathered in frame order (straight from
+// the atlas row when unflipped at scale 1, one texel row per frame row when axis aligned) and
+// mixed four at a time with SSE2, the x86-64 baseline; other builds take the scalar loop.
+// Both give the same bytes as the per-texel rule in Put: the rounded mix is exact, so alpha 0
+// keeps the pixel and alpha 255 gives the texel without a branch.
 #include <algorithm>
 #include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/render/detail/rasteriser.h"
 
@@ -58,9 +68,116 @@ inline void Put(const Shade& shade, Pixel& dst, Pixel texel, float s, float t) {
     const Tint& tint = shade.tint;
     const uint32_t a = Mul255(PixelA(texel), tint.a);
     if (a == 0) return;
-    dst = Blend(dst, Mul255(PixelR(texel), tint.r), Mul255(PixelG(texel), tint.g), Mul255(PixelB(texel), tint.b), a);
+    dst = Blend(dst, Mul255(PixelR(texel), tint.r), Mul255(PixelG(texel), tint.g),
+                Mul255(PixelB(texel), tint.b), a);
   }
 }
+
+// ---------------------------------------------------------------- spans, default material
+
+// Put for the default material, as a value.
+template <bool White>
+inline Pixel PutDefault(Pixel dst, Pixel texel, const Tint& tint) {
+  if constexpr (White) {
+    const uint32_t a = PixelA(texel);
+    if (a == 0) return dst;
+    if (a == 255) return texel;
+    return Blend(dst, PixelR(texel), PixelG(texel), PixelB(texel), a);
+  } else {
+    const uint32_t a = Mul255(PixelA(texel), tint.a);
+    if (a == 0) return dst;
+    return Blend(dst, Mul255(PixelR(texel), tint.r), Mul255(PixelG(texel), tint.g),
+                 Mul255(PixelB(texel), tint.b), a);
+  }
+}
+
+#if defined(__SSE2__)
+// (v + (v >> 8)) >> 8 on eight 16-bit lanes: v / 255 rounded, for v = x * y + 128.
+inline __m128i Div255(__m128i v) {
+  return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+}
+
+// Two pixels widened to 16-bit channels (r, g, b, a each).
+inline __m128i MixLanes(__m128i s, __m128i d, __m128i k128, __m128i k255) {
+  const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+  const __m128i v = _mm_add_epi16(
+      _mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, _mm_sub_epi16(k255, a))), k128);
+  return Div255(v);
+}
+
+// Four texels over four frame pixels; tint16 is the tint's r, g, b, a twice.
+template <bool White>
+inline __m128i Blend4(__m128i d, __m128i s, __m128i tint16) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i k128 = _mm_set1_epi16(128), k255 = _mm_set1_epi16(255);
+  __m128i sl = _mm_unpacklo_epi8(s, zero), sh = _mm_unpackhi_epi8(s, zero);
+  if constexpr (!White) {
+    sl = Div255(_mm_add_epi16(_mm_mullo_epi16(sl, tint16), k128));
+    sh = Div255(_mm_add_epi16(_mm_mullo_epi16(sh, tint16), k128));
+  }
+  const __m128i rl = MixLanes(sl, _mm_unpacklo_epi8(d, zero), k128, k255);
+  const __m128i rh = MixLanes(sh, _mm_unpackhi_epi8(d, zero), k128, k255);
+  return _mm_or_si128(_mm_packus_epi16(rl, rh), _mm_set1_epi32(int(0xFF000000u)));
+}
+#endif
+
+// n texels, already in frame order, over n frame pixels. Groups of four that are all clear
+// are skipped and, untinted, groups that are all opaque are copied.
+template <bool White>
+void BlendSpan(Pixel* dst, const Pixel* texels, int n, const Tint& tint) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i tint16 = _mm_set_epi16(short(tint.a), short(tint.b), short(tint.g), short(tint.r),
+                                       short(tint.a), short(tint.b), short(tint.g), short(tint.r));
+  const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 4 <= n; i += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i));
+    const __m128i sa = _mm_and_si128(s, alpha);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(sa, zero)) == 0xFFFF) continue;
+    __m128i* out = reinterpret_cast<__m128i*>(dst + i);
+    if constexpr (White) {
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(sa, alpha)) == 0xFFFF) {
+        _mm_storeu_si128(out, s);
+        continue;
+      }
+    }
+    _mm_storeu_si128(out, Blend4<White>(_mm_loadu_si128(out), s, tint16));
+  }
+#endif
+  for (; i < n; ++i) dst[i] = PutDefault<White>(dst[i], texels[i], tint);
+}
+
+// One colour (opaque bytes) at alpha a over n frame pixels.
+void BlendSolidSpan(Pixel* dst, int n, Pixel colour, uint32_t a) {
+  if (a == 255) {
+    std::fill(dst, dst + n, colour);
+    return;
+  }
+  const uint32_t cr = PixelR(colour), cg = PixelG(colour), cb = PixelB(colour);
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  // colour * a + 128 per channel, and 255 - a, for two pixels.
+  const short ia = short(255 - a);
+  const __m128i add =
+      _mm_set_epi16(0, short(cb * a + 128), short(cg * a + 128), short(cr * a + 128), 0,
+                    short(cb * a + 128), short(cg * a + 128), short(cr * a + 128));
+  const __m128i inv = _mm_set1_epi16(ia);
+  const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+  for (; i + 4 <= n; i += 4) {
+    __m128i* out = reinterpret_cast<__m128i*>(dst + i);
+    const __m128i d = _mm_loadu_si128(out);
+    const __m128i rl = Div255(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), inv), add));
+    const __m128i rh = Div255(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), inv), add));
+    _mm_storeu_si128(out, _mm_or_si128(_mm_packus_epi16(rl, rh), alpha));
+  }
+#endif
+  for (; i < n; ++i) dst[i] = Blend(dst[i], cr, cg, cb, a);
+}
+
+// Texels gathered for a span go through a small buffer in pieces of this many.
+constexpr int kGather = 64;
 
 // The colour and alpha one texel arrives with (for spans of a single texel).
 template <MaterialKind Kind, bool White>
@@ -75,8 +192,9 @@ inline uint32_t ShadeTexel(const Shade& shade, Pixel texel, Pixel& colour) {
     return PixelA(texel);
   } else {
     const Tint& tint = shade.tint;
-    colour = PackPixel(uint8_t(Mul255(PixelR(texel), tint.r)), uint8_t(Mul255(PixelG(texel), tint.g)),
-                       uint8_t(Mul255(PixelB(texel), tint.b)), 255);
+    colour =
+        PackPixel(uint8_t(Mul255(PixelR(texel), tint.r)), uint8_t(Mul255(PixelG(texel), tint.g)),
+                  uint8_t(Mul255(PixelB(texel), tint.b)), 255);
     return Mul255(PixelA(texel), tint.a);
   }
 }
@@ -105,19 +223,34 @@ struct Source {
   const Pixel* texels;
   int stride, sx, sy, w, h;
   // Texel (s, t) with t from the bottom of the source rectangle.
-  const Pixel* Row(int t) const { return texels + size_t(sy + h - 1 - t) * size_t(stride) + size_t(sx); }
+  const Pixel* Row(int t) const {
+    return texels + size_t(sy + h - 1 - t) * size_t(stride) + size_t(sx);
+  }
 };
 
 // Unrotated at scale 1: rows of texels straight into rows of pixels.
 template <MaterialKind Kind, bool White>
-void CopyRows(Rasteriser& r, const Shade& shade, const Source& src, int px0, int py0, bool flipX, bool flipY,
-              const ClipRect& clip) {
+void CopyRows(Rasteriser& r, const Shade& shade, const Source& src, int px0, int py0, bool flipX,
+              bool flipY, const ClipRect& clip) {
   const int x0 = std::max(px0, clip.x0), x1 = std::min(px0 + src.w, clip.x1);
   const int y0 = std::max(py0, clip.y0), y1 = std::min(py0 + src.h, clip.y1);
   for (int y = y0; y < y1; ++y) {
     const int t = flipY ? (py0 + src.h - 1 - y) : (y - py0);
     const Pixel* texRow = src.Row(t);
     Pixel* row = r.Row(y);
+    if constexpr (Kind == MaterialKind::Default) {
+      if (!flipX) {
+        BlendSpan<White>(row + x0, texRow + (x0 - px0), x1 - x0, shade.tint);
+        continue;
+      }
+      Pixel gathered[kGather];
+      for (int x = x0; x < x1; x += kGather) {
+        const int n = std::min(kGather, x1 - x);
+        for (int j = 0; j < n; ++j) gathered[j] = texRow[px0 + src.w - 1 - (x + j)];
+        BlendSpan<White>(row + x, gathered, n, shade.tint);
+      }
+      continue;
+    }
     for (int x = x0; x < x1; ++x) {
       const int s = flipX ? (px0 + src.w - 1 - x) : (x - px0);
       Put<Kind, White>(shade, row[x], texRow[s], float(s) + 0.5f, float(t) + 0.5f);
@@ -127,8 +260,8 @@ void CopyRows(Rasteriser& r, const Shade& shade, const Source& src, int px0, int
 
 // Any affine map: each row's covered span from the inverse map, nearest texel per pixel.
 template <MaterialKind Kind, bool White>
-void WalkRows(Rasteriser& r, const Shade& shade, const Source& src, const Affine& m, const ClipRect& clip,
-              const DrawParams& params) {
+void WalkRows(Rasteriser& r, const Shade& shade, const Source& src, const Affine& m,
+              const ClipRect& clip, const DrawParams& params) {
   const int w = src.w, h = src.h;
   const float det = m.ux * m.vy - m.vx * m.uy;
   if (std::fabs(det) < 1e-6f) return;  // seen edge-on: covers nothing
@@ -184,13 +317,34 @@ void WalkRows(Rasteriser& r, const Shade& shade, const Source& src, const Affine
     while (k0 < k1 && !inside(k0)) ++k0;
     while (k1 > k0 && !inside(k1 - 1)) --k1;
     if (solid) {
-      if (solidAlpha == 255) {
-        std::fill(row + bx0 + k0, row + bx0 + k1, solidColour);
-      } else {
-        const uint32_t cr = PixelR(solidColour), cg = PixelG(solidColour), cb = PixelB(solidColour);
-        for (int k = k0; k < k1; ++k) row[bx0 + k] = Blend(row[bx0 + k], cr, cg, cb, solidAlpha);
-      }
+      BlendSolidSpan(row + bx0 + k0, k1 - k0, solidColour, solidAlpha);
       continue;
+    }
+    if constexpr (Kind == MaterialKind::Default) {
+      if (!params.clipOutside) {
+        // Gathered with the same sums as the per-pixel loop below, then blended as a span.
+        Pixel gathered[kGather];
+        if (ic == 0.0f) {
+          // Axis aligned (scaled and sliced sprites): one texel row for the whole frame row.
+          const Pixel* texRow = src.Row(std::clamp(int(t0 + ic * float(k0)), 0, h - 1));
+          for (int k = k0; k < k1; k += kGather) {
+            const int n = std::min(kGather, k1 - k);
+            for (int j = 0; j < n; ++j)
+              gathered[j] = texRow[std::clamp(int(s0 + ia * float(k + j)), 0, w - 1)];
+            BlendSpan<White>(row + bx0 + k, gathered, n, shade.tint);
+          }
+        } else {
+          for (int k = k0; k < k1; k += kGather) {
+            const int n = std::min(kGather, k1 - k);
+            for (int j = 0; j < n; ++j) {
+              const float s = s0 + ia * float(k + j), t = t0 + ic * float(k + j);
+              gathered[j] = src.Row(std::clamp(int(t), 0, h - 1))[std::clamp(int(s), 0, w - 1)];
+            }
+            BlendSpan<White>(row + bx0 + k, gathered, n, shade.tint);
+          }
+        }
+        continue;
+      }
     }
     for (int k = k0; k < k1; ++k) {
       const float s = s0 + ia * float(k);
@@ -204,10 +358,11 @@ void WalkRows(Rasteriser& r, const Shade& shade, const Source& src, const Affine
 }
 
 template <MaterialKind Kind, bool White>
-void Draw(Rasteriser& r, const Shade& shade, const Source& src, const Affine& m, const ClipRect& clip,
-          const DrawParams& params) {
+void Draw(Rasteriser& r, const Shade& shade, const Source& src, const Affine& m,
+          const ClipRect& clip, const DrawParams& params) {
   const bool axisAligned = std::fabs(m.uy) < 1e-6f && std::fabs(m.vx) < 1e-6f &&
-                           std::fabs(std::fabs(m.ux) - 1) < 1e-5f && std::fabs(std::fabs(m.vy) - 1) < 1e-5f;
+                           std::fabs(std::fabs(m.ux) - 1) < 1e-5f &&
+                           std::fabs(std::fabs(m.vy) - 1) < 1e-5f;
   if (axisAligned && !params.clipOutside) {
     // Whole-pixel placement: the first covered column and row, then a straight copy.
     const bool flipX = m.ux < 0, flipY = m.vy < 0;
@@ -222,8 +377,8 @@ void Draw(Rasteriser& r, const Shade& shade, const Source& src, const Affine& m,
 }
 
 template <MaterialKind Kind>
-void DrawKind(Rasteriser& r, const Shade& shade, const Source& src, const Affine& m, const ClipRect& clip,
-              const DrawParams& params) {
+void DrawKind(Rasteriser& r, const Shade& shade, const Source& src, const Affine& m,
+              const ClipRect& clip, const DrawParams& params) {
   if (shade.tint.white) {
     Draw<Kind, true>(r, shade, src, m, clip, params);
   } else {
@@ -249,9 +404,15 @@ void Rasteriser::DrawQuad(const Image& image, int sx, int sy, int w, int h, cons
   const Shade shade = MakeShade(params, w, h);
   const Source src{image.pixels.data(), image.width, sx, sy, w, h};
   switch (shade.kind) {
-    case MaterialKind::Default: DrawKind<MaterialKind::Default>(*this, shade, src, m, clip, params); break;
-    case MaterialKind::Recolour: DrawKind<MaterialKind::Recolour>(*this, shade, src, m, clip, params); break;
-    case MaterialKind::Shader: DrawKind<MaterialKind::Shader>(*this, shade, src, m, clip, params); break;
+    case MaterialKind::Default:
+      DrawKind<MaterialKind::Default>(*this, shade, src, m, clip, params);
+      break;
+    case MaterialKind::Recolour:
+      DrawKind<MaterialKind::Recolour>(*this, shade, src, m, clip, params);
+      break;
+    case MaterialKind::Shader:
+      DrawKind<MaterialKind::Shader>(*this, shade, src, m, clip, params);
+      break;
   }
 }
 
