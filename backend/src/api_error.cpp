@@ -40,14 +40,22 @@ static_assert(static_cast<std::size_t>(ApiError::StatisticValueAggregationOverfl
 
 const char* StatusWord(int httpStatus) {
   switch (httpStatus) {
-    case 200: return "OK";
-    case 400: return "BadRequest";
-    case 401: return "Unauthorized";
-    case 404: return "NotFound";
-    case 413: return "PayloadTooLarge";
-    case 429: return "TooManyRequests";
-    case 500: return "InternalServerError";
-    default: return "Error";
+    case 200:
+      return "OK";
+    case 400:
+      return "BadRequest";
+    case 401:
+      return "Unauthorized";
+    case 404:
+      return "NotFound";
+    case 413:
+      return "PayloadTooLarge";
+    case 429:
+      return "TooManyRequests";
+    case 500:
+      return "InternalServerError";
+    default:
+      return "Error";
   }
 }
 
@@ -79,9 +87,9 @@ Reply ErrorReply(ApiError error, std::string message, ErrorDetails details, int 
   return reply;
 }
 
-Reply ThrottledReply(int retryAfterSeconds) {
-  Reply reply = ErrorReply(ApiError::APIClientRequestRateLimitExceeded,
-                           "Too many requests for this session; retry later", {}, 429);
+Reply ThrottledReply(int retryAfterSeconds, std::string message) {
+  Reply reply =
+      ErrorReply(ApiError::APIClientRequestRateLimitExceeded, std::move(message), {}, 429);
   reply.body["retryAfterSeconds"] = retryAfterSeconds;
   reply.retryAfterSeconds = retryAfterSeconds;
   return reply;

@@ -1,9 +1,10 @@
+#include "backend/backend_config.h"
+
+#include <algorithm>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
-#include <nlohmann/json.hpp>
-
-#include "backend/backend_config.h"
 #include "request_fields.h"
 
 namespace qm::backend {
@@ -11,12 +12,43 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::pair<Aggregation, std::string_view> kAggregations[] = {
-    {Aggregation::Last, "Last"}, {Aggregation::Max, "Max"}, {Aggregation::Min, "Min"},
-    {Aggregation::Sum, "Sum"}};
-constexpr std::pair<ResetPeriod, std::string_view> kPeriods[] = {
-    {ResetPeriod::Never, "Never"}, {ResetPeriod::Hour, "Hour"}, {ResetPeriod::Day, "Day"},
-    {ResetPeriod::Week, "Week"}, {ResetPeriod::Month, "Month"}};
+constexpr std::pair<Aggregation, std::string_view> kAggregations[] = {{Aggregation::Last, "Last"},
+                                                                      {Aggregation::Max, "Max"},
+                                                                      {Aggregation::Min, "Min"},
+                                                                      {Aggregation::Sum, "Sum"}};
+constexpr std::pair<ResetPeriod, std::string_view> kPeriods[] = {{ResetPeriod::Never, "Never"},
+                                                                 {ResetPeriod::Hour, "Hour"},
+                                                                 {ResetPeriod::Day, "Day"},
+                                                                 {ResetPeriod::Week, "Week"},
+                                                                 {ResetPeriod::Month, "Month"}};
+
+// The settings that are one positive whole number each.
+struct Limit {
+  std::string_view key;
+  void (*set)(BackendConfig&, std::int64_t);
+};
+constexpr Limit kLimits[] = {
+    {"ticketLifetimeSeconds",
+     [](BackendConfig& c, std::int64_t v) { c.ticketLifetimeSeconds = static_cast<int>(v); }},
+    {"maxBodyBytes",
+     [](BackendConfig& c, std::int64_t v) { c.maxBodyBytes = static_cast<std::size_t>(v); }},
+    {"threads",
+     [](BackendConfig& c, std::int64_t v) {
+       c.threads = static_cast<int>(std::min<std::int64_t>(v, 256));
+     }},
+    {"maxSessionsPerPlayer",
+     [](BackendConfig& c, std::int64_t v) { c.maxSessionsPerPlayer = static_cast<int>(v); }},
+    {"maxConnections",
+     [](BackendConfig& c, std::int64_t v) {
+       c.maxConnections = static_cast<int>(std::min<std::int64_t>(v, 10'000));
+     }},
+    {"maxConnectionsPerAddress",
+     [](BackendConfig& c, std::int64_t v) { c.maxConnectionsPerAddress = static_cast<int>(v); }},
+    {"idleTimeoutSeconds",
+     [](BackendConfig& c, std::int64_t v) { c.idleTimeoutSeconds = static_cast<int>(v); }},
+    {"requestTimeoutSeconds",
+     [](BackendConfig& c, std::int64_t v) { c.requestTimeoutSeconds = static_cast<int>(v); }},
+};
 
 template <typename Enum, std::size_t N>
 bool ParseName(const std::pair<Enum, std::string_view> (&table)[N], std::string_view text,
@@ -83,10 +115,9 @@ Status LoadAdminKeyFile(const std::string& path, std::string& key) {
 Status LoadConfigFile(const std::string& path, BackendConfig& config) {
   std::string text;
   if (!ReadFile(path, text)) return Status::Error(path + ": cannot read the config file");
-  json root = json::parse(text, nullptr, false);
-  if (root.is_discarded()) {
-    return Status::Error(path + ": not valid JSON at " + JsonProblem(text));
-  }
+  const std::optional<json> parsed = ParseRequestJson(text);
+  if (!parsed) return Status::Error(path + ": not valid JSON: " + JsonProblem(text));
+  const json& root = *parsed;
   if (!root.is_object()) return Status::Error(path + ": the config must be a JSON object");
 
   const auto bad = [&](const std::string& key, const std::string& what) {
@@ -105,25 +136,31 @@ Status LoadConfigFile(const std::string& path, BackendConfig& config) {
       if (Status status = LoadAdminKeyFile(value.get<std::string>(), next.adminKey); !status.ok) {
         return bad(key, "names an unusable file: " + status.message);
       }
-    } else if (key == "rateLimit") {
+    } else if (key == "rateLimit" || key == "loginRateLimit") {
       if (!value.is_object()) return bad(key, "must be an object with requests and windowSeconds");
+      int& requests = key == "rateLimit" ? next.rateLimitRequests : next.loginRateLimitRequests;
+      int& window =
+          key == "rateLimit" ? next.rateLimitWindowSeconds : next.loginRateLimitWindowSeconds;
       for (auto& [inner, number] : value.items()) {
         if (!number.is_number_integer() || number.get<std::int64_t>() < 0 ||
             number.get<std::int64_t>() > 1'000'000'000) {
           return bad(key + "." + inner, "must be a whole number from 0 to 1000000000");
         }
-        if (inner == "requests") next.rateLimitRequests = number.get<int>();
-        else if (inner == "windowSeconds") next.rateLimitWindowSeconds = std::max(1, number.get<int>());
-        else return bad(key + "." + inner, "is not a known setting");
+        if (inner == "requests")
+          requests = number.get<int>();
+        else if (inner == "windowSeconds")
+          window = std::max(1, number.get<int>());
+        else
+          return bad(key + "." + inner, "is not a known setting");
       }
-    } else if (key == "ticketLifetimeSeconds" || key == "maxBodyBytes" || key == "threads") {
+    } else if (const auto limit = std::find_if(std::begin(kLimits), std::end(kLimits),
+                                               [&](const Limit& l) { return l.key == key; });
+               limit != std::end(kLimits)) {
       if (!value.is_number_integer() || value.get<std::int64_t>() < 1 ||
           value.get<std::int64_t>() > 1'000'000'000) {
         return bad(key, "must be a whole number from 1 to 1000000000");
       }
-      if (key == "ticketLifetimeSeconds") next.ticketLifetimeSeconds = value.get<int>();
-      else if (key == "maxBodyBytes") next.maxBodyBytes = value.get<std::size_t>();
-      else next.threads = std::min(value.get<int>(), 256);
+      limit->set(next, value.get<std::int64_t>());
     } else if (key == "statistics") {
       if (!value.is_array() || value.empty()) return bad(key, "must be a non-empty array");
       next.statistics.clear();
@@ -136,7 +173,8 @@ Status LoadConfigFile(const std::string& path, BackendConfig& config) {
           if (!fieldValue.is_string()) return bad(where + "." + field, "must be a string");
           const std::string text = fieldValue.get<std::string>();
           if (field == "name") {
-            if (text.empty() || text.size() > 128) return bad(where + ".name", "must be 1 to 128 characters");
+            if (text.empty() || text.size() > 128)
+              return bad(where + ".name", "must be 1 to 128 characters");
             def.name = text;
           } else if (field == "aggregation") {
             if (!ParseName(kAggregations, text, def.aggregation)) {

@@ -3,12 +3,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <thread>
-
-#include <httplib.h>
 
 #include "api_error.h"
 #include "backend_service.h"
+#include "http_server.h"
 
 namespace qm::backend {
 namespace {
@@ -22,11 +20,12 @@ std::string PrintablePath(const std::string& path) {
   return out;
 }
 
-void WriteReply(const Reply& reply, httplib::Response& res) {
-  res.status = reply.httpStatus;
-  if (reply.retryAfterSeconds > 0) res.set_header("Retry-After", std::to_string(reply.retryAfterSeconds));
-  res.set_content(reply.body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                  "application/json; charset=utf-8");
+HttpResponse ToHttp(const Reply& reply) {
+  HttpResponse response;
+  response.status = reply.httpStatus;
+  response.retryAfterSeconds = reply.retryAfterSeconds;
+  response.body = reply.body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return response;
 }
 
 }  // namespace
@@ -34,26 +33,74 @@ void WriteReply(const Reply& reply, httplib::Response& res) {
 struct BackendServer::Impl {
   explicit Impl(BackendConfig c) : config(std::move(c)), service(config) {}
 
-  void Log(const httplib::Request& req, int status, std::chrono::steady_clock::time_point begin) {
+  void Log(const HttpRequest& req, int status, std::chrono::steady_clock::time_point begin) {
     if (!config.log) return;
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
     char tail[64];
     std::snprintf(tail, sizeof tail, " %d %.2f ms", status, ms);
     // Method, path and outcome only: tickets, keys and bodies never reach the log.
-    config.log(LogLevel::Information, PrintablePath(req.method) + " " + PrintablePath(req.path) + tail);
+    const std::string method = req.method.empty() ? "-" : PrintablePath(req.method);
+    const std::string path = req.path.empty() ? "-" : PrintablePath(req.path);
+    config.log(LogLevel::Information, method + " " + path + tail);
+  }
+
+  HttpResponse Serve(const HttpRequest& req) {
+    const auto begin = std::chrono::steady_clock::now();
+    CallRequest call;
+    call.method = req.method;
+    call.path = req.path;
+    if (const std::string* type = req.Header("content-type")) call.contentType = *type;
+    call.ticket = req.Header("x-authorization");
+    call.secretKey = req.Header("x-secretkey");
+    call.body = req.body;
+    call.remoteAddress = req.remoteAddress;
+    const Reply reply = service.Handle(call);
+    Log(req, reply.httpStatus, begin);
+    return ToHttp(reply);
+  }
+
+  // Requests the transport refuses itself still get the error envelope.
+  HttpResponse Refuse(HttpRefusal why, const HttpRequest& req) {
+    const auto begin = std::chrono::steady_clock::now();
+    Reply reply;
+    switch (why) {
+      case HttpRefusal::BodyTooLarge:
+        reply = ErrorReply(
+            ApiError::InvalidRequest,
+            "The request body is larger than " + std::to_string(config.maxBodyBytes) + " bytes", {},
+            413);
+        break;
+      case HttpRefusal::HeadTooLarge:
+        reply = ErrorReply(ApiError::InvalidRequest, "The request headers are too large", {}, 431);
+        break;
+      case HttpRefusal::NotImplemented:
+        reply = ErrorReply(ApiError::InvalidRequest,
+                           "Only the chunked transfer coding is understood", {}, 501);
+        break;
+      case HttpRefusal::Timeout:
+        reply = ErrorReply(ApiError::InvalidRequest, "The request did not arrive in time", {}, 408);
+        break;
+      case HttpRefusal::TooManyConnections:
+        reply = ThrottledReply(1, "Too many open connections; retry later");
+        break;
+      case HttpRefusal::Malformed:
+        reply = ErrorReply(ApiError::InvalidRequest, "The request could not be read", {}, 400);
+        break;
+    }
+    Log(req, reply.httpStatus, begin);
+    return ToHttp(reply);
   }
 
   BackendConfig config;
   BackendService service;
-  httplib::Server http;
-  std::thread thread;
+  std::unique_ptr<HttpServer> http;
   std::atomic<bool> running{false};
-  std::atomic<bool> listenEnded{false};
   int port = 0;
 };
 
-BackendServer::BackendServer(BackendConfig config) : impl_(std::make_unique<Impl>(std::move(config))) {}
+BackendServer::BackendServer(BackendConfig config)
+    : impl_(std::make_unique<Impl>(std::move(config))) {}
 
 BackendServer::~BackendServer() { Stop(); }
 
@@ -63,86 +110,35 @@ Status BackendServer::Start() {
   if (impl.config.databasePath.empty()) return Status::Error("no database file given");
   if (Status status = impl.service.Open(); !status.ok) return status;
 
-  httplib::Server& http = impl.http;
-  const int threads = std::max(1, impl.config.threads);
-  http.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-  http.set_payload_max_length(impl.config.maxBodyBytes);
-  // Headers and body go out as separate writes; without this Nagle holds the body back.
-  http.set_tcp_nodelay(true);
-  http.set_keep_alive_max_count(100000);
-  // Idle connections close soon, so that Stop never waits long for them.
-  http.set_keep_alive_timeout(1);
-  http.set_read_timeout(5, 0);
-  http.set_write_timeout(5, 0);
-  // One route takes every POST once its body is read; the service does its own dispatch.
-  http.Post(".*", [&impl](const httplib::Request& req, httplib::Response& res) {
-    const auto begin = std::chrono::steady_clock::now();
-    CallRequest call;
-    call.method = req.method;
-    call.path = req.path;
-    const auto contentType = req.headers.find("Content-Type");
-    if (contentType != req.headers.end()) call.contentType = contentType->second;
-    const auto ticket = req.headers.find("X-Authorization");
-    if (ticket != req.headers.end()) call.ticket = &ticket->second;
-    const auto key = req.headers.find("X-SecretKey");
-    if (key != req.headers.end()) call.secretKey = &key->second;
-    call.body = req.body;
-    const Reply reply = impl.service.Handle(call);
-    WriteReply(reply, res);
-    impl.Log(req, reply.httpStatus, begin);
-  });
-  // Requests refused by the transport itself (too large, malformed) still get an envelope.
-  http.set_error_handler(httplib::Server::HandlerWithResponse([&impl](const httplib::Request& req,
-                                                                       httplib::Response& res) {
-    if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-    const auto begin = std::chrono::steady_clock::now();
-    Reply reply;
-    if (res.status == 413) {
-      reply = ErrorReply(ApiError::InvalidRequest,
-                         "The request body is larger than " +
-                             std::to_string(impl.config.maxBodyBytes) + " bytes",
-                         {}, 413);
-    } else if (res.status == 404) {
-      reply = ErrorReply(ApiError::InvalidAPIEndpoint, "No such API", {}, 404);
-    } else {
-      reply = ErrorReply(ApiError::InvalidRequest, "The request could not be read", {}, res.status);
-    }
-    WriteReply(reply, res);
-    impl.Log(req, reply.httpStatus, begin);
-    return httplib::Server::HandlerResponse::Handled;
-  }));
-
-  const std::string& host = impl.config.listenHost;
-  if (impl.config.port == 0) {
-    impl.port = http.bind_to_any_port(host);
-    if (impl.port <= 0) impl.port = 0;
-  } else if (http.bind_to_port(host, impl.config.port)) {
-    impl.port = impl.config.port;
-  }
-  if (impl.port == 0) {
+  const BackendConfig& c = impl.config;
+  HttpLimits limits;
+  limits.maxBodyBytes = c.maxBodyBytes;
+  limits.maxConnections = std::max(1, c.maxConnections);
+  limits.maxConnectionsPerAddress = std::max(1, c.maxConnectionsPerAddress);
+  limits.idleTimeoutMs = std::max(1, c.idleTimeoutSeconds) * 1000;
+  limits.requestTimeoutMs = std::max(1, c.requestTimeoutSeconds) * 1000;
+  limits.writeTimeoutMs = limits.requestTimeoutMs;
+  impl.http = std::make_unique<HttpServer>(
+      limits, [&impl](const HttpRequest& req) { return impl.Serve(req); },
+      [&impl](HttpRefusal why, const HttpRequest& req) { return impl.Refuse(why, req); });
+  std::string error;
+  if (!impl.http->Listen(c.listenHost, c.port, error)) {
+    impl.http.reset();
     impl.service.Close();
-    return Status::Error("cannot listen on " + host + ":" + std::to_string(impl.config.port));
+    return Status::Error("cannot listen on " + c.listenHost + ":" + std::to_string(c.port) + ": " +
+                         error);
   }
+  impl.port = impl.http->Port();
+  impl.http->Start();
   impl.running = true;
-  impl.listenEnded = false;
-  impl.thread = std::thread([&impl] {
-    (void)impl.http.listen_after_bind();
-    impl.listenEnded = true;
-  });
-  // httplib ignores a stop() that comes before its accept loop runs, so Start returns only once
-  // the loop is up (or has ended at once).
-  while (!impl.http.is_running()) {
-    if (impl.thread.joinable() && impl.listenEnded) break;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
   return {};
 }
 
 void BackendServer::Stop() {
   Impl& impl = *impl_;
   if (!impl.running.exchange(false)) return;
-  impl.http.stop();
-  if (impl.thread.joinable()) impl.thread.join();
+  impl.http->Stop();
+  impl.http.reset();
   impl.service.Close();
   impl.port = 0;
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <limits>
 #include <random>
+#include <shared_mutex>
 
 #include "reset_schedule.h"
 
@@ -26,6 +27,9 @@ constexpr int kMaxBansPerCall = 100;
 constexpr std::size_t kMaxBanReason = 140;
 constexpr std::size_t kMaxStatisticUpdates = 100;
 constexpr std::size_t kLoginsBetweenSessionSweeps = 1024;
+// The protocol names no bound for avatar URLs; a URL of more than 2 kB is no URL anyone serves,
+// and the bound keeps a page of 100 rows small.
+constexpr std::size_t kMaxAvatarUrlBytes = 2048;
 
 Reply InvalidParams(ErrorDetails problems) {
   std::string message = "Invalid input parameters";
@@ -38,13 +42,13 @@ bool AsksForMore(const std::optional<ProfileConstraints>& constraints) {
 }
 
 Reply ProfileRefusal() {
-  return ErrorReply(ApiError::RequestViewConstraintParamsNotAllowed,
-                    "Invalid view constraints: clients may read ShowDisplayName and ShowAvatarUrl only");
+  return ErrorReply(
+      ApiError::RequestViewConstraintParamsNotAllowed,
+      "Invalid view constraints: clients may read ShowDisplayName and ShowAvatarUrl only");
 }
 
 Reply Unknown(std::string_view statistic) {
-  return ErrorReply(ApiError::StatisticNotFound,
-                    "Statistic not found: " + std::string(statistic));
+  return ErrorReply(ApiError::StatisticNotFound, "Statistic not found: " + std::string(statistic));
 }
 
 // Code points of valid UTF-8, or nullopt. `control` is set for C0, DEL and C1 characters.
@@ -153,10 +157,14 @@ std::optional<std::uint64_t> ParsePlayerId(std::string_view text) {
   std::uint64_t id = 0;
   for (char c : text) {
     int digit;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else return std::nullopt;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else
+      return std::nullopt;
     id = (id << 4) | static_cast<std::uint64_t>(digit);
   }
   return id;
@@ -201,7 +209,8 @@ std::int64_t BackendService::Now() const {
 }
 
 Status BackendService::Open() {
-  std::lock_guard lock(mutex_);
+  std::lock_guard write(writeMutex_);
+  std::unique_lock state(stateMutex_);
   if (Status status = store_.Open(config_.databasePath); !status.ok) return status;
   const std::int64_t now = Now();
   std::vector<StatisticState> stored;
@@ -231,10 +240,18 @@ Status BackendService::Open() {
     boards_.emplace(def.name, std::move(board));
   }
   if (!store_.Commit()) return Status::Error(store_.LastError());
+  state.unlock();  // RollBoards takes it to apply what it committed
   if (!RollBoards(now)) return Status::Error(store_.LastError());
+  state.lock();
   for (auto& [name, board] : boards_) {
     if (!LoadBoard(*board)) return Status::Error(store_.LastError());
   }
+  profiles_.clear();
+  const bool profilesLoaded = store_.LoadProfiles(
+      [this](std::uint64_t id, std::optional<std::string> name, std::optional<std::string> avatar) {
+        profiles_.emplace(id, Profile{std::move(name), std::move(avatar)});
+      });
+  if (!profilesLoaded) return Status::Error(store_.LastError());
   std::vector<BanRecord> bans;
   if (!store_.LoadActiveBans(bans)) return Status::Error(store_.LastError());
   activeBans_.clear();
@@ -243,11 +260,19 @@ Status BackendService::Open() {
 }
 
 void BackendService::Close() {
-  std::lock_guard lock(mutex_);
+  std::lock_guard write(writeMutex_);
+  std::unique_lock state(stateMutex_);
   store_.Close();
   boards_.clear();
-  sessions_.clear();
+  profiles_.clear();
   activeBans_.clear();
+  ticketsOfPlayer_.clear();
+  for (SessionShard& shard : sessionShards_) {
+    std::lock_guard lock(shard.mutex);
+    shard.sessions.clear();
+  }
+  std::lock_guard logins(loginMutex_);
+  loginsByAddress_.clear();
 }
 
 bool BackendService::LoadBoard(Board& board) {
@@ -272,6 +297,20 @@ void BackendService::ShiftVersion(Board& board, std::int64_t versionsAdvanced) {
     board.previous.Clear();
     board.current.Clear();
   }
+}
+
+bool BackendService::EnsureRolled(std::int64_t now) {
+  {
+    std::shared_lock state(stateMutex_);
+    const bool due = std::any_of(boards_.begin(), boards_.end(), [now](const auto& item) {
+      return item.second->state.nextResetMs && now >= *item.second->state.nextResetMs;
+    });
+    if (!due) return true;
+  }
+  std::lock_guard write(writeMutex_);
+  if (RollBoards(now)) return true;
+  (void)StoreFailure("statistic reset");
+  return false;
 }
 
 bool BackendService::RollBoards(std::int64_t now) {
@@ -305,6 +344,7 @@ bool BackendService::RollBoards(std::int64_t now) {
     store_.Rollback();
     return false;
   }
+  std::unique_lock state(stateMutex_);
   for (const Due& d : due) {
     d.board->state = d.next;
     ShiftVersion(*d.board, d.advanced);
@@ -315,8 +355,8 @@ bool BackendService::RollBoards(std::int64_t now) {
 Reply BackendService::StoreFailure(const char* what) {
   store_.Rollback();
   if (config_.log) {
-    config_.log(LogLevel::Error, std::string("database failure in ") + what + ": " +
-                                     store_.LastError());
+    config_.log(LogLevel::Error,
+                std::string("database failure in ") + what + ": " + store_.LastError());
   }
   return ErrorReply(ApiError::InternalServerError, "The server could not store the request");
 }
@@ -345,10 +385,87 @@ std::string BackendService::NewTicket(std::string_view playerId) {
   return ticket;
 }
 
+BackendService::SessionShard& BackendService::ShardOf(const std::string& ticket) {
+  return sessionShards_[std::hash<std::string>{}(ticket) % kSessionShards];
+}
+
 void BackendService::PruneSessions(std::int64_t now) {
   if (++loginsSincePrune_ < kLoginsBetweenSessionSweeps) return;
   loginsSincePrune_ = 0;
-  std::erase_if(sessions_, [now](const auto& item) { return item.second.expiresMs <= now; });
+  for (SessionShard& shard : sessionShards_) {
+    std::lock_guard lock(shard.mutex);
+    std::erase_if(shard.sessions, [now](const auto& item) { return item.second.expiresMs <= now; });
+  }
+  for (auto it = ticketsOfPlayer_.begin(); it != ticketsOfPlayer_.end();) {
+    std::erase_if(it->second, [now](const LiveTicket& t) { return t.expiresMs <= now; });
+    it = it->second.empty() ? ticketsOfPlayer_.erase(it) : std::next(it);
+  }
+  std::lock_guard logins(loginMutex_);
+  const std::int64_t windowMs =
+      std::int64_t{std::max(1, config_.loginRateLimitWindowSeconds)} * 1000;
+  std::erase_if(loginsByAddress_,
+                [&](const auto& item) { return now - item.second.startMs >= windowMs; });
+}
+
+std::optional<Reply> BackendService::ThrottleLogin(std::string_view address, std::int64_t now) {
+  if (config_.loginRateLimitRequests <= 0) return std::nullopt;
+  const std::int64_t windowMs =
+      std::int64_t{std::max(1, config_.loginRateLimitWindowSeconds)} * 1000;
+  std::lock_guard lock(loginMutex_);
+  AddressWindow& window = loginsByAddress_[std::string(address)];
+  if (now - window.startMs >= windowMs || now < window.startMs) window = {now, 0};
+  if (++window.count <= config_.loginRateLimitRequests) return std::nullopt;
+  const std::int64_t waitMs = window.startMs + windowMs - now;
+  return ThrottledReply(static_cast<int>(std::max<std::int64_t>(1, (waitMs + 999) / 1000)),
+                        "Too many logins from this address; retry later");
+}
+
+std::optional<Reply> BackendService::SessionCapReply(std::uint64_t player, std::int64_t now) {
+  auto it = ticketsOfPlayer_.find(player);
+  if (it == ticketsOfPlayer_.end()) return std::nullopt;
+  std::vector<LiveTicket>& live = it->second;
+  std::erase_if(live, [now](const LiveTicket& t) { return t.expiresMs <= now; });
+  if (live.size() < static_cast<std::size_t>(std::max(1, config_.maxSessionsPerPlayer))) {
+    return std::nullopt;
+  }
+  // Tickets end in the order they were made: the first one frees a place.
+  const std::int64_t waitMs = live.front().expiresMs - now;
+  return ThrottledReply(static_cast<int>(std::max<std::int64_t>(1, (waitMs + 999) / 1000)),
+                        "Too many live sessions for this player; retry later");
+}
+
+std::optional<Reply> BackendService::Authenticate(const std::string* ticket, std::int64_t now,
+                                                  Caller& caller) {
+  if (ticket == nullptr || ticket->empty()) {
+    return ErrorReply(ApiError::NotAuthenticated,
+                      "This API method requires the X-Authorization header (a session ticket)");
+  }
+  {
+    SessionShard& shard = ShardOf(*ticket);
+    std::lock_guard lock(shard.mutex);
+    auto it = shard.sessions.find(*ticket);
+    if (it == shard.sessions.end() || it->second.expiresMs <= now) {
+      if (it != shard.sessions.end()) shard.sessions.erase(it);
+      return ErrorReply(ApiError::NotAuthenticated,
+                        "The session ticket is unknown or has expired; log in again");
+    }
+    Session& session = it->second;
+    if (config_.rateLimitRequests > 0) {
+      const std::int64_t windowMs =
+          std::int64_t{std::max(1, config_.rateLimitWindowSeconds)} * 1000;
+      if (now - session.windowStartMs >= windowMs || now < session.windowStartMs) {
+        session.windowStartMs = now;
+        session.windowCount = 0;
+      }
+      if (++session.windowCount > config_.rateLimitRequests) {
+        const std::int64_t waitMs = session.windowStartMs + windowMs - now;
+        return ThrottledReply(static_cast<int>(std::max<std::int64_t>(1, (waitMs + 999) / 1000)));
+      }
+    }
+    caller = {session.player, session.playerId};
+  }
+  std::shared_lock state(stateMutex_);
+  return BanReply(caller.playerId, now);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -399,55 +516,35 @@ Reply BackendService::Handle(const CallRequest& request) {
     if (lowered != "application/json") {
       return ErrorReply(ApiError::InvalidContentType, "Content-Type must be application/json");
     }
-    // Parsed outside the lock; its problems are answered after the access check.
-    json body = json::parse(request.body, nullptr, false);
-    std::lock_guard lock(mutex_);
-    try {
-      return HandleLocked(*route, request, body);
-    } catch (...) {
-      store_.Rollback();
-      throw;
+    // Parsed outside every lock; its problems are answered after the access check.
+    const std::optional<json> body = ParseRequestJson(request.body);
+    return HandleRoute(*route, request, body ? *body : json(json::value_t::discarded));
+  } catch (const json::exception& e) {
+    // The library's texts may quote the request; only the kind of fault is logged.
+    if (config_.log) {
+      config_.log(LogLevel::Error, "request failed: JSON error " + std::to_string(e.id));
     }
   } catch (const std::exception& e) {
     if (config_.log) config_.log(LogLevel::Error, std::string("request failed: ") + e.what());
-    return ErrorReply(ApiError::InternalServerError, "The server failed to answer the request");
   }
+  return ErrorReply(ApiError::InternalServerError, "The server failed to answer the request");
 }
 
-Reply BackendService::HandleLocked(const Route& route, const CallRequest& request,
-                                   const json& body) {
+Reply BackendService::HandleRoute(const Route& route, const CallRequest& request,
+                                  const json& body) {
   const std::int64_t now = Now();
-  if (!RollBoards(now)) return StoreFailure("statistic reset");
+  if (!EnsureRolled(now)) {
+    return ErrorReply(ApiError::InternalServerError, "The server could not store the request");
+  }
   Caller caller;
   if (route.access == Access::Ticket) {
-    if (request.ticket == nullptr || request.ticket->empty()) {
-      return ErrorReply(ApiError::NotAuthenticated,
-                        "This API method requires the X-Authorization header (a session ticket)");
-    }
-    auto it = sessions_.find(*request.ticket);
-    if (it == sessions_.end() || it->second.expiresMs <= now) {
-      if (it != sessions_.end()) sessions_.erase(it);
-      return ErrorReply(ApiError::NotAuthenticated,
-                        "The session ticket is unknown or has expired; log in again");
-    }
-    Session& session = it->second;
-    if (auto banned = BanReply(session.playerId, now)) return *banned;
-    if (config_.rateLimitRequests > 0) {
-      const std::int64_t windowMs = std::int64_t{std::max(1, config_.rateLimitWindowSeconds)} * 1000;
-      if (now - session.windowStartMs >= windowMs || now < session.windowStartMs) {
-        session.windowStartMs = now;
-        session.windowCount = 0;
-      }
-      if (++session.windowCount > config_.rateLimitRequests) {
-        const std::int64_t waitMs = session.windowStartMs + windowMs - now;
-        return ThrottledReply(static_cast<int>(std::max<std::int64_t>(1, (waitMs + 999) / 1000)));
-      }
-    }
-    caller = {session.player, session.playerId};
+    if (auto refused = Authenticate(request.ticket, now, caller)) return *refused;
   } else if (route.access == Access::SecretKey) {
     if (request.secretKey == nullptr || !SecretsEqual(*request.secretKey, config_.adminKey)) {
       return ErrorReply(ApiError::NotAuthorized, "Missing or wrong X-SecretKey");
     }
+  } else if (auto throttled = ThrottleLogin(request.remoteAddress, now)) {
+    return *throttled;
   }
   if (body.is_discarded()) {
     // A second pass only to say where the text stops being JSON.
@@ -458,7 +555,14 @@ Reply BackendService::HandleLocked(const Route& route, const CallRequest& reques
     return ErrorReply(ApiError::InvalidParams, "Invalid input parameters",
                       {{"body", {"must be a JSON object"}}});
   }
-  return (this->*route.handler)(caller, body, now);
+  try {
+    return (this->*route.handler)(caller, body, now);
+  } catch (...) {
+    // A write that throws half-way leaves nothing behind.
+    std::unique_lock write(writeMutex_, std::try_to_lock);
+    if (write.owns_lock()) store_.Rollback();
+    throw;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -484,6 +588,7 @@ Reply BackendService::LoginWithCustomId(const Caller&, const json& body, std::in
     return ErrorReply(ApiError::InvalidTitleId, "Invalid title id");
   }
 
+  std::lock_guard write(writeMutex_);
   bool ok = true;
   std::optional<PlayerRecord> player = store_.FindPlayerByCustomId(*customId, ok);
   if (!ok) return StoreFailure("login");
@@ -491,6 +596,7 @@ Reply BackendService::LoginWithCustomId(const Caller&, const json& body, std::in
   std::optional<std::int64_t> previousLogin;
   if (player) {
     if (auto banned = BanReply(FormatPlayerId(player->id), now)) return *banned;
+    if (auto capped = SessionCapReply(player->id, now)) return *capped;
     previousLogin = player->lastLoginMs;
   } else if (!create) {
     return ErrorReply(ApiError::AccountNotFound, "User not found");
@@ -515,24 +621,37 @@ Reply BackendService::LoginWithCustomId(const Caller&, const json& body, std::in
   }
   if (!store_.Commit()) return StoreFailure("login");
   player->lastLoginMs = now;
+  if (newlyCreated) {
+    std::unique_lock state(stateMutex_);
+    profiles_.emplace(player->id, Profile{});
+  }
 
   const std::string playerId = FormatPlayerId(player->id);
   const std::string ticket = NewTicket(playerId);
+  const std::int64_t expiresMs = now + std::int64_t{config_.ticketLifetimeSeconds} * 1000;
   PruneSessions(now);
-  sessions_[ticket] = {player->id, playerId,
-                       now + std::int64_t{config_.ticketLifetimeSeconds} * 1000, now, 0};
+  {
+    SessionShard& shard = ShardOf(ticket);
+    std::lock_guard lock(shard.mutex);
+    shard.sessions[ticket] = {player->id, playerId, expiresMs, now, 0};
+  }
+  ticketsOfPlayer_[player->id].push_back({expiresMs, ticket});
 
   json payload = {{"UserDataVersion", 0}, {"UserReadOnlyDataVersion", 0}};
   // A brand-new player has no profile yet; the game relies on that to name the player.
-  if (wantProfile && !newlyCreated) payload["PlayerProfile"] = ProfileJson(*player, constraints);
-  json data = {{"SessionTicket", ticket},
-               {"PlayFabId", playerId},
-               {"NewlyCreated", newlyCreated},
-               {"LastLoginTime", previousLogin ? FormatTimestamp(*previousLogin)
-                                               : std::string("0001-01-01T00:00:00Z")},
-               {"InfoResultPayload", std::move(payload)},
-               {"SettingsForUser",
-                {{"NeedsAttribution", false}, {"GatherDeviceInfo", false}, {"GatherFocusInfo", false}}}};
+  if (wantProfile && !newlyCreated) {
+    payload["PlayerProfile"] =
+        ProfileJson(player->id, Profile{player->displayName, player->avatarUrl}, constraints);
+  }
+  json data = {
+      {"SessionTicket", ticket},
+      {"PlayFabId", playerId},
+      {"NewlyCreated", newlyCreated},
+      {"LastLoginTime",
+       previousLogin ? FormatTimestamp(*previousLogin) : std::string("0001-01-01T00:00:00Z")},
+      {"InfoResultPayload", std::move(payload)},
+      {"SettingsForUser",
+       {{"NeedsAttribution", false}, {"GatherDeviceInfo", false}, {"GatherFocusInfo", false}}}};
   return SuccessReply(std::move(data));
 }
 
@@ -549,7 +668,8 @@ Reply BackendService::UpdatePlayerStatistics(const Caller& caller, const json& b
   RequestFields fields(body, problems);
   const json* list = fields.Array("Statistics", true);
   if (list != nullptr && (list->empty() || list->size() > kMaxStatisticUpdates)) {
-    fields.Problem("Statistics", "must hold 1 to " + std::to_string(kMaxStatisticUpdates) + " updates");
+    fields.Problem("Statistics",
+                   "must hold 1 to " + std::to_string(kMaxStatisticUpdates) + " updates");
   }
   struct Update {
     Board* board;
@@ -559,6 +679,8 @@ Reply BackendService::UpdatePlayerStatistics(const Caller& caller, const json& b
   };
   std::vector<Update> updates;
   std::vector<std::string> names;
+  // The writer is the only one to change boards, so it reads them without the state lock.
+  std::lock_guard write(writeMutex_);
   if (list != nullptr && problems.empty()) {
     for (std::size_t i = 0; i < list->size(); ++i) {
       const std::string prefix = "Statistics[" + std::to_string(i) + "].";
@@ -616,10 +738,17 @@ Reply BackendService::UpdatePlayerStatistics(const Caller& caller, const json& b
     std::int64_t value = update.value;
     if (old) {
       switch (update.board->def.aggregation) {
-        case Aggregation::Last: break;
-        case Aggregation::Max: value = std::max(old->value, update.value); break;
-        case Aggregation::Min: value = std::min(old->value, update.value); break;
-        case Aggregation::Sum: value = old->value + update.value; break;
+        case Aggregation::Last:
+          break;
+        case Aggregation::Max:
+          value = std::max(old->value, update.value);
+          break;
+        case Aggregation::Min:
+          value = std::min(old->value, update.value);
+          break;
+        case Aggregation::Sum:
+          value = old->value + update.value;
+          break;
       }
     }
     if (value < kInt32Min || value > kInt32Max) {
@@ -638,6 +767,8 @@ Reply BackendService::UpdatePlayerStatistics(const Caller& caller, const json& b
       }
     }
     if (!store_.Commit()) return StoreFailure("statistics");
+    // Readers wait only for the change in memory, never for the commit.
+    std::unique_lock state(stateMutex_);
     for (auto& [index, entry] : changes) index->Set(entry);
   }
   return SuccessReply(json::object());
@@ -646,46 +777,47 @@ Reply BackendService::UpdatePlayerStatistics(const Caller& caller, const json& b
 // ---------------------------------------------------------------------------------------------
 // Boards
 
-json BackendService::ProfileJson(const PlayerRecord& player,
+json BackendService::ProfileJson(std::uint64_t player, const Profile& profile,
                                  const std::optional<ProfileConstraints>& c) const {
-  const std::string playerId = FormatPlayerId(player.id);
-  json profile = {{"PlayerId", playerId}};
-  if (!config_.titleId.empty()) profile["TitleId"] = config_.titleId;
+  json out = {{"PlayerId", FormatPlayerId(player)}};
+  if (!config_.titleId.empty()) out["TitleId"] = config_.titleId;
   // Without constraints a profile carries the display name only.
   const bool showName = !c || c->showDisplayName;
-  if (showName && player.displayName) profile["DisplayName"] = *player.displayName;
-  if (c && c->showAvatarUrl && player.avatarUrl) profile["AvatarUrl"] = *player.avatarUrl;
-  return profile;
-}
-
-std::optional<json> BackendService::EntryJson(const BoardEntry& entry, std::size_t position,
-                                              const std::optional<ProfileConstraints>& c,
-                                              std::int64_t) {
-  bool ok = true;
-  const auto player = store_.FindPlayer(entry.player, ok);
-  if (!ok) return std::nullopt;
-  json out = {{"PlayFabId", FormatPlayerId(entry.player)},
-              {"StatValue", entry.value},
-              {"Position", position}};
-  if (player && player->displayName) out["DisplayName"] = *player->displayName;
-  if (c) {
-    out["Profile"] = player ? ProfileJson(*player, c)
-                            : json{{"PlayerId", FormatPlayerId(entry.player)}};
-  }
+  if (showName && profile.displayName) out["DisplayName"] = *profile.displayName;
+  if (c && c->showAvatarUrl && profile.avatarUrl) out["AvatarUrl"] = *profile.avatarUrl;
   return out;
 }
 
-Reply BackendService::BoardReply(const Board& board, std::int64_t version,
-                                 const std::vector<BoardEntry>& entries, std::size_t firstPosition,
-                                 const std::optional<ProfileConstraints>& c, std::int64_t now) {
-  json list = json::array();
+void BackendService::CopyRows(const std::vector<BoardEntry>& entries, std::size_t firstPosition,
+                              std::vector<Row>& rows) const {
+  rows.reserve(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    auto entry = EntryJson(entries[i], firstPosition + i, c, now);
-    if (!entry) return StoreFailure("leaderboard");
-    list.push_back(std::move(*entry));
+    Row row{entries[i], firstPosition + i, {}, false};
+    if (auto it = profiles_.find(entries[i].player); it != profiles_.end()) {
+      row.profile = it->second;
+      row.known = true;
+    }
+    rows.push_back(std::move(row));
+  }
+}
+
+Reply BackendService::BoardReply(std::int64_t version, std::optional<std::int64_t> nextReset,
+                                 const std::vector<Row>& rows,
+                                 const std::optional<ProfileConstraints>& c) const {
+  json list = json::array();
+  for (const Row& row : rows) {
+    json out = {{"PlayFabId", FormatPlayerId(row.entry.player)},
+                {"StatValue", row.entry.value},
+                {"Position", row.position}};
+    if (row.profile.displayName) out["DisplayName"] = *row.profile.displayName;
+    if (c) {
+      out["Profile"] = row.known ? ProfileJson(row.entry.player, row.profile, c)
+                                 : json{{"PlayerId", FormatPlayerId(row.entry.player)}};
+    }
+    list.push_back(std::move(out));
   }
   json data = {{"Leaderboard", std::move(list)}, {"Version", version}};
-  if (board.state.nextResetMs) data["NextReset"] = FormatTimestamp(*board.state.nextResetMs);
+  if (nextReset) data["NextReset"] = FormatTimestamp(*nextReset);
   return SuccessReply(std::move(data));
 }
 
@@ -714,7 +846,7 @@ const LeaderboardIndex* BackendService::ReadTarget(RequestFields& fields, const 
   return nullptr;
 }
 
-Reply BackendService::GetLeaderboard(const Caller&, const json& body, std::int64_t now) {
+Reply BackendService::GetLeaderboard(const Caller&, const json& body, std::int64_t) {
   ErrorDetails problems;
   RequestFields fields(body, problems);
   const auto start = fields.Integer("StartPosition", true, 0, kInt32Max);
@@ -723,17 +855,24 @@ Reply BackendService::GetLeaderboard(const Caller&, const json& body, std::int64
   const Board* board = nullptr;
   std::int64_t version = 0;
   std::optional<Reply> error;
-  const LeaderboardIndex* index = ReadTarget(fields, board, version, error);
-  if (!problems.empty()) return InvalidParams(std::move(problems));
-  if (AsksForMore(constraints)) return ProfileRefusal();
-  if (error) return *error;
-  std::vector<BoardEntry> entries;
-  index->Page(static_cast<std::size_t>(*start), static_cast<std::size_t>(count), entries);
-  return BoardReply(*board, version, entries, static_cast<std::size_t>(*start), constraints, now);
+  std::optional<std::int64_t> nextReset;
+  std::vector<Row> rows;
+  {
+    std::shared_lock state(stateMutex_);
+    const LeaderboardIndex* index = ReadTarget(fields, board, version, error);
+    if (!problems.empty()) return InvalidParams(std::move(problems));
+    if (AsksForMore(constraints)) return ProfileRefusal();
+    if (error) return *error;
+    std::vector<BoardEntry> entries;
+    index->Page(static_cast<std::size_t>(*start), static_cast<std::size_t>(count), entries);
+    CopyRows(entries, static_cast<std::size_t>(*start), rows);
+    nextReset = board->state.nextResetMs;
+  }
+  return BoardReply(version, nextReset, rows, constraints);
 }
 
 Reply BackendService::GetLeaderboardAroundPlayer(const Caller& caller, const json& body,
-                                                 std::int64_t now) {
+                                                 std::int64_t) {
   ErrorDetails problems;
   RequestFields fields(body, problems);
   const std::uint64_t player = ReadPlayerOrCaller(fields, caller.player);
@@ -742,29 +881,34 @@ Reply BackendService::GetLeaderboardAroundPlayer(const Caller& caller, const jso
   const Board* board = nullptr;
   std::int64_t version = 0;
   std::optional<Reply> error;
-  const LeaderboardIndex* index = ReadTarget(fields, board, version, error);
-  if (!problems.empty()) return InvalidParams(std::move(problems));
-  if (AsksForMore(constraints)) return ProfileRefusal();
-  if (error) return *error;
-  if (player != caller.player) {
-    bool ok = true;
-    const bool known = store_.FindPlayer(player, ok).has_value();
-    if (!ok) return StoreFailure("leaderboard");
-    if (!known) return ErrorReply(ApiError::AccountNotFound, "User not found");
+  std::optional<std::int64_t> nextReset;
+  std::vector<Row> rows;
+  {
+    std::shared_lock state(stateMutex_);
+    const LeaderboardIndex* index = ReadTarget(fields, board, version, error);
+    if (!problems.empty()) return InvalidParams(std::move(problems));
+    if (AsksForMore(constraints)) return ProfileRefusal();
+    if (error) return *error;
+    if (player != caller.player && !profiles_.contains(player)) {
+      return ErrorReply(ApiError::AccountNotFound, "User not found");
+    }
+    nextReset = board->state.nextResetMs;
+    std::vector<BoardEntry> entries;
+    const auto position = index->PositionOf(player);
+    if (!position) {
+      // A player without a value is answered alone, at position 0 with value 0.
+      entries.push_back({player, 0, 0});
+      CopyRows(entries, 0, rows);
+    } else {
+      const std::size_t size = index->Size();
+      const auto want = static_cast<std::size_t>(count);
+      std::size_t start = *position - std::min(*position, (want - 1) / 2);
+      if (start + want > size) start = size > want ? size - want : 0;
+      index->Page(start, want, entries);
+      CopyRows(entries, start, rows);
+    }
   }
-  std::vector<BoardEntry> entries;
-  const auto position = index->PositionOf(player);
-  if (!position) {
-    // A player without a value is answered alone, at position 0 with value 0.
-    entries.push_back({player, 0, 0});
-    return BoardReply(*board, version, entries, 0, constraints, now);
-  }
-  const std::size_t size = index->Size();
-  const auto want = static_cast<std::size_t>(count);
-  std::size_t start = *position - std::min(*position, (want - 1) / 2);
-  if (start + want > size) start = size > want ? size - want : 0;
-  index->Page(start, want, entries);
-  return BoardReply(*board, version, entries, start, constraints, now);
+  return BoardReply(version, nextReset, rows, constraints);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -781,6 +925,7 @@ Reply BackendService::UpdateUserTitleDisplayName(const Caller& caller, const jso
     }
   }
   if (!problems.empty()) return InvalidParams(std::move(problems));
+  std::lock_guard write(writeMutex_);
   if (!store_.Begin()) return StoreFailure("display name");
   bool taken = false;
   if (!store_.SetDisplayName(caller.player, *name, DisplayNameKey(*name), taken)) {
@@ -790,6 +935,10 @@ Reply BackendService::UpdateUserTitleDisplayName(const Caller& caller, const jso
                       {{"DisplayName", {"is taken by another player"}}});
   }
   if (!store_.Commit()) return StoreFailure("display name");
+  {
+    std::unique_lock state(stateMutex_);
+    profiles_[caller.player].displayName = *name;
+  }
   return SuccessReply({{"DisplayName", *name}});
 }
 
@@ -797,11 +946,19 @@ Reply BackendService::UpdateAvatarUrl(const Caller& caller, const json& body, st
   ErrorDetails problems;
   RequestFields fields(body, problems);
   const auto url = fields.String("ImageUrl", true);
+  if (url && url->size() > kMaxAvatarUrlBytes) {
+    fields.Problem("ImageUrl", "must be at most " + std::to_string(kMaxAvatarUrlBytes) + " bytes");
+  }
   if (!problems.empty()) return InvalidParams(std::move(problems));
   // An empty text removes the avatar.
   const std::optional<std::string> stored = url->empty() ? std::nullopt : url;
+  std::lock_guard write(writeMutex_);
   if (!store_.Begin() || !store_.SetAvatarUrl(caller.player, stored) || !store_.Commit()) {
     return StoreFailure("avatar url");
+  }
+  {
+    std::unique_lock state(stateMutex_);
+    profiles_[caller.player].avatarUrl = stored;
   }
   return SuccessReply(json::object());
 }
@@ -813,11 +970,16 @@ Reply BackendService::GetPlayerProfile(const Caller& caller, const json& body, s
   const auto constraints = ReadProfileConstraints(fields, "ProfileConstraints");
   if (!problems.empty()) return InvalidParams(std::move(problems));
   if (AsksForMore(constraints)) return ProfileRefusal();
-  bool ok = true;
-  const auto record = store_.FindPlayer(player, ok);
-  if (!ok) return StoreFailure("profile");
-  if (!record) return ErrorReply(ApiError::PlayerNotInGame, "The player has not played this title");
-  return SuccessReply({{"PlayerProfile", ProfileJson(*record, constraints)}});
+  Profile profile;
+  {
+    std::shared_lock state(stateMutex_);
+    auto it = profiles_.find(player);
+    if (it == profiles_.end()) {
+      return ErrorReply(ApiError::PlayerNotInGame, "The player has not played this title");
+    }
+    profile = it->second;
+  }
+  return SuccessReply({{"PlayerProfile", ProfileJson(player, profile, constraints)}});
 }
 
 Reply BackendService::GetTime(const Caller&, const json&, std::int64_t now) {
@@ -827,6 +989,24 @@ Reply BackendService::GetTime(const Caller&, const json&, std::int64_t now) {
 // ---------------------------------------------------------------------------------------------
 // Admin
 
+std::optional<std::string> BackendService::AdminPlayerId(RequestFields& fields,
+                                                         std::optional<Reply>& error) const {
+  const auto text = fields.String("PlayFabId", true);
+  if (!text) return std::nullopt;
+  // The same canonical form as every other call: 16 hexadecimal digits, stored upper-case.
+  const auto parsed = ParsePlayerId(*text);
+  if (!parsed) {
+    fields.Problem("PlayFabId", "must be 16 hexadecimal digits");
+    return std::nullopt;
+  }
+  if (!profiles_.contains(*parsed)) {
+    if (!error)
+      error = ErrorReply(ApiError::UserisNotValid, "User not found: " + FormatPlayerId(*parsed));
+    return std::nullopt;
+  }
+  return FormatPlayerId(*parsed);
+}
+
 Reply BackendService::BanUsers(const Caller&, const json& body, std::int64_t now) {
   ErrorDetails problems;
   RequestFields fields(body, problems);
@@ -834,6 +1014,8 @@ Reply BackendService::BanUsers(const Caller&, const json& body, std::int64_t now
   if (list != nullptr && (list->empty() || list->size() > kMaxBansPerCall)) {
     fields.Problem("Bans", "must hold 1 to " + std::to_string(kMaxBansPerCall) + " bans");
   }
+  std::lock_guard write(writeMutex_);
+  std::optional<Reply> unknown;
   std::vector<BanRecord> bans;
   if (list != nullptr && problems.empty()) {
     for (std::size_t i = 0; i < list->size(); ++i) {
@@ -843,15 +1025,14 @@ Reply BackendService::BanUsers(const Caller&, const json& body, std::int64_t now
         continue;
       }
       RequestFields item((*list)[i], problems, name + ".");
-      const auto playerId = item.String("PlayFabId", true);
+      const auto playerId = AdminPlayerId(item, unknown);
       const auto reason = item.String("Reason", false);
       const auto hours = item.Integer("DurationInHours", false, 0, kUint32Max);
-      if (playerId && playerId->empty()) item.Problem("PlayFabId", "must not be empty");
       bool control = false;
-      if (reason && CountUtf8(*reason, control).value_or(0) > kMaxBanReason) {
-        item.Problem("Reason", "must be at most 140 characters");
+      if (reason && CountUtf8(*reason, control).value_or(kMaxBanReason + 1) > kMaxBanReason) {
+        item.Problem("Reason", "must be valid UTF-8 of at most 140 characters");
       }
-      if (!playerId || playerId->empty()) continue;
+      if (!playerId) continue;
       BanRecord ban;
       ban.playerId = *playerId;
       ban.reason = reason.value_or("");
@@ -861,12 +1042,14 @@ Reply BackendService::BanUsers(const Caller&, const json& body, std::int64_t now
     }
   }
   if (!problems.empty()) return InvalidParams(std::move(problems));
+  if (unknown) return *unknown;  // nothing is banned when one of the ids names nobody
   if (!store_.Begin()) return StoreFailure("ban");
   for (BanRecord& ban : bans) {
     if (!store_.InsertBan(ban)) return StoreFailure("ban");
   }
   if (!store_.Commit()) return StoreFailure("ban");
   json data = json::array();
+  std::unique_lock state(stateMutex_);
   for (BanRecord& ban : bans) {
     data.push_back(BanJson(ban));
     activeBans_[ban.playerId].push_back(std::move(ban));
@@ -877,8 +1060,11 @@ Reply BackendService::BanUsers(const Caller&, const json& body, std::int64_t now
 Reply BackendService::RevokeAllBansForUser(const Caller&, const json& body, std::int64_t now) {
   ErrorDetails problems;
   RequestFields fields(body, problems);
-  const auto playerId = fields.String("PlayFabId", true);
+  std::lock_guard write(writeMutex_);
+  std::optional<Reply> unknown;
+  const auto playerId = AdminPlayerId(fields, unknown);
   if (!problems.empty()) return InvalidParams(std::move(problems));
+  if (unknown) return *unknown;
   json data = json::array();
   auto it = activeBans_.find(*playerId);
   if (it != activeBans_.end()) {
@@ -887,6 +1073,7 @@ Reply BackendService::RevokeAllBansForUser(const Caller&, const json& body, std:
       if (BanInForce(ban, now) && !store_.DeactivateBan(ban.id)) return StoreFailure("revoke bans");
     }
     if (!store_.Commit()) return StoreFailure("revoke bans");
+    std::unique_lock state(stateMutex_);
     for (BanRecord& ban : it->second) {
       if (!BanInForce(ban, now)) continue;
       ban.active = false;
@@ -900,8 +1087,11 @@ Reply BackendService::RevokeAllBansForUser(const Caller&, const json& body, std:
 Reply BackendService::GetUserBans(const Caller&, const json& body, std::int64_t) {
   ErrorDetails problems;
   RequestFields fields(body, problems);
-  const auto playerId = fields.String("PlayFabId", true);
+  std::lock_guard write(writeMutex_);
+  std::optional<Reply> unknown;
+  const auto playerId = AdminPlayerId(fields, unknown);
   if (!problems.empty()) return InvalidParams(std::move(problems));
+  if (unknown) return *unknown;
   std::vector<BanRecord> bans;
   if (!store_.BansOf(*playerId, bans)) return StoreFailure("bans");
   json data = json::array();
@@ -915,6 +1105,7 @@ Reply BackendService::IncrementPlayerStatisticVersion(const Caller&, const json&
   RequestFields fields(body, problems);
   const auto name = fields.String("StatisticName", true);
   if (!problems.empty()) return InvalidParams(std::move(problems));
+  std::lock_guard write(writeMutex_);
   auto found = boards_.find(*name);
   if (found == boards_.end()) return Unknown(*name);
   Board& board = *found->second;
@@ -925,8 +1116,11 @@ Reply BackendService::IncrementPlayerStatisticVersion(const Caller&, const json&
   if (!store_.Begin() || !store_.SaveStatistic(next) || !store_.Commit()) {
     return StoreFailure("statistic reset");
   }
-  board.state = next;
-  ShiftVersion(board, 1);
+  {
+    std::unique_lock state(stateMutex_);
+    board.state = next;
+    ShiftVersion(board, 1);
+  }
   return SuccessReply({{"StatisticVersion",
                         {{"StatisticName", *name},
                          {"Version", next.version},
@@ -943,13 +1137,12 @@ Reply BackendService::ResetUserStatistics(const Caller&, const json& body, std::
     if (!player) fields.Problem("PlayFabId", "must be 16 hexadecimal digits");
   }
   if (!problems.empty()) return InvalidParams(std::move(problems));
-  bool ok = true;
-  const bool known = store_.FindPlayer(*player, ok).has_value();
-  if (!ok) return StoreFailure("reset statistics");
-  if (!known) return ErrorReply(ApiError::AccountNotFound, "User not found");
+  std::lock_guard write(writeMutex_);
+  if (!profiles_.contains(*player)) return ErrorReply(ApiError::AccountNotFound, "User not found");
   if (!store_.Begin() || !store_.DeletePlayerValues(*player) || !store_.Commit()) {
     return StoreFailure("reset statistics");
   }
+  std::unique_lock state(stateMutex_);
   for (auto& [name, board] : boards_) {
     board->current.Remove(*player);
     board->previous.Remove(*player);

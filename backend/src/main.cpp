@@ -29,23 +29,28 @@ constexpr const char* kUsage =
 
 void WriteLog(LogLevel level, std::string_view text) {
   static std::mutex mutex;  // one writer at a time keeps lines whole
-  const char* tag = level == LogLevel::Information ? "info" : level == LogLevel::Warning ? "warning" : "error";
+  const char* tag = level == LogLevel::Information ? "info"
+                    : level == LogLevel::Warning   ? "warning"
+                                                   : "error";
   const std::time_t now = std::time(nullptr);
   std::tm utc{};
   gmtime_r(&now, &utc);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
   std::lock_guard lock(mutex);
-  std::fprintf(stderr, "%s [%s] backend: %.*s\n", stamp, tag, static_cast<int>(text.size()), text.data());
+  std::fprintf(stderr, "%s [%s] backend: %.*s\n", stamp, tag, static_cast<int>(text.size()),
+               text.data());
 }
 
 bool ParseListen(std::string_view text, std::string& host, int& port) {
   const auto colon = text.rfind(':');
   if (colon == std::string_view::npos || colon == 0) return false;
   host = std::string(text.substr(0, colon));
-  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+    host = host.substr(1, host.size() - 2);
   const std::string digits(text.substr(colon + 1));
-  if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) {
+  if (digits.empty() || digits.size() > 5 ||
+      digits.find_first_not_of("0123456789") != std::string::npos) {
     return false;
   }
   port = std::atoi(digits.c_str());
@@ -74,10 +79,14 @@ int main(int argc, char** argv) {
       return 2;
     }
     const std::string value = argv[++i];
-    if (arg == "--listen") listen = value;
-    else if (arg == "--db") config.databasePath = value;
-    else if (arg == "--config") configPath = value;
-    else if (arg == "--admin-key-file") keyPath = value;
+    if (arg == "--listen")
+      listen = value;
+    else if (arg == "--db")
+      config.databasePath = value;
+    else if (arg == "--config")
+      configPath = value;
+    else if (arg == "--admin-key-file")
+      keyPath = value;
     else {
       std::fprintf(stderr, "quillmoor-backend: unknown option %s\n%s", argv[i - 1], kUsage);
       return 2;
@@ -88,7 +97,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!ParseListen(listen, config.listenHost, config.port)) {
-    std::fprintf(stderr, "quillmoor-backend: --listen wants HOST:PORT, got \"%s\"\n", listen.c_str());
+    std::fprintf(stderr, "quillmoor-backend: --listen wants HOST:PORT, got \"%s\"\n",
+                 listen.c_str());
     return 2;
   }
   if (!configPath.empty()) {
@@ -103,7 +113,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "quillmoor-backend: %s\n", status.message.c_str());
       return 1;
     }
-  } else if (const char* key = std::getenv("QM_BACKEND_ADMIN_KEY"); key != nullptr && *key != '\0') {
+  } else if (const char* key = std::getenv("QM_BACKEND_ADMIN_KEY");
+             key != nullptr && *key != '\0') {
     config.adminKey = key;
   }
   config.log = WriteLog;

@@ -77,17 +77,55 @@ const nlohmann::json* RequestFields::Array(std::string_view name, bool required)
 }
 
 std::string JsonProblem(std::string_view text) {
+  if (const auto depth = NestingDepthOver(text, kMaxJsonDepth)) {
+    return "byte " + std::to_string(*depth) + ": nested deeper than " +
+           std::to_string(kMaxJsonDepth) + " levels";
+  }
   try {
     const nlohmann::json parsed = nlohmann::json::parse(text);
   } catch (const nlohmann::json::parse_error& e) {
     std::string what = e.what();
     // Drop the library's "[json.exception.parse_error.101] " tag.
-    if (const auto tag = what.find("] "); what.rfind("[json.", 0) == 0 && tag != std::string::npos) {
+    if (const auto tag = what.find("] ");
+        what.rfind("[json.", 0) == 0 && tag != std::string::npos) {
       what.erase(0, tag + 2);
     }
     return "byte " + std::to_string(e.byte) + ": " + what;
+  } catch (const nlohmann::json::exception&) {
+    // The library names the number it could not hold; its text stays out of the answer and logs.
+    return "a number is too large to be held";
   }
   return {};
+}
+
+std::optional<std::size_t> NestingDepthOver(std::string_view text, int limit) {
+  int depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return i;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<nlohmann::json> ParseRequestJson(std::string_view text) {
+  if (NestingDepthOver(text, kMaxJsonDepth)) return std::nullopt;
+  // Without exceptions a number too large for a double, like any other fault, gives a discarded
+  // value; JsonProblem says which.
+  nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
+  if (parsed.is_discarded()) return std::nullopt;
+  return parsed;
 }
 
 std::optional<ProfileConstraints> ReadProfileConstraints(RequestFields& fields,
@@ -100,9 +138,12 @@ std::optional<ProfileConstraints> ReadProfileConstraints(RequestFields& fields,
   for (auto& [key, value] : object->items()) {
     const auto flag = flags.Bool(key, false);
     if (!flag || !*flag) continue;
-    if (key == "ShowDisplayName") constraints.showDisplayName = true;
-    else if (key == "ShowAvatarUrl") constraints.showAvatarUrl = true;
-    else if (key.rfind("Show", 0) == 0) constraints.asksForMore = true;
+    if (key == "ShowDisplayName")
+      constraints.showDisplayName = true;
+    else if (key == "ShowAvatarUrl")
+      constraints.showAvatarUrl = true;
+    else if (key.rfind("Show", 0) == 0)
+      constraints.asksForMore = true;
   }
   for (auto& [key, texts] : unused) {
     for (auto& text : texts) fields.Problem(std::string(name) + "." + key, text);

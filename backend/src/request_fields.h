@@ -3,11 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "api_error.h"
 
@@ -38,8 +37,17 @@ class RequestFields {
   std::string prefix_;
 };
 
+// Bodies and config files never need deeper nesting than this; deeper texts are refused before
+// they are parsed.
+constexpr int kMaxJsonDepth = 64;
+
 // Where a text stops being JSON, e.g. "byte 17: syntax error ..."; empty when it parses.
 [[nodiscard]] std::string JsonProblem(std::string_view text);
+// The byte where `text` opens its (limit + 1)th nested array or object, if it does.
+[[nodiscard]] std::optional<std::size_t> NestingDepthOver(std::string_view text, int limit);
+// The parsed text, or nullopt for anything that is not JSON within the nesting limit (including
+// numbers too large for a double). Never throws.
+[[nodiscard]] std::optional<nlohmann::json> ParseRequestJson(std::string_view text);
 
 // A PlayerProfileViewConstraints object. Clients may see a player's display name and avatar URL
 // (the title's client profile options); asking for any other field is refused.

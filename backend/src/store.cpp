@@ -1,8 +1,8 @@
 #include "store.h"
 
-#include <bit>
-
 #include <sqlite3.h>
+
+#include <bit>
 
 namespace qm::backend {
 namespace {
@@ -22,13 +22,13 @@ class Query {
 
   [[nodiscard]] bool Valid() const { return statement_ != nullptr; }
   Query& Bind(int index, std::string_view text) {
-    sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()),
-                      SQLITE_TRANSIENT);
+    Check(sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()),
+                            SQLITE_TRANSIENT));
     return *this;
   }
   Query& Bind(int index, const std::string& text) { return Bind(index, std::string_view(text)); }
   Query& Bind(int index, std::int64_t number) {
-    sqlite3_bind_int64(statement_, index, number);
+    Check(sqlite3_bind_int64(statement_, index, number));
     return *this;
   }
   Query& BindPlayer(int index, std::uint64_t player) {
@@ -36,18 +36,21 @@ class Query {
   }
   Query& Bind(int index, const std::optional<std::int64_t>& number) {
     if (number) return Bind(index, *number);
-    sqlite3_bind_null(statement_, index);
+    Check(sqlite3_bind_null(statement_, index));
     return *this;
   }
   Query& Bind(int index, const std::optional<std::string>& text) {
     if (text) return Bind(index, std::string_view(*text));
-    sqlite3_bind_null(statement_, index);
+    Check(sqlite3_bind_null(statement_, index));
     return *this;
   }
-  // SQLITE_ROW, SQLITE_DONE or an error code.
-  int Step() { return sqlite3_step(statement_); }
+  // SQLITE_ROW, SQLITE_DONE or an error code. A value refused at binding (too big, say) would
+  // leave its parameter NULL, so the statement is not run at all.
+  int Step() { return bindResult_ != SQLITE_OK ? bindResult_ : sqlite3_step(statement_); }
 
-  [[nodiscard]] std::int64_t Int(int column) const { return sqlite3_column_int64(statement_, column); }
+  [[nodiscard]] std::int64_t Int(int column) const {
+    return sqlite3_column_int64(statement_, column);
+  }
   [[nodiscard]] std::uint64_t Player(int column) const {
     return std::bit_cast<std::uint64_t>(Int(column));
   }
@@ -69,7 +72,12 @@ class Query {
   }
 
  private:
+  void Check(int result) {
+    if (result != SQLITE_OK && bindResult_ == SQLITE_OK) bindResult_ = result;
+  }
+
   sqlite3_stmt* statement_;
+  int bindResult_ = SQLITE_OK;
 };
 
 constexpr const char* kSchemaV1 = R"sql(
@@ -149,6 +157,12 @@ bool Store::Fail(const char* what) {
   return false;
 }
 
+bool Store::Fail(const char* what, int result) {
+  // A refused bind leaves no message on the connection; the code says what went wrong.
+  lastError_ = std::string(what) + ": " + sqlite3_errstr(result);
+  return false;
+}
+
 Status Store::Open(const std::string& path) {
   Close();
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
@@ -158,6 +172,7 @@ Status Store::Open(const std::string& path) {
     return Status::Error(path + ": " + lastError_);
   }
   sqlite3_busy_timeout(db_, 5000);
+  sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, kMaxValueBytes);
   // WAL keeps the file whole through a crash; FULL makes every answered write durable.
   if (!Execute("PRAGMA journal_mode = WAL") || !Execute("PRAGMA synchronous = FULL") ||
       !Execute("PRAGMA foreign_keys = ON") || !Migrate()) {
@@ -206,6 +221,14 @@ bool Store::Migrate() {
   return Execute("COMMIT");
 }
 
+bool Store::Done(int result, const char* what) {
+  if (result == SQLITE_DONE) return true;
+  // Errors of sqlite3_step leave their message on the connection; refused binds do not.
+  return result == SQLITE_TOOBIG || result == SQLITE_RANGE || result == SQLITE_NOMEM
+             ? Fail(what, result)
+             : Fail(what);
+}
+
 sqlite3_stmt* Store::Prepare(const char* sql) {
   auto it = statements_.find(sql);
   if (it != statements_.end()) return it->second;
@@ -227,8 +250,9 @@ void Store::Rollback() {
 }
 
 std::optional<PlayerRecord> Store::FindPlayerByCustomId(std::string_view customId, bool& ok) {
-  Query q(Prepare("SELECT id, custom_id, display_name, avatar_url, created_ms, last_login_ms "
-                  "FROM players WHERE custom_id = ?1"));
+  Query q(
+      Prepare("SELECT id, custom_id, display_name, avatar_url, created_ms, last_login_ms "
+              "FROM players WHERE custom_id = ?1"));
   ok = q.Valid();
   if (!ok) return std::nullopt;
   q.Bind(1, customId);
@@ -239,8 +263,9 @@ std::optional<PlayerRecord> Store::FindPlayerByCustomId(std::string_view customI
 }
 
 std::optional<PlayerRecord> Store::FindPlayer(std::uint64_t id, bool& ok) {
-  Query q(Prepare("SELECT id, custom_id, display_name, avatar_url, created_ms, last_login_ms "
-                  "FROM players WHERE id = ?1"));
+  Query q(
+      Prepare("SELECT id, custom_id, display_name, avatar_url, created_ms, last_login_ms "
+              "FROM players WHERE id = ?1"));
   ok = q.Valid();
   if (!ok) return std::nullopt;
   q.BindPlayer(1, id);
@@ -261,18 +286,22 @@ bool Store::PlayerIdTaken(std::uint64_t id, bool& ok) {
 }
 
 bool Store::InsertPlayer(const PlayerRecord& player) {
-  Query q(Prepare("INSERT INTO players (id, custom_id, display_name, name_key, avatar_url, "
-                  "created_ms, last_login_ms) VALUES (?1, ?2, NULL, NULL, NULL, ?3, ?4)"));
+  Query q(
+      Prepare("INSERT INTO players (id, custom_id, display_name, name_key, avatar_url, "
+              "created_ms, last_login_ms) VALUES (?1, ?2, NULL, NULL, NULL, ?3, ?4)"));
   if (!q.Valid()) return false;
-  q.BindPlayer(1, player.id).Bind(2, player.customId).Bind(3, player.createdMs).Bind(4, player.lastLoginMs);
-  return q.Step() == SQLITE_DONE || Fail("insert player");
+  q.BindPlayer(1, player.id)
+      .Bind(2, player.customId)
+      .Bind(3, player.createdMs)
+      .Bind(4, player.lastLoginMs);
+  return Done(q.Step(), "insert player");
 }
 
 bool Store::SetLastLogin(std::uint64_t id, std::int64_t ms) {
   Query q(Prepare("UPDATE players SET last_login_ms = ?2 WHERE id = ?1"));
   if (!q.Valid()) return false;
   q.BindPlayer(1, id).Bind(2, ms);
-  return q.Step() == SQLITE_DONE || Fail("last login");
+  return Done(q.Step(), "last login");
 }
 
 bool Store::SetDisplayName(std::uint64_t id, std::string_view name, std::string_view nameKey,
@@ -283,18 +312,27 @@ bool Store::SetDisplayName(std::uint64_t id, std::string_view name, std::string_
   q.BindPlayer(1, id).Bind(2, name).Bind(3, nameKey);
   const int rc = q.Step();
   if (rc == SQLITE_DONE) return true;
-  if (sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_UNIQUE) {
+  if (rc == SQLITE_CONSTRAINT && sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_UNIQUE) {
     taken = true;
     return false;
   }
-  return Fail("display name");
+  return Done(rc, "display name");
 }
 
 bool Store::SetAvatarUrl(std::uint64_t id, const std::optional<std::string>& url) {
   Query q(Prepare("UPDATE players SET avatar_url = ?2 WHERE id = ?1"));
   if (!q.Valid()) return false;
   q.BindPlayer(1, id).Bind(2, url);
-  return q.Step() == SQLITE_DONE || Fail("avatar url");
+  return Done(q.Step(), "avatar url");
+}
+
+bool Store::LoadProfiles(const std::function<void(std::uint64_t, std::optional<std::string>,
+                                                  std::optional<std::string>)>& each) {
+  Query q(Prepare("SELECT id, display_name, avatar_url FROM players"));
+  if (!q.Valid()) return false;
+  int rc;
+  while ((rc = q.Step()) == SQLITE_ROW) each(q.Player(0), q.OptionalText(1), q.OptionalText(2));
+  return rc == SQLITE_DONE || Fail("load profiles");
 }
 
 bool Store::LoadStatistics(std::vector<StatisticState>& out) {
@@ -308,19 +346,24 @@ bool Store::LoadStatistics(std::vector<StatisticState>& out) {
 }
 
 bool Store::SaveStatistic(const StatisticState& state) {
-  Query q(Prepare("INSERT INTO statistics (name, version, version_started_ms, next_reset_ms) "
-                  "VALUES (?1, ?2, ?3, ?4) ON CONFLICT (name) DO UPDATE SET "
-                  "version = excluded.version, version_started_ms = excluded.version_started_ms, "
-                  "next_reset_ms = excluded.next_reset_ms"));
+  Query q(
+      Prepare("INSERT INTO statistics (name, version, version_started_ms, next_reset_ms) "
+              "VALUES (?1, ?2, ?3, ?4) ON CONFLICT (name) DO UPDATE SET "
+              "version = excluded.version, version_started_ms = excluded.version_started_ms, "
+              "next_reset_ms = excluded.next_reset_ms"));
   if (!q.Valid()) return false;
-  q.Bind(1, state.name).Bind(2, state.version).Bind(3, state.versionStartedMs).Bind(4, state.nextResetMs);
-  return q.Step() == SQLITE_DONE || Fail("save statistic");
+  q.Bind(1, state.name)
+      .Bind(2, state.version)
+      .Bind(3, state.versionStartedMs)
+      .Bind(4, state.nextResetMs);
+  return Done(q.Step(), "save statistic");
 }
 
 bool Store::LoadValues(std::string_view statistic, std::int64_t version,
                        const std::function<void(const StoredValue&)>& each) {
-  Query q(Prepare("SELECT player, value, reached_ms FROM statistic_values "
-                  "WHERE statistic = ?1 AND version = ?2"));
+  Query q(
+      Prepare("SELECT player, value, reached_ms FROM statistic_values "
+              "WHERE statistic = ?1 AND version = ?2"));
   if (!q.Valid()) return false;
   q.Bind(1, statistic).Bind(2, version);
   int rc;
@@ -330,8 +373,9 @@ bool Store::LoadValues(std::string_view statistic, std::int64_t version,
 
 std::optional<StoredValue> Store::FindValue(std::string_view statistic, std::int64_t version,
                                             std::uint64_t player, bool& ok) {
-  Query q(Prepare("SELECT player, value, reached_ms FROM statistic_values "
-                  "WHERE statistic = ?1 AND version = ?2 AND player = ?3"));
+  Query q(
+      Prepare("SELECT player, value, reached_ms FROM statistic_values "
+              "WHERE statistic = ?1 AND version = ?2 AND player = ?3"));
   ok = q.Valid();
   if (!ok) return std::nullopt;
   q.Bind(1, statistic).Bind(2, version).BindPlayer(3, player);
@@ -342,35 +386,45 @@ std::optional<StoredValue> Store::FindValue(std::string_view statistic, std::int
 }
 
 bool Store::SaveValue(std::string_view statistic, std::int64_t version, const StoredValue& value) {
-  Query q(Prepare("INSERT INTO statistic_values (statistic, version, player, value, reached_ms) "
-                  "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (statistic, version, player) DO UPDATE "
-                  "SET value = excluded.value, reached_ms = excluded.reached_ms"));
+  Query q(
+      Prepare("INSERT INTO statistic_values (statistic, version, player, value, reached_ms) "
+              "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (statistic, version, player) DO UPDATE "
+              "SET value = excluded.value, reached_ms = excluded.reached_ms"));
   if (!q.Valid()) return false;
-  q.Bind(1, statistic).Bind(2, version).BindPlayer(3, value.player).Bind(4, value.value).Bind(5, value.reachedMs);
-  return q.Step() == SQLITE_DONE || Fail("save value");
+  q.Bind(1, statistic)
+      .Bind(2, version)
+      .BindPlayer(3, value.player)
+      .Bind(4, value.value)
+      .Bind(5, value.reachedMs);
+  return Done(q.Step(), "save value");
 }
 
 bool Store::DeletePlayerValues(std::uint64_t player) {
   Query q(Prepare("DELETE FROM statistic_values WHERE player = ?1"));
   if (!q.Valid()) return false;
   q.BindPlayer(1, player);
-  return q.Step() == SQLITE_DONE || Fail("delete values");
+  return Done(q.Step(), "delete values");
 }
 
 bool Store::InsertBan(BanRecord& ban) {
-  Query q(Prepare("INSERT INTO bans (player_id, reason, created_ms, expires_ms, active) "
-                  "VALUES (?1, ?2, ?3, ?4, ?5)"));
+  Query q(
+      Prepare("INSERT INTO bans (player_id, reason, created_ms, expires_ms, active) "
+              "VALUES (?1, ?2, ?3, ?4, ?5)"));
   if (!q.Valid()) return false;
-  q.Bind(1, ban.playerId).Bind(2, ban.reason).Bind(3, ban.createdMs).Bind(4, ban.expiresMs)
+  q.Bind(1, ban.playerId)
+      .Bind(2, ban.reason)
+      .Bind(3, ban.createdMs)
+      .Bind(4, ban.expiresMs)
       .Bind(5, std::int64_t{ban.active ? 1 : 0});
-  if (q.Step() != SQLITE_DONE) return Fail("insert ban");
+  if (!Done(q.Step(), "insert ban")) return false;
   ban.id = sqlite3_last_insert_rowid(db_);
   return true;
 }
 
 bool Store::LoadActiveBans(std::vector<BanRecord>& out) {
-  Query q(Prepare("SELECT id, player_id, reason, created_ms, expires_ms, active FROM bans "
-                  "WHERE active = 1 ORDER BY id"));
+  Query q(
+      Prepare("SELECT id, player_id, reason, created_ms, expires_ms, active FROM bans "
+              "WHERE active = 1 ORDER BY id"));
   if (!q.Valid()) return false;
   int rc;
   while ((rc = q.Step()) == SQLITE_ROW) out.push_back(ReadBan(q));
@@ -378,8 +432,9 @@ bool Store::LoadActiveBans(std::vector<BanRecord>& out) {
 }
 
 bool Store::BansOf(std::string_view playerId, std::vector<BanRecord>& out) {
-  Query q(Prepare("SELECT id, player_id, reason, created_ms, expires_ms, active FROM bans "
-                  "WHERE player_id = ?1 ORDER BY id"));
+  Query q(
+      Prepare("SELECT id, player_id, reason, created_ms, expires_ms, active FROM bans "
+              "WHERE player_id = ?1 ORDER BY id"));
   if (!q.Valid()) return false;
   q.Bind(1, playerId);
   int rc;
@@ -391,7 +446,7 @@ bool Store::DeactivateBan(std::int64_t banId) {
   Query q(Prepare("UPDATE bans SET active = 0 WHERE id = ?1"));
   if (!q.Valid()) return false;
   q.Bind(1, banId);
-  return q.Step() == SQLITE_DONE || Fail("revoke ban");
+  return Done(q.Step(), "revoke ban");
 }
 
 }  // namespace qm::backend

@@ -52,6 +52,8 @@ class Store {
  public:
   // The schema version this build writes; older files are migrated on open.
   static constexpr int kSchemaVersion = 1;
+  // No text or blob the back-end stores comes near this; a larger one is refused, not truncated.
+  static constexpr int kMaxValueBytes = 1'000'000;
 
   Store() = default;
   ~Store();
@@ -66,7 +68,8 @@ class Store {
   [[nodiscard]] bool Commit();
   void Rollback();
 
-  [[nodiscard]] std::optional<PlayerRecord> FindPlayerByCustomId(std::string_view customId, bool& ok);
+  [[nodiscard]] std::optional<PlayerRecord> FindPlayerByCustomId(std::string_view customId,
+                                                                 bool& ok);
   [[nodiscard]] std::optional<PlayerRecord> FindPlayer(std::uint64_t id, bool& ok);
   [[nodiscard]] bool PlayerIdTaken(std::uint64_t id, bool& ok);
   [[nodiscard]] bool InsertPlayer(const PlayerRecord& player);
@@ -75,6 +78,10 @@ class Store {
   [[nodiscard]] bool SetDisplayName(std::uint64_t id, std::string_view name,
                                     std::string_view nameKey, bool& taken);
   [[nodiscard]] bool SetAvatarUrl(std::uint64_t id, const std::optional<std::string>& url);
+  // Every player's id, display name and avatar URL.
+  [[nodiscard]] bool LoadProfiles(
+      const std::function<void(std::uint64_t, std::optional<std::string>,
+                               std::optional<std::string>)>& each);
 
   [[nodiscard]] bool LoadStatistics(std::vector<StatisticState>& out);
   [[nodiscard]] bool SaveStatistic(const StatisticState& state);
@@ -99,6 +106,9 @@ class Store {
   [[nodiscard]] bool Execute(const char* sql);
   [[nodiscard]] bool Migrate();
   bool Fail(const char* what);
+  bool Fail(const char* what, int result);
+  // True for SQLITE_DONE; otherwise records what failed.
+  bool Done(int result, const char* what);
 
   sqlite3* db_ = nullptr;
   std::unordered_map<const char*, sqlite3_stmt*> statements_;

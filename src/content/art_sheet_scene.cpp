@@ -20,7 +20,6 @@ constexpr int kGap = 6;           // between cells of a row
 constexpr int kRowGap = 3;        // between rows
 constexpr int kLabelHeight = 10;  // a line of the font with its descenders
 constexpr int kGlyphGap = 1;      // the font's space after each glyph
-constexpr float kPixel = 0.01f;   // world units per game pixel
 const Color kBackground{0.10f, 0.09f, 0.15f, 1};
 const Color kLabelColor{0.75f, 0.80f, 0.86f, 1};
 
@@ -73,7 +72,7 @@ void BuildArtSheetScene(Engine& engine) {
 
   GameObject& cameraObject = engine.CreateObject("Main Camera");
   cameraObject.SetTag("MainCamera");
-  cameraObject.transform().SetLocalPosition({width * kPixel / 2, height * kPixel / 2, -10});
+  cameraObject.transform().SetLocalPosition({width * kWorldUnitsPerPixel / 2, height * kWorldUnitsPerPixel / 2, -10});
   cameraObject.AddComponent<Camera>(CameraDef{.backgroundColor = kBackground});
   cameraObject.AddComponent<PixelPerfectCamera>(
       PixelPerfectCameraDef{.refResolutionX = width, .refResolutionY = height});
@@ -109,12 +108,12 @@ void BuildArtSheetScene(Engine& engine) {
     GameObject& picture = engine.CreateObject(sprite->name);
     const Vec2 pivot = sprite->pivotPixels();
     picture.transform().SetLocalPosition(
-        {(x + pivot.x) * kPixel, (rowTop - sprite->height + pivot.y) * kPixel, 0});
+        {(x + pivot.x) * kWorldUnitsPerPixel, (rowTop - sprite->height + pivot.y) * kWorldUnitsPerPixel, 0});
     picture.AddComponent<SpriteRenderer>(
         SpriteRendererDef{.sprite = sprite, .sortingLayer = "Level"});
 
     GameObject& label = engine.CreateObject(sprite->name + " label");
-    label.transform().SetLocalPosition({x * kPixel, (rowTop - cellHeight + 3) * kPixel, 0});
+    label.transform().SetLocalPosition({x * kWorldUnitsPerPixel, (rowTop - cellHeight + 3) * kWorldUnitsPerPixel, 0});
     label.AddComponent<PixelText>();
     label.AddComponent<SheetLabel>(sprite->name);
 

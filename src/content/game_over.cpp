@@ -119,7 +119,7 @@ const Sprite* KeyboardPicture(Engine& engine, int highlighted) {
   constexpr Pixel kFill = PackPixel(0x26, 0x2B, 0x44);   // navy-shadow
   constexpr Pixel kBar = PackPixel(0x5A, 0x69, 0x88);    // slate
   std::vector<Pixel> pixels(size_t(kPictureWidth) * size_t(kPictureHeight), kFill);
-  const int barCentre = int(std::lround((kPictureHalfHeight - kEntryY[highlighted]) * 100));
+  const int barCentre = int(std::lround((kPictureHalfHeight - kEntryY[highlighted]) * kPixelsPerWorldUnit));
   for (int y = 0; y < kPictureHeight; ++y) {
     for (int x = 0; x < kPictureWidth; ++x) {
       Pixel& p = pixels[size_t(y) * size_t(kPictureWidth) + size_t(x)];
@@ -178,7 +178,7 @@ GameObject& BuildMenuButton(Engine& engine, GameObject& parent, const char* name
   GameObject& o = Child(engine, label, "Button", {});
   o.SetLayer(kUiLayer);
   const float width =
-      (labelPicture ? static_cast<float>(labelPicture->width) / 100.0f : 0.3f) + kButtonPadding;
+      (labelPicture ? PixelsToWorld(static_cast<float>(labelPicture->width)) : 0.3f) + kButtonPadding;
   AddSprite(o, FindSprite(engine, "Button_Background"), kContentOrder, SpriteDrawMode::Sliced,
             {width, kButtonHeight});
   o.AddComponent<BoxCollider2D>(Vec2{width, kButtonHeight});

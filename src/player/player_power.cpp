@@ -29,12 +29,10 @@ constexpr int kShakePowerLevel = 2;            // at or below: shake and vibrate
 constexpr float kBeamParticlesPerUnit = 25;    // per world unit of half the beam's length
 constexpr int kPickupLineFrames = 10;          // long enough for the drops to see it
 constexpr int kHyperSpeedPoints = 1000;
-constexpr float kPixel = 0.01f;        // world units
 constexpr float kTrailProbe = 0.02f;   // world units below the trail point
 constexpr float kTrailLift = 0.0075f;  // lifts a contact just below a pixel line onto it
 constexpr int kTrailPixelsPerStep = 5;
 
-float SnapDown(float v) { return std::floor(v * 100) / 100; }
 
 HyperSpeedUI* HyperSpeedButton() {
   GameManager* game = GameManager::instance.get();
@@ -157,7 +155,7 @@ Routine Player::TeleportPickupLine(Vec3 startPos, Vec3 endPos) {
   line.transform().SetPosition(startPos);
   // The line's art is one pixel along its y axis, its pivot at the start end.
   const Vec3 path = endPos - startPos;
-  line.transform().SetLocalScale({10, path.Length() * 100, 1});
+  line.transform().SetLocalScale({10, path.Length() * kPixelsPerWorldUnit, 1});
   const float degrees = std::atan2(-path.x, path.y) * mathf::kRad2Deg;
   line.transform().SetRotation(Quat::Euler(0, 0, degrees));
   for (int i = 1; i <= kPickupLineFrames; ++i) co_await EndOfFrame{};
@@ -230,7 +228,7 @@ void Player::DeactivateHyperSpeed() {
 void Player::TrailPixelGeneration() {
   const Vec3 offset = trailStartPos ? trailStartPos->transform().localPosition() : Vec3{};
   const Vec3 p = transform().position() + offset;
-  trailPixelPlacement = {SnapDown(p.x), p.y, p.z};
+  trailPixelPlacement = {SnapToPixel(p.x), p.y, p.z};
   // No trail while rising in a spin.
   if (!onGround && attacking) {
     lastTrailPixelPlacement = trailPixelPlacement;
@@ -240,10 +238,10 @@ void Player::TrailPixelGeneration() {
   const auto hit =
       world ? world->Raycast(p.xy(), {0, -1}, kTrailProbe, TrailLayerCheck) : std::nullopt;
   if (hit && trailParticles) {
-    lastTrailPixelPlacement.y = SnapDown(hit->point.y + kTrailLift);
+    lastTrailPixelPlacement.y = SnapToPixel(hit->point.y + kTrailLift);
     for (int i = 0; i < kTrailPixelsPerStep; ++i) {
       if (lastTrailPixelPlacement.x >= trailPixelPlacement.x) break;
-      lastTrailPixelPlacement.x += kPixel;
+      lastTrailPixelPlacement.x += kWorldUnitsPerPixel;
       if (TrailPixel* pixel = trailParticles->GetObject().GetComponent<TrailPixel>()) {
         pixel->StartTrail(lastTrailPixelPlacement);
       }

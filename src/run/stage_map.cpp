@@ -10,7 +10,6 @@ namespace qm {
 namespace {
 
 constexpr int kTilePixels = 16;
-constexpr float kWorldUnitsPerPixel = 0.01f;
 // Large enough for any stage; small enough that a corrupt size cannot ask for gigabytes.
 constexpr int kMaxCells = 1 << 20;
 // What one drop may pay: more points than the score display holds, or more power than a

@@ -16,7 +16,7 @@ void PlayerSpriteCorrection::onFrame() {
   GameObject* parent = gameObject().parent();
   if (!parent || !GroundCheck || !GroundCheck->IsGrounded()) return;
   const Vec3 p = parent->transform().position();
-  transform().SetPosition({p.x, std::floor(p.y * 100) / 100 + offsetY, p.z});
+  transform().SetPosition({p.x, SnapToPixel(p.y) + offsetY, p.z});
 }
 
 }  // namespace qm

@@ -25,7 +25,7 @@ void LeaveTrailPixels(const ParticleSystem& ps, const GameObject& other,
   if (!trailParticles || !game || game->gameState() != GameState::Running) return;
   for (const ParticleCollisionEvent& e : events) {
     const Vec3 hit = e.intersection;
-    const Vec3 snapped{std::floor(hit.x * 100) / 100, std::floor(hit.y * 100) / 100, hit.z};
+    const Vec3 snapped{SnapToPixel(hit.x), SnapToPixel(hit.y), hit.z};
     if (TrailPixel* pixel = trailParticles->GetObject().GetComponent<TrailPixel>()) {
       pixel->StartTrail(snapped);
     }

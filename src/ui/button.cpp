@@ -37,7 +37,7 @@ void Button::onStart() {
   }
   if (sr) {
     if (text && text->sprite()) {
-      const float width = static_cast<float>(text->sprite()->width) / 100.0f + padding;
+      const float width = PixelsToWorld(static_cast<float>(text->sprite()->width)) + padding;
       sr->SetSize({width, sr->size().y});
     } else {
       Log::Warning("ui",

@@ -1,5 +1,7 @@
 #include "ui/char_loader.h"
 
+#include "platform/core/utf8.h"
+
 #include <string_view>
 
 #include "ui/character.h"
@@ -9,22 +11,6 @@ namespace {
 
 constexpr std::string_view kGlyphPrefix = "Char_";
 
-// UTF-8 of one 16-bit character into buf; returns the byte count.
-size_t EncodeUtf8(char16_t c, char (&buf)[3]) {
-  if (c < 0x80) {
-    buf[0] = static_cast<char>(c);
-    return 1;
-  }
-  if (c < 0x800) {
-    buf[0] = static_cast<char>(0xC0 | (c >> 6));
-    buf[1] = static_cast<char>(0x80 | (c & 0x3F));
-    return 2;
-  }
-  buf[0] = static_cast<char>(0xE0 | (c >> 12));
-  buf[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-  buf[2] = static_cast<char>(0x80 | (c & 0x3F));
-  return 3;
-}
 
 }  // namespace
 
@@ -40,8 +26,8 @@ void CharLoader::onCreate() {
 }
 
 const Sprite* CharLoader::GetChar(char16_t character) const {
-  char utf8[3];
-  const std::string_view glyph(utf8, EncodeUtf8(character, utf8));
+  char utf8[4];
+  const std::string_view glyph(utf8, utf8::Encode(character, utf8));
   for (const Sprite* s : characters) {
     const std::string_view name = s->name;
     if (name.size() == kGlyphPrefix.size() + glyph.size() && name.starts_with(kGlyphPrefix) &&
@@ -53,8 +39,8 @@ const Sprite* CharLoader::GetChar(char16_t character) const {
 }
 
 int CharLoader::GetPixelWidth(char16_t character) const {
-  char utf8[3];
-  const std::string_view wanted(utf8, EncodeUtf8(character, utf8));
+  char utf8[4];
+  const std::string_view wanted(utf8, utf8::Encode(character, utf8));
   for (const CharSpacing& row : charSpacings) {
     if (row.character == wanted) return row.pixelWidth + 1;
   }

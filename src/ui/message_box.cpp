@@ -32,9 +32,9 @@ void MessageBox::ShowWindow() {
   for (Ref<MessageBoxButton>& b : buttons) {
     if (b) buttonsWidth += b->GetButtonSize();
   }
-  float width = message.x / 100.0f + emptyWindowSize.x;
+  float width = PixelsToWorld(message.x) + emptyWindowSize.x;
   if (buttonsWidth > width) width = buttonsWidth + padding.horizontal;
-  const float height = buttonRowHeight + message.y / 100.0f + emptyWindowSize.y;
+  const float height = buttonRowHeight + PixelsToWorld(message.y) + emptyWindowSize.y;
   messageWindow->SetSize({width, height});
   // With buttons the message sits half a button row above the centre.
   if (messageWindowText)

@@ -34,7 +34,7 @@ void MessageBoxButton::SetButtonSize() {
   const Vec2 background = buttonBackground->size();
   if (spriteMask) {
     Transform& mask = spriteMask->transform();
-    mask.SetLocalScale({background.x * 100.0f, background.y * 100.0f, 0});
+    mask.SetLocalScale({background.x * kPixelsPerWorldUnit, background.y * kPixelsPerWorldUnit, 0});
     const Vec3 p = mask.localPosition();
     mask.SetLocalPosition({-0.5f * background.x, p.y, p.z});
   }
@@ -44,8 +44,8 @@ void MessageBoxButton::SetButtonSize() {
 void MessageBoxButton::ChangeText() {
   if (sr) sr->SetSprite(buttonText);
   if (col2D && buttonText) {
-    col2D->SetSize({static_cast<float>(buttonText->width) / 100.0f + 0.02f,
-                    static_cast<float>(buttonText->height) / 100.0f + 0.02f});
+    col2D->SetSize({PixelsToWorld(static_cast<float>(buttonText->width)) + 0.02f,
+                    PixelsToWorld(static_cast<float>(buttonText->height)) + 0.02f});
   }
 }
 

@@ -1,5 +1,7 @@
 #include "ui/pixel_text.h"
 
+#include "platform/core/utf8.h"
+
 #include <cmath>
 
 #include "audio/sounds.h"
@@ -11,41 +13,13 @@ namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
 
-// Calls fn for every 16-bit character of UTF-8 text, without building a string.
+// Calls fn for every 16-bit character of UTF-8 text, without building a string: the font has
+// no glyph past the 16-bit range, so those show as the replacement mark.
 template <class Fn>
 void ForEachUtf16(std::string_view s, Fn&& fn) {
-  size_t i = 0;
-  while (i < s.size()) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    size_t length = 0;
-    uint32_t cp = 0;
-    if (b0 < 0x80) {
-      length = 1;
-      cp = b0;
-    } else if ((b0 & 0xE0) == 0xC0) {
-      length = 2;
-      cp = b0 & 0x1F;
-    } else if ((b0 & 0xF0) == 0xE0) {
-      length = 3;
-      cp = b0 & 0x0F;
-    } else if ((b0 & 0xF8) == 0xF0) {
-      length = 4;
-      cp = b0 & 0x07;
-    }
-    bool valid = length != 0 && i + length <= s.size();
-    for (size_t k = 1; valid && k < length; ++k) {
-      const auto b = static_cast<unsigned char>(s[i + k]);
-      if ((b & 0xC0) != 0x80) valid = false;
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    if (!valid) {
-      fn(kReplacement);
-      ++i;
-      continue;
-    }
+  utf8::ForEachCodePoint(s, [&](char32_t cp) {
     fn(cp > 0xFFFF ? kReplacement : static_cast<char16_t>(cp));
-    i += length;
-  }
+  });
 }
 
 }  // namespace
@@ -100,7 +74,7 @@ void PixelText::AddChar(char16_t chr, Color color) {
   Character* c = loader->GetChar(chr, &gameObject(), curCursorPos);
   if (!c) return;
   c->SetColor(color);
-  curCursorPos.x += static_cast<float>(c->pixelWidth) / 100.0f;
+  curCursorPos.x += PixelsToWorld(static_cast<float>(c->pixelWidth));
   chars.push_back(c);
   text.push_back(chr);
 }
@@ -108,7 +82,7 @@ void PixelText::AddChar(char16_t chr, Color color) {
 void PixelText::RemoveLastChar() {
   if (chars.empty()) return;
   Character* c = chars.back();
-  curCursorPos.x -= static_cast<float>(c->pixelWidth) / 100.0f;
+  curCursorPos.x -= PixelsToWorld(static_cast<float>(c->pixelWidth));
   chars.pop_back();
   if (CharLoader* loader = CharLoader::instance.get()) {
     c->gameObject().SetParent(&loader->gameObject(), /*worldPositionStays=*/false);
@@ -137,18 +111,7 @@ void PixelText::SetSoringLayer(std::string_view layerName) {
 std::string PixelText::Utf8Text() const {
   std::string out;
   out.reserve(text.size());
-  for (char16_t c : text) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
+  for (char16_t c : text) utf8::Append(c, out);
   return out;
 }
 

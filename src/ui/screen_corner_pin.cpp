@@ -8,7 +8,6 @@
 namespace qm {
 namespace {
 
-constexpr float kUnitsPerGamePixel = 0.01f;
 
 const PixelPerfectCamera* MainPixelCamera(const Engine& engine) {
   const Camera* cam = Camera::main(engine);
@@ -49,10 +48,10 @@ std::optional<Vec3> ScreenCornerPin::CornerPosition() const {
   }
   const bool isLeft = corner == ScreenCorner::TopLeft || corner == ScreenCorner::BottomLeft;
   const bool isTop = corner == ScreenCorner::TopLeft || corner == ScreenCorner::TopRight;
-  const float x = isLeft ? (-halfW + left) * kUnitsPerGamePixel + margin.x
-                         : (halfW - right) * kUnitsPerGamePixel - margin.x;
-  const float y = isTop ? (halfH - top) * kUnitsPerGamePixel - margin.y
-                        : (-halfH + bottom) * kUnitsPerGamePixel + margin.y;
+  const float x = isLeft ? (-halfW + left) * kWorldUnitsPerPixel + margin.x
+                         : (halfW - right) * kWorldUnitsPerPixel - margin.x;
+  const float y = isTop ? (halfH - top) * kWorldUnitsPerPixel - margin.y
+                        : (-halfH + bottom) * kWorldUnitsPerPixel + margin.y;
   return Vec3{x, y, transform().localPosition().z};
 }
 

@@ -1,6 +1,6 @@
-#include <fstream>
-
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include "backend_service.h"
 #include "backend_test_support.h"
@@ -17,10 +17,11 @@ std::string Write(const TempDir& dir, const std::string& name, const std::string
 TEST(BackendConfig, DefaultsAreTheFourMaxBoards) {
   const auto stats = DefaultStatistics();
   ASSERT_EQ(stats.size(), 4u);
-  const std::pair<const char*, ResetPeriod> expected[] = {{"DailyLeaderboard", ResetPeriod::Day},
-                                                          {"WeeklyLeaderboard", ResetPeriod::Week},
-                                                          {"MonthlyLeaderboard", ResetPeriod::Month},
-                                                          {"AllTimeLeaderboard", ResetPeriod::Never}};
+  const std::pair<const char*, ResetPeriod> expected[] = {
+      {"DailyLeaderboard", ResetPeriod::Day},
+      {"WeeklyLeaderboard", ResetPeriod::Week},
+      {"MonthlyLeaderboard", ResetPeriod::Month},
+      {"AllTimeLeaderboard", ResetPeriod::Never}};
   for (std::size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(stats[i].name, expected[i].first);
     EXPECT_EQ(stats[i].reset, expected[i].second);
@@ -37,6 +38,12 @@ TEST(BackendConfig, LoadsAFileWithStatisticsLimitsAndKeyFile) {
     "adminKeyFile": ")" + key + R"(",
     "rateLimit": {"requests": 20, "windowSeconds": 30},
     "ticketLifetimeSeconds": 600,
+    "loginRateLimit": {"requests": 5, "windowSeconds": 10},
+    "maxSessionsPerPlayer": 4,
+    "maxConnections": 300,
+    "maxConnectionsPerAddress": 20,
+    "idleTimeoutSeconds": 2,
+    "requestTimeoutSeconds": 3,
     "statistics": [{"name": "Best", "aggregation": "Sum", "reset": "Hour"}]
   })");
   BackendConfig config;
@@ -48,6 +55,13 @@ TEST(BackendConfig, LoadsAFileWithStatisticsLimitsAndKeyFile) {
   EXPECT_EQ(config.rateLimitRequests, 20);
   EXPECT_EQ(config.rateLimitWindowSeconds, 30);
   EXPECT_EQ(config.ticketLifetimeSeconds, 600);
+  EXPECT_EQ(config.loginRateLimitRequests, 5);
+  EXPECT_EQ(config.loginRateLimitWindowSeconds, 10);
+  EXPECT_EQ(config.maxSessionsPerPlayer, 4);
+  EXPECT_EQ(config.maxConnections, 300);
+  EXPECT_EQ(config.maxConnectionsPerAddress, 20);
+  EXPECT_EQ(config.idleTimeoutSeconds, 2);
+  EXPECT_EQ(config.requestTimeoutSeconds, 3);
   ASSERT_EQ(config.statistics.size(), 1u);
   EXPECT_EQ(config.statistics[0].aggregation, Aggregation::Sum);
   EXPECT_EQ(config.statistics[0].reset, ResetPeriod::Hour);
@@ -67,6 +81,9 @@ TEST(BackendConfig, BadFilesNameTheFileAndThePlaceAndChangeNothing) {
       {R"({"statistics": [{"name": "A"}, {"name": "A"}]})", "statistics[1].name"},
       {R"({"rateLimit": {"requests": -1}})", "rateLimit.requests"},
       {R"({"adminKeyFile": "/nonexistent/key"})", "/nonexistent/key"},
+      {R"({"threads": 1e400})", "too large"},
+      {R"({"maxConnections": 0})", "maxConnections"},
+      {R"({"loginRateLimit": {"requests": 1.5}})", "loginRateLimit.requests"},
   };
   for (const auto& c : cases) {
     const std::string path = Write(dir, "bad.json", c.text);

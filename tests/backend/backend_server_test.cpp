@@ -1,7 +1,7 @@
+#include <sqlite3.h>
+
 #include <fstream>
 #include <thread>
-
-#include <sqlite3.h>
 
 #include "backend_test_support.h"
 
@@ -32,7 +32,8 @@ class BackendServerTest : public BackendFixture {
                          login.ticket);
   }
   Answer Rename(const Login& login, const std::string& name) {
-    return client_->Call("/Client/UpdateUserTitleDisplayName", {{"DisplayName", name}}, login.ticket);
+    return client_->Call("/Client/UpdateUserTitleDisplayName", {{"DisplayName", name}},
+                         login.ticket);
   }
 };
 
@@ -48,10 +49,11 @@ TEST_F(BackendServer, NewCustomIdWithoutCreateAccountIsAccountNotFound) {
 }
 
 TEST_F(BackendServer, CreateAccountMakesOneAccountWithoutProfileUntilNamed) {
-  const json request = {{"CustomId", "device-1"},
-                        {"CreateAccount", true},
-                        {"InfoRequestParameters",
-                         {{"GetPlayerProfile", true}, {"ProfileConstraints", {{"ShowDisplayName", true}}}}}};
+  const json request = {
+      {"CustomId", "device-1"},
+      {"CreateAccount", true},
+      {"InfoRequestParameters",
+       {{"GetPlayerProfile", true}, {"ProfileConstraints", {{"ShowDisplayName", true}}}}}};
   const Answer first = client_->Call("/Client/LoginWithCustomID", request);
   ASSERT_EQ(first.status, 200) << first.body.dump();
   EXPECT_TRUE(first.Data()["NewlyCreated"].get<bool>());
@@ -76,15 +78,17 @@ TEST_F(BackendServer, CreateAccountMakesOneAccountWithoutProfileUntilNamed) {
 TEST_F(BackendServer, FourStatisticsReadBackOnBothBoardsWithProfiles) {
   const Login me = LoginAs("device-me");
   ASSERT_EQ(Rename(me, "Glimmet").status, 200);
-  ASSERT_EQ(client_->Call("/Client/UpdateAvatarUrl", {{"ImageUrl", "E64D17,3BE617,1"}}, me.ticket).status, 200);
-  const Answer posted = client_->Call(
-      "/Client/UpdatePlayerStatistics",
-      {{"Statistics",
-        {{{"StatisticName", "AllTimeLeaderboard"}, {"Value", 4200}},
-         {{"StatisticName", "MonthlyLeaderboard"}, {"Value", 4200}},
-         {{"StatisticName", "WeeklyLeaderboard"}, {"Value", 4200}},
-         {{"StatisticName", "DailyLeaderboard"}, {"Value", 4200}}}}},
-      me.ticket);
+  ASSERT_EQ(
+      client_->Call("/Client/UpdateAvatarUrl", {{"ImageUrl", "E64D17,3BE617,1"}}, me.ticket).status,
+      200);
+  const Answer posted =
+      client_->Call("/Client/UpdatePlayerStatistics",
+                    {{"Statistics",
+                      {{{"StatisticName", "AllTimeLeaderboard"}, {"Value", 4200}},
+                       {{"StatisticName", "MonthlyLeaderboard"}, {"Value", 4200}},
+                       {{"StatisticName", "WeeklyLeaderboard"}, {"Value", 4200}},
+                       {{"StatisticName", "DailyLeaderboard"}, {"Value", 4200}}}}},
+                    me.ticket);
   ASSERT_EQ(posted.status, 200) << posted.body.dump();
   EXPECT_EQ(posted.Data(), json::object());
   const Login other = LoginAs("device-other");
@@ -183,17 +187,20 @@ TEST_F(BackendServer, ConcurrentClientsLeaveAConsistentBoard) {
   for (int c = 0; c < kClients; ++c) {
     clients.emplace_back([&, c] {
       ApiClient own(server_->Port());
-      const Answer login = own.Call("/Client/LoginWithCustomID",
-                                    {{"CustomId", "racer-" + std::to_string(c)}, {"CreateAccount", true}});
+      const Answer login =
+          own.Call("/Client/LoginWithCustomID",
+                   {{"CustomId", "racer-" + std::to_string(c)}, {"CreateAccount", true}});
       if (login.status != 200) {
         ++failures;
         return;
       }
       const std::string ticket = login.Data()["SessionTicket"];
       for (int i = 1; i <= kPosts; ++i) {
-        const json post = {{"Statistics", {{{"StatisticName", "AllTimeLeaderboard"}, {"Value", c * 1000 + i}}}}};
+        const json post = {
+            {"Statistics", {{{"StatisticName", "AllTimeLeaderboard"}, {"Value", c * 1000 + i}}}}};
         if (own.Call("/Client/UpdatePlayerStatistics", post, ticket).status != 200) ++failures;
-        if (own.Call("/Client/GetLeaderboardAroundPlayer", {{"StatisticName", "AllTimeLeaderboard"}}, ticket)
+        if (own.Call("/Client/GetLeaderboardAroundPlayer",
+                     {{"StatisticName", "AllTimeLeaderboard"}}, ticket)
                 .status != 200) {
           ++failures;
         }
@@ -212,9 +219,10 @@ TEST_F(BackendServer, ConcurrentClientsLeaveAConsistentBoard) {
 
 TEST_F(BackendServer, BannedAccountAnswersAccountBannedWithReasonAndExpiry) {
   const Login player = LoginAs("cheater");
-  const Answer ban = Admin("/Admin/BanUsers",
-                           {{"Bans", {{{"PlayFabId", player.playFabId}, {"Reason", "speed hack"},
-                                       {"DurationInHours", 2}}}}});
+  const Answer ban = Admin(
+      "/Admin/BanUsers",
+      {{"Bans",
+        {{{"PlayFabId", player.playFabId}, {"Reason", "speed hack"}, {"DurationInHours", 2}}}}});
   ASSERT_EQ(ban.status, 200) << ban.body.dump();
   EXPECT_EQ(ban.Data()["BanData"][0]["Expires"], "2026-12-23T14:00:00Z");
 
@@ -230,9 +238,9 @@ TEST_F(BackendServer, BannedAccountAnswersAccountBannedWithReasonAndExpiry) {
   EXPECT_EQ(Post(player, "AllTimeLeaderboard", 1).status, 200);
 
   ASSERT_EQ(Admin("/Admin/BanUsers", {{"Bans", {{{"PlayFabId", player.playFabId}}}}}).status, 200);
-  EXPECT_EQ(client_->Call("/Client/LoginWithCustomID", {{"CustomId", "cheater"}})
-                .body["errorDetails"],
-            json({{"", {"Indefinite"}}}));
+  EXPECT_EQ(
+      client_->Call("/Client/LoginWithCustomID", {{"CustomId", "cheater"}}).body["errorDetails"],
+      json({{"", {"Indefinite"}}}));
   const Answer revoked = Admin("/Admin/RevokeAllBansForUser", {{"PlayFabId", player.playFabId}});
   ASSERT_EQ(revoked.status, 200);
   EXPECT_EQ(revoked.Data()["BanData"].size(), 1u);
@@ -257,12 +265,9 @@ TEST_F(BackendServer, BadDisplayNamesAreInvalidParamsWithDetails) {
   const Login player = LoginAs("a");
   // Raw request bodies, so that bytes which are not UTF-8 reach the server as they are.
   const std::string cases[] = {
-      R"({"DisplayName":"ab"})",
-      R"({"DisplayName":")" + std::string(26, 'x') + R"("})",
-      R"({"DisplayName":"tab\there"})",
-      R"({"DisplayName":"nul\u0000x"})",
-      R"({"DisplayName":"   \u0085"})",
-      "{\"DisplayName\":\"\xC3\x28zz\"}",
+      R"({"DisplayName":"ab"})",        R"({"DisplayName":")" + std::string(26, 'x') + R"("})",
+      R"({"DisplayName":"tab\there"})", R"({"DisplayName":"nul\u0000x"})",
+      R"({"DisplayName":"   \u0085"})", "{\"DisplayName\":\"\xC3\x28zz\"}",
       R"({"DisplayName":42})",
   };
   for (const std::string& body : cases) {
@@ -280,9 +285,9 @@ TEST_F(BackendServer, CallsWithoutAUsableTicketAreNotAuthenticated) {
   const Login player = LoginAs("a");
   const std::string cases[] = {"", "not-a-ticket", player.ticket + "0"};
   for (const std::string& ticket : cases) {
-    const Answer answer = client_->Call("/Client/GetLeaderboard",
-                                        {{"StatisticName", "DailyLeaderboard"}, {"StartPosition", 0}},
-                                        ticket);
+    const Answer answer =
+        client_->Call("/Client/GetLeaderboard",
+                      {{"StatisticName", "DailyLeaderboard"}, {"StartPosition", 0}}, ticket);
     EXPECT_EQ(answer.ErrorCode(), 1074) << ticket;
     EXPECT_EQ(answer.body["error"], "NotAuthenticated");
   }
@@ -319,28 +324,34 @@ TEST_F(BackendServer, ResetPeriodsRollOverAtUtcBoundaries) {
   EXPECT_EQ(Top(player, "WeeklyLeaderboard").Data()["NextReset"], "2027-01-04T00:00:00Z");
 
   // The previous version can still be read.
-  const Answer old = client_->Call("/Client/GetLeaderboard",
-                                   {{"StatisticName", "WeeklyLeaderboard"}, {"StartPosition", 0},
-                                    {"Version", 0}},
-                                   player.ticket);
+  const Answer old =
+      client_->Call("/Client/GetLeaderboard",
+                    {{"StatisticName", "WeeklyLeaderboard"}, {"StartPosition", 0}, {"Version", 0}},
+                    player.ticket);
   ASSERT_EQ(old.Data()["Leaderboard"].size(), 1u);
   EXPECT_EQ(old.Data()["Leaderboard"][0]["StatValue"], 700);
   // Writes to the old version are taken only for a short grace after the reset.
-  const json lateWrite = {{"Statistics", {{{"StatisticName", "DailyLeaderboard"}, {"Value", 900},
-                                           {"Version", 4}}}}};
+  const json lateWrite = {
+      {"Statistics", {{{"StatisticName", "DailyLeaderboard"}, {"Value", 900}, {"Version", 4}}}}};
   EXPECT_EQ(client_->Call("/Client/UpdatePlayerStatistics", lateWrite, player.ticket).status, 200);
   SetNow(UtcMs(year{2026} / 12 / 28, 0, 0, 30));
-  EXPECT_EQ(client_->Call("/Client/UpdatePlayerStatistics", lateWrite, player.ticket).ErrorCode(), 1197);
+  EXPECT_EQ(client_->Call("/Client/UpdatePlayerStatistics", lateWrite, player.ticket).ErrorCode(),
+            1197);
 
   // Three days later the daily board has moved three versions on; older ones are gone.
   SetNow(UtcMs(year{2026} / 12 / 31, 9));
   const Login later = LoginAs("runner");  // the first ticket has run out by now
   EXPECT_EQ(Top(later, "DailyLeaderboard").Data()["Version"], 8);
-  EXPECT_EQ(client_->Call("/Client/GetLeaderboard",
-                          {{"StatisticName", "DailyLeaderboard"}, {"StartPosition", 0}, {"Version", 5}},
-                          later.ticket).ErrorCode(), 1277);
+  EXPECT_EQ(
+      client_
+          ->Call("/Client/GetLeaderboard",
+                 {{"StatisticName", "DailyLeaderboard"}, {"StartPosition", 0}, {"Version", 5}},
+                 later.ticket)
+          .ErrorCode(),
+      1277);
   // A manual reset starts a version at once and keeps the scheduled one.
-  const Answer manual = Admin("/Admin/IncrementPlayerStatisticVersion", {{"StatisticName", "AllTimeLeaderboard"}});
+  const Answer manual =
+      Admin("/Admin/IncrementPlayerStatisticVersion", {{"StatisticName", "AllTimeLeaderboard"}});
   ASSERT_EQ(manual.status, 200) << manual.body.dump();
   EXPECT_EQ(manual.Data()["StatisticVersion"]["Version"], 1);
   EXPECT_EQ(Top(later, "AllTimeLeaderboard").Data()["Leaderboard"].size(), 0u);
@@ -365,21 +376,49 @@ TEST_F(BackendServer, MalformedRequestsAnswerTheErrorEnvelope) {
   } cases[] = {
       {"not JSON", "/Client/UpdatePlayerStatistics", "{\"Statistics\": [", 1000, "body"},
       {"not an object", "/Client/GetLeaderboard", "[1,2]", 1000, "body"},
-      {"missing field", "/Client/GetLeaderboard", R"({"StatisticName":"DailyLeaderboard"})", 1000, "StartPosition"},
-      {"wrong type", "/Client/GetLeaderboard", R"({"StatisticName":7,"StartPosition":0})", 1000, "StatisticName"},
-      {"negative count", "/Client/GetLeaderboard", R"({"StatisticName":"DailyLeaderboard","StartPosition":0,"MaxResultsCount":-5})", 1000, "MaxResultsCount"},
-      {"huge count", "/Client/GetLeaderboardAroundPlayer", R"({"StatisticName":"DailyLeaderboard","MaxResultsCount":1000000000000})", 1000, "MaxResultsCount"},
-      {"negative start", "/Client/GetLeaderboard", R"({"StatisticName":"DailyLeaderboard","StartPosition":-1})", 1000, "StartPosition"},
-      {"unknown statistic", "/Client/GetLeaderboard", R"({"StatisticName":"Nope","StartPosition":0})", 1195, nullptr},
-      {"unknown posted", "/Client/UpdatePlayerStatistics", R"({"Statistics":[{"StatisticName":"Nope","Value":1}]})", 1195, nullptr},
-      {"value too big", "/Client/UpdatePlayerStatistics", R"({"Statistics":[{"StatisticName":"DailyLeaderboard","Value":3000000000}]})", 1000, "Statistics[0].Value"},
-      {"fractional value", "/Client/UpdatePlayerStatistics", R"({"Statistics":[{"StatisticName":"DailyLeaderboard","Value":1.5}]})", 1000, "Statistics[0].Value"},
+      {"missing field", "/Client/GetLeaderboard", R"({"StatisticName":"DailyLeaderboard"})", 1000,
+       "StartPosition"},
+      {"wrong type", "/Client/GetLeaderboard", R"({"StatisticName":7,"StartPosition":0})", 1000,
+       "StatisticName"},
+      {"negative count", "/Client/GetLeaderboard",
+       R"({"StatisticName":"DailyLeaderboard","StartPosition":0,"MaxResultsCount":-5})", 1000,
+       "MaxResultsCount"},
+      {"huge count", "/Client/GetLeaderboardAroundPlayer",
+       R"({"StatisticName":"DailyLeaderboard","MaxResultsCount":1000000000000})", 1000,
+       "MaxResultsCount"},
+      {"negative start", "/Client/GetLeaderboard",
+       R"({"StatisticName":"DailyLeaderboard","StartPosition":-1})", 1000, "StartPosition"},
+      {"unknown statistic", "/Client/GetLeaderboard",
+       R"({"StatisticName":"Nope","StartPosition":0})", 1195, nullptr},
+      {"unknown posted", "/Client/UpdatePlayerStatistics",
+       R"({"Statistics":[{"StatisticName":"Nope","Value":1}]})", 1195, nullptr},
+      {"value too big", "/Client/UpdatePlayerStatistics",
+       R"({"Statistics":[{"StatisticName":"DailyLeaderboard","Value":3000000000}]})", 1000,
+       "Statistics[0].Value"},
+      {"fractional value", "/Client/UpdatePlayerStatistics",
+       R"({"Statistics":[{"StatisticName":"DailyLeaderboard","Value":1.5}]})", 1000,
+       "Statistics[0].Value"},
       {"empty list", "/Client/UpdatePlayerStatistics", R"({"Statistics":[]})", 1000, "Statistics"},
-      {"duplicate", "/Client/UpdatePlayerStatistics", R"({"Statistics":[{"StatisticName":"DailyLeaderboard","Value":1},{"StatisticName":"DailyLeaderboard","Value":2}]})", 1253, nullptr},
-      {"bad around id", "/Client/GetLeaderboardAroundPlayer", R"({"StatisticName":"DailyLeaderboard","PlayFabId":"x'; DROP TABLE players;--"})", 1000, "PlayFabId"},
-      {"unknown around id", "/Client/GetLeaderboardAroundPlayer", R"({"StatisticName":"DailyLeaderboard","PlayFabId":"0000000000000001"})", 1001, nullptr},
-      {"private profile field", "/Client/GetPlayerProfile", R"({"ProfileConstraints":{"ShowDisplayName":true,"ShowLastLogin":true}})", 1303, nullptr},
-      {"oversized", "/Client/UpdateAvatarUrl", "{\"ImageUrl\":\"" + std::string(70000, 'a') + "\"}", 1071, nullptr},
+      {"duplicate", "/Client/UpdatePlayerStatistics",
+       R"({"Statistics":[{"StatisticName":"DailyLeaderboard","Value":1},{"StatisticName":"DailyLeaderboard","Value":2}]})",
+       1253, nullptr},
+      {"bad around id", "/Client/GetLeaderboardAroundPlayer",
+       R"({"StatisticName":"DailyLeaderboard","PlayFabId":"x'; DROP TABLE players;--"})", 1000,
+       "PlayFabId"},
+      {"unknown around id", "/Client/GetLeaderboardAroundPlayer",
+       R"({"StatisticName":"DailyLeaderboard","PlayFabId":"0000000000000001"})", 1001, nullptr},
+      {"private profile field", "/Client/GetPlayerProfile",
+       R"({"ProfileConstraints":{"ShowDisplayName":true,"ShowLastLogin":true}})", 1303, nullptr},
+      {"oversized", "/Client/UpdateAvatarUrl", "{\"ImageUrl\":\"" + std::string(70000, 'a') + "\"}",
+       1071, nullptr},
+      {"number beyond a double", "/Client/UpdatePlayerStatistics",
+       R"({"Statistics":[{"StatisticName":"DailyLeaderboard","Value":1e400}]})", 1000, "body"},
+      {"nested too deep", "/Client/GetLeaderboard",
+       R"({"StatisticName":"DailyLeaderboard","StartPosition":0,"X":)" + std::string(100, '[') +
+           std::string(100, ']') + "}",
+       1000, "body"},
+      {"avatar over 2 kB", "/Client/UpdateAvatarUrl",
+       "{\"ImageUrl\":\"" + std::string(2049, 'a') + "\"}", 1000, "ImageUrl"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -392,7 +431,11 @@ TEST_F(BackendServer, MalformedRequestsAnswerTheErrorEnvelope) {
       EXPECT_TRUE(answer.body["errorDetails"].contains(c.detailKey));
     }
   }
-  const Answer wrongType = client_->Post("/Client/GetLeaderboard", "{}", player.ticket, {}, "text/plain");
+  // Nothing of a refused body reaches the log.
+  for (const std::string& line : LogLines())
+    EXPECT_EQ(line.find("1e400"), std::string::npos) << line;
+  const Answer wrongType =
+      client_->Post("/Client/GetLeaderboard", "{}", player.ticket, {}, "text/plain");
   EXPECT_EQ(wrongType.ErrorCode(), 1144);
   EXPECT_EQ(client_->Post("/Client/NoSuchCall", "{}", player.ticket).status, 404);
   // Nothing above was stored, and the server still answers.
@@ -404,15 +447,19 @@ TEST_F(BackendServer, MalformedRequestsAnswerTheErrorEnvelope) {
 TEST_F(BackendServer, RestartKeepsAccountsNamesAvatarsAndScores) {
   const Login player = LoginAs("device-keep");
   ASSERT_EQ(Rename(player, "Keeper").status, 200);
-  ASSERT_EQ(client_->Call("/Client/UpdateAvatarUrl", {{"ImageUrl", "000000,FFFFFF,0"}}, player.ticket).status, 200);
+  ASSERT_EQ(
+      client_->Call("/Client/UpdateAvatarUrl", {{"ImageUrl", "000000,FFFFFF,0"}}, player.ticket)
+          .status,
+      200);
   ASSERT_EQ(Post(player, "WeeklyLeaderboard", 321).status, 200);
   ASSERT_EQ(Post(LoginAs("device-top"), "WeeklyLeaderboard", 999).status, 200);
 
   RestartServer();
-  const Answer login = client_->Call("/Client/LoginWithCustomID",
-                                     {{"CustomId", "device-keep"},
-                                      {"InfoRequestParameters",
-                                       {{"GetPlayerProfile", true}, {"ProfileConstraints", kProfileFlags}}}});
+  const Answer login =
+      client_->Call("/Client/LoginWithCustomID",
+                    {{"CustomId", "device-keep"},
+                     {"InfoRequestParameters",
+                      {{"GetPlayerProfile", true}, {"ProfileConstraints", kProfileFlags}}}});
   ASSERT_EQ(login.status, 200);
   EXPECT_FALSE(login.Data()["NewlyCreated"].get<bool>());
   EXPECT_EQ(login.Data()["PlayFabId"], player.playFabId);
@@ -499,8 +546,9 @@ class BackendServerAggregations : public BackendFixture {
 };
 
 TEST_F(BackendServerAggregations, ConfiguredStatisticsAggregateAsSet) {
-  const Answer login = client_->Call("/Client/LoginWithCustomID",
-                                     {{"TitleId", "7F3A2"}, {"CustomId", "a"}, {"CreateAccount", true}});
+  const Answer login =
+      client_->Call("/Client/LoginWithCustomID",
+                    {{"TitleId", "7F3A2"}, {"CustomId", "a"}, {"CreateAccount", true}});
   ASSERT_EQ(login.status, 200);
   const Login player{login.Data()["SessionTicket"], login.Data()["PlayFabId"]};
   const struct {
@@ -510,13 +558,15 @@ TEST_F(BackendServerAggregations, ConfiguredStatisticsAggregateAsSet) {
   for (const auto& c : cases) {
     ASSERT_EQ(Post(player, c.name, c.first).status, 200);
     ASSERT_EQ(Post(player, c.name, c.second).status, 200);
-    const Answer read = client_->Call("/Client/GetLeaderboardAroundPlayer", {{"StatisticName", c.name}},
-                                      player.ticket);
+    const Answer read = client_->Call("/Client/GetLeaderboardAroundPlayer",
+                                      {{"StatisticName", c.name}}, player.ticket);
     EXPECT_EQ(read.Data()["Leaderboard"][0]["StatValue"], c.expected) << c.name;
   }
   EXPECT_EQ(Post(player, "Sum", 2147483647).ErrorCode(), 1308);
   EXPECT_EQ(Post(player, "DailyLeaderboard", 1).ErrorCode(), 1195);  // not configured here
-  EXPECT_EQ(client_->Call("/Client/LoginWithCustomID", {{"TitleId", "OTHER"}, {"CustomId", "a"}}).ErrorCode(), 1004);
+  EXPECT_EQ(client_->Call("/Client/LoginWithCustomID", {{"TitleId", "OTHER"}, {"CustomId", "a"}})
+                .ErrorCode(),
+            1004);
 }
 
 TEST(BackendServerStart, RefusesFilesItCannotUse) {

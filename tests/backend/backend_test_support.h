@@ -2,18 +2,18 @@
 // a temporary folder for its database, and a small HTTP client speaking the Client API.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <httplib.h>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
-#include <httplib.h>
-#include <nlohmann/json.hpp>
 
 #include "backend/backend_server.h"
 
@@ -151,8 +151,8 @@ class BackendFixture : public ::testing::Test {
   };
 
   TempDir dir_;
-  std::shared_ptr<std::atomic<std::int64_t>> now_ = std::make_shared<std::atomic<std::int64_t>>(
-      UtcMs(std::chrono::year{2026} / 12 / 23, 12));
+  std::shared_ptr<std::atomic<std::int64_t>> now_ =
+      std::make_shared<std::atomic<std::int64_t>>(UtcMs(std::chrono::year{2026} / 12 / 23, 12));
   std::shared_ptr<Lines> logLines_ = std::make_shared<Lines>();
   std::unique_ptr<BackendServer> server_;
   std::unique_ptr<ApiClient> client_;

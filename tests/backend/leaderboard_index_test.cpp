@@ -1,10 +1,10 @@
-#include <algorithm>
-#include <random>
-#include <tuple>
+#include "leaderboard_index.h"
 
 #include <gtest/gtest.h>
 
-#include "leaderboard_index.h"
+#include <algorithm>
+#include <random>
+#include <tuple>
 
 namespace qm::backend {
 namespace {

@@ -1,7 +1,8 @@
+#include "reset_schedule.h"
+
 #include <gtest/gtest.h>
 
 #include "backend_test_support.h"
-#include "reset_schedule.h"
 
 namespace qm::backend::testing {
 namespace {
@@ -33,7 +34,8 @@ TEST(ResetSchedule, NextResetIsTheFollowingUtcBoundary) {
 
 TEST(ResetSchedule, TimestampsWriteMillisecondsOnlyWhenSet) {
   EXPECT_EQ(FormatTimestamp(0), "1970-01-01T00:00:00Z");
-  EXPECT_EQ(FormatTimestamp(UtcMs(year{2025} / 5 / 1, 18, 22, 10) + 512), "2025-05-01T18:22:10.512Z");
+  EXPECT_EQ(FormatTimestamp(UtcMs(year{2025} / 5 / 1, 18, 22, 10) + 512),
+            "2025-05-01T18:22:10.512Z");
 }
 
 }  // namespace

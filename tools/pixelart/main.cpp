@@ -10,24 +10,17 @@
 #include <string>
 
 #include "pixelart.h"
+#include "platform/core/hex.h"
 
 namespace {
 
 using namespace qm::pixelart;
 
 std::optional<Rgba> ParseColourArg(const std::string& s) {
-  if (s.size() != 6) return std::nullopt;
-  unsigned v = 0;
-  for (char c : s) {
-    const int d = (c >= '0' && c <= '9')   ? c - '0'
-                  : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                  : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                           : -1;
-    if (d < 0) return std::nullopt;
-    v = v * 16 + static_cast<unsigned>(d);
-  }
-  return Rgba{static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
-              static_cast<std::uint8_t>(v), 255};
+  const std::optional<std::uint32_t> v = qm::ParseHexDigits(s, 6);
+  if (!v) return std::nullopt;
+  return Rgba{static_cast<std::uint8_t>(*v >> 16), static_cast<std::uint8_t>(*v >> 8),
+              static_cast<std::uint8_t>(*v), 255};
 }
 
 // Screen pixels per art pixel; beyond this a sheet of the whole art is hundreds of megabytes.

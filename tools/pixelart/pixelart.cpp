@@ -2,6 +2,10 @@
 // directory loading · packing · tables · sheet · files
 #include "pixelart.h"
 
+#include "platform/core/hex.h"
+#include "platform/core/utf8.h"
+#include "platform/render/shade.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -15,10 +19,6 @@
 
 namespace qm::pixelart {
 namespace {
-
-std::uint8_t RoundChannel(double v) {
-  return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
-}
 
 std::string Trim(std::string_view s) {
   size_t b = 0;
@@ -83,22 +83,11 @@ std::optional<double> ParseNumber(const std::string& s) {
 }
 
 std::optional<Rgba> ParseHex(const std::string& s) {
-  if (s.size() != 7 || s[0] != '#') return std::nullopt;
-  std::uint8_t c[3];
-  for (int k = 0; k < 3; ++k) {
-    int v = 0;
-    for (int j = 0; j < 2; ++j) {
-      char ch = s[1 + k * 2 + j];
-      int d = (ch >= '0' && ch <= '9')   ? ch - '0'
-              : (ch >= 'a' && ch <= 'f') ? ch - 'a' + 10
-              : (ch >= 'A' && ch <= 'F') ? ch - 'A' + 10
-                                         : -1;
-      if (d < 0) return std::nullopt;
-      v = v * 16 + d;
-    }
-    c[k] = static_cast<std::uint8_t>(v);
-  }
-  return Rgba{c[0], c[1], c[2], 255};
+  if (s.empty() || s[0] != '#') return std::nullopt;
+  const std::optional<std::uint32_t> v = ParseHexDigits(std::string_view(s).substr(1), 6);
+  if (!v) return std::nullopt;
+  return Rgba{static_cast<std::uint8_t>(*v >> 16), static_cast<std::uint8_t>(*v >> 8),
+              static_cast<std::uint8_t>(*v), 255};
 }
 
 std::string Hex(Rgba c) {
@@ -109,42 +98,8 @@ std::string Hex(Rgba c) {
 
 bool SameRgb(Rgba a, Rgba b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
-// Well-formed UTF-8: shortest forms only, no surrogates, nothing past U+10FFFF. Names go into
-// the sprite table as JSON text, which must be UTF-8.
-bool IsUtf8(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    int extra = 0;
-    std::uint32_t cp = 0;
-    if (b < 0x80) {
-      ++i;
-      continue;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-      extra = 1;
-      cp = b & 0x1Fu;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      extra = 2;
-      cp = b & 0x0Fu;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      extra = 3;
-      cp = b & 0x07u;
-    } else {
-      return false;
-    }
-    if (i + static_cast<size_t>(extra) >= text.size()) return false;
-    for (int k = 1; k <= extra; ++k) {
-      const auto c = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
-      if ((c & 0xC0u) != 0x80u) return false;
-      cp = (cp << 6) | (c & 0x3Fu);
-    }
-    if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-        (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
-      return false;
-    i += static_cast<size_t>(extra) + 1;
-  }
-  return true;
-}
+// Names go into the sprite table as JSON text, which must be UTF-8.
+bool IsUtf8(std::string_view text) { return utf8::IsValid(text); }
 
 // The first line that is not UTF-8 (1-based), or 0.
 int FirstNonUtf8Line(const std::vector<std::string>& lines) {
@@ -158,13 +113,11 @@ int FirstNonUtf8Line(const std::vector<std::string>& lines) {
 // ---- shades and status ------------------------------------------------------------------------
 
 Rgba ShadeLight(Rgba base) {
-  auto f = [](std::uint8_t c) { return RoundChannel(c + (255.0 - c) * 0.4); };
-  return {f(base.r), f(base.g), f(base.b), base.a};
+  return {shade::Light(base.r), shade::Light(base.g), shade::Light(base.b), base.a};
 }
 
 Rgba ShadeDark(Rgba base) {
-  auto f = [](std::uint8_t c) { return RoundChannel(c * 0.65); };
-  return {f(base.r), f(base.g), f(base.b), base.a};
+  return {shade::Dark(base.r), shade::Dark(base.g), shade::Dark(base.b), base.a};
 }
 
 std::string Status::Message() const {

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "platform/audio/wav_header.h"
+
 namespace qm::synth {
 namespace {
 
@@ -14,10 +16,6 @@ void Put16(std::ofstream& out, std::uint16_t v) {
   out.write(bytes, 2);
 }
 
-void Put32(std::ofstream& out, std::uint32_t v) {
-  Put16(out, static_cast<std::uint16_t>(v & 0xffff));
-  Put16(out, static_cast<std::uint16_t>(v >> 16));
-}
 
 }  // namespace
 
@@ -31,18 +29,9 @@ bool WriteWav(const std::string& path, const std::vector<float>& samples, int sa
       return false;
     }
     const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
-    out.write("RIFF", 4);
-    Put32(out, 36 + dataBytes);
-    out.write("WAVEfmt ", 8);
-    Put32(out, 16);
-    Put16(out, 1);  // PCM
-    Put16(out, 1);  // mono
-    Put32(out, static_cast<std::uint32_t>(sampleRate));
-    Put32(out, static_cast<std::uint32_t>(sampleRate * 2));
-    Put16(out, 2);
-    Put16(out, 16);
-    out.write("data", 4);
-    Put32(out, dataBytes);
+    const auto header = audio::WavHeader(
+        audio::WavFormat{.channels = 1, .bitsPerSample = 16, .sampleRate = sampleRate}, dataBytes);
+    out.write(reinterpret_cast<const char*>(header.data()), header.size());
     for (float s : samples) {
       const long v = std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f);
       Put16(out, static_cast<std::uint16_t>(static_cast<std::int16_t>(v)));

@@ -33,9 +33,9 @@ using Clock = std::function<std::int64_t()>;
 using LogSink = std::function<void(LogLevel, std::string_view)>;
 
 struct BackendConfig {
-  std::string databasePath;                  // SQLite file, created when missing
-  std::string listenHost = "127.0.0.1";      // loopback unless told otherwise
-  int port = 0;                              // 0 picks a free port
+  std::string databasePath;              // SQLite file, created when missing
+  std::string listenHost = "127.0.0.1";  // loopback unless told otherwise
+  int port = 0;                          // 0 picks a free port
   std::vector<StatisticDef> statistics = DefaultStatistics();
   std::string titleId;                       // empty: any TitleId is accepted at login
   std::string adminKey;                      // X-SecretKey value; empty turns the admin surface off
@@ -43,10 +43,17 @@ struct BackendConfig {
   int rateLimitRequests = 0;                 // calls per ticket per window; 0 = no limit
   int rateLimitWindowSeconds = 60;           // seconds
   int ticketLifetimeSeconds = 24 * 60 * 60;  // seconds
-  std::size_t maxBodyBytes = 64 * 1024;      // bytes; larger bodies are refused
-  int threads = 8;                           // connection threads
-  Clock clock;                               // default: the system clock
-  LogSink log;                               // default: no log
+  std::size_t maxBodyBytes = 64 * 1024;  // bytes, whatever the framing; larger bodies are refused
+  int threads = 8;                       // unused: every open connection has its own thread
+  int loginRateLimitRequests = 120;      // logins per client address per window; 0 = no limit
+  int loginRateLimitWindowSeconds = 60;  // seconds
+  int maxSessionsPerPlayer = 32;         // live tickets of one player; more logins are throttled
+  int maxConnections = 1024;             // open connections; more are answered 429 and closed
+  int maxConnectionsPerAddress = 64;     // open connections of one client address
+  int idleTimeoutSeconds = 5;            // a connection waiting for its next request closes
+  int requestTimeoutSeconds = 10;        // a request's head and body must arrive within this
+  Clock clock;                           // default: the system clock
+  LogSink log;                           // default: no log
 };
 
 // Result of loading settings or starting the server.

@@ -1,5 +1,7 @@
 #include "platform/core/math.h"
 
+#include "platform/core/hex.h"
+
 #include <algorithm>
 #include <cfenv>
 #include <cstdio>
@@ -265,31 +267,23 @@ void RGBToHSV(Color c, float& h, float& s, float& v) {
   h /= 6.0f;
 }
 
-static int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 std::optional<Color> ParseHtmlColor(std::string_view text) {
   if (text.empty() || text[0] != '#') return std::nullopt;
   text.remove_prefix(1);
-  int digits[8];
   if (text.size() != 3 && text.size() != 4 && text.size() != 6 && text.size() != 8) {
     return std::nullopt;
   }
-  for (size_t i = 0; i < text.size(); ++i) {
-    digits[i] = HexDigit(text[i]);
-    if (digits[i] < 0) return std::nullopt;
-  }
+  const std::optional<std::uint32_t> value = ParseHexDigits(text, text.size());
+  if (!value) return std::nullopt;
+  // Short forms (RGB, RGBA) repeat each digit: F -> FF.
+  const size_t channels = text.size() <= 4 ? text.size() : text.size() / 2;
+  const int bits = text.size() <= 4 ? 4 : 8;
   float ch[4] = {1, 1, 1, 1};
-  if (text.size() <= 4) {
-    for (size_t i = 0; i < text.size(); ++i) ch[i] = static_cast<float>(digits[i] * 17) / 255.0f;
-  } else {
-    for (size_t i = 0; i < text.size() / 2; ++i) {
-      ch[i] = static_cast<float>(digits[2 * i] * 16 + digits[2 * i + 1]) / 255.0f;
-    }
+  for (size_t i = 0; i < channels; ++i) {
+    const unsigned shift = static_cast<unsigned>(bits) * static_cast<unsigned>(channels - 1 - i);
+    const unsigned raw = (*value >> shift) & ((1u << bits) - 1);
+    ch[i] = static_cast<float>(bits == 4 ? raw * 17 : raw) / 255.0f;
   }
   return Color{ch[0], ch[1], ch[2], ch[3]};
 }

@@ -203,4 +203,16 @@ std::optional<Color> ParseHtmlColor(std::string_view text);
 std::string ToHtmlRGB(Color c);
 
 }  // namespace mathf
+
+// One art pixel is 0.01 world units everywhere: 100 pixels to a unit.
+inline constexpr float kPixelsPerWorldUnit = 100.0f;
+inline constexpr float kWorldUnitsPerPixel = 1.0f / kPixelsPerWorldUnit;
+// A length in art pixels as world units (a division, so whole pixels land exactly where the
+// art's own arithmetic puts them).
+constexpr float PixelsToWorld(float pixels) { return pixels / kPixelsPerWorldUnit; }
+// A world coordinate rounded down to the pixel grid (two decimals).
+inline float SnapToPixel(float v) {
+  return std::floor(v * kPixelsPerWorldUnit) / kPixelsPerWorldUnit;
+}
+
 }  // namespace qm

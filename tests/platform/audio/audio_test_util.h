@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/audio/audio.h"
+#include "platform/audio/wav_header.h"
 
 namespace qm::audio::test {
 
@@ -41,25 +42,15 @@ inline std::vector<std::uint8_t> WavBytes(const std::vector<float>& frames, cons
   const auto put = [&out](std::uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
   };
-  const auto tag = [&out](const char* t) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(t[i]));
-  };
   const int sampleBytes = spec.bits / 8;
   const auto dataBytes = static_cast<std::uint32_t>(
       frames.size() * static_cast<std::size_t>(spec.channels * sampleBytes));
-  tag("RIFF");
-  put(36 + dataBytes, 4);
-  tag("WAVE");
-  tag("fmt ");
-  put(16, 4);
-  put(spec.isFloat ? 3 : 1, 2);
-  put(static_cast<std::uint32_t>(spec.channels), 2);
-  put(static_cast<std::uint32_t>(spec.sampleRate), 4);
-  put(static_cast<std::uint32_t>(spec.sampleRate * spec.channels * sampleBytes), 4);
-  put(static_cast<std::uint32_t>(spec.channels * sampleBytes), 2);
-  put(static_cast<std::uint32_t>(spec.bits), 2);
-  tag("data");
-  put(dataBytes, 4);
+  const auto header = audio::WavHeader(audio::WavFormat{.channels = spec.channels,
+                                                        .bitsPerSample = spec.bits,
+                                                        .isFloat = spec.isFloat,
+                                                        .sampleRate = spec.sampleRate},
+                                        dataBytes);
+  out.assign(header.begin(), header.end());
   for (float f : frames) {
     for (int c = 0; c < spec.channels; ++c) {
       if (spec.isFloat) {

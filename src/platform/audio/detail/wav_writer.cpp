@@ -2,40 +2,14 @@
 
 #include <array>
 
+#include "platform/audio/wav_header.h"
+
 namespace qm::audio::detail {
 namespace {
 
-void Put16(std::uint8_t* at, std::uint32_t v) {
-  at[0] = static_cast<std::uint8_t>(v & 0xff);
-  at[1] = static_cast<std::uint8_t>((v >> 8) & 0xff);
-}
-
-void Put32(std::uint8_t* at, std::uint32_t v) {
-  Put16(at, v & 0xffff);
-  Put16(at + 2, v >> 16);
-}
-
 std::array<std::uint8_t, 44> Header(int sampleRate, std::uint32_t dataBytes) {
-  std::array<std::uint8_t, 44> h{};
-  const auto tag = [&h](std::size_t at, const char* text) {
-    for (int i = 0; i < 4; ++i)
-      h[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(text[i]);
-  };
-  const auto rate = static_cast<std::uint32_t>(sampleRate);
-  tag(0, "RIFF");
-  Put32(&h[4], 36 + dataBytes);
-  tag(8, "WAVE");
-  tag(12, "fmt ");
-  Put32(&h[16], 16);
-  Put16(&h[20], 1);  // PCM
-  Put16(&h[22], 2);  // stereo
-  Put32(&h[24], rate);
-  Put32(&h[28], rate * 4);
-  Put16(&h[32], 4);
-  Put16(&h[34], 16);
-  tag(36, "data");
-  Put32(&h[40], dataBytes);
-  return h;
+  return WavHeader(WavFormat{.channels = 2, .bitsPerSample = 16, .sampleRate = sampleRate},
+                   dataBytes);
 }
 
 }  // namespace

@@ -3,22 +3,21 @@
 #include <cmath>
 
 #include "platform/render/detail/rasteriser.h"
+#include "platform/render/shade.h"
 
 namespace qm {
 namespace {
 
-uint8_t LightChannel(uint8_t c) { return uint8_t(std::lround(double(c) + (255.0 - double(c)) * 0.4)); }
-uint8_t DarkChannel(uint8_t c) { return uint8_t(std::lround(double(c) * 0.65)); }
 
 }  // namespace
 
 Pixel ShadeLight(Pixel base) {
-  return PackPixel(LightChannel(PixelR(base)), LightChannel(PixelG(base)), LightChannel(PixelB(base)),
+  return PackPixel(shade::Light(PixelR(base)), shade::Light(PixelG(base)), shade::Light(PixelB(base)),
                    PixelA(base));
 }
 
 Pixel ShadeDark(Pixel base) {
-  return PackPixel(DarkChannel(PixelR(base)), DarkChannel(PixelG(base)), DarkChannel(PixelB(base)),
+  return PackPixel(shade::Dark(PixelR(base)), shade::Dark(PixelG(base)), shade::Dark(PixelB(base)),
                    PixelA(base));
 }
 
