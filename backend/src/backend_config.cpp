@@ -153,8 +153,9 @@ Status LoadConfigFile(const std::string& path, BackendConfig& config) {
         else
           return bad(key + "." + inner, "is not a known setting");
       }
-    } else if (const auto limit = std::find_if(std::begin(kLimits), std::end(kLimits),
-                                               [&](const Limit& l) { return l.key == key; });
+    } else if (const auto limit = std::find_if(
+                   std::begin(kLimits), std::end(kLimits),
+                   [name = std::string_view(key)](const Limit& l) { return l.key == name; });
                limit != std::end(kLimits)) {
       if (!value.is_number_integer() || value.get<std::int64_t>() < 1 ||
           value.get<std::int64_t>() > 1'000'000'000) {

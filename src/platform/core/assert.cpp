@@ -8,7 +8,7 @@
 
 namespace qm::detail {
 
-bool AssertFailed(const char* condition, const char* mistake, std::source_location where) {
+bool AssertFailed(const char* condition, const char* mistake, SourcePlace where) {
   std::string line = std::string(mistake) + " (" + condition + " failed at " + where.file_name() +
                      ":" + std::to_string(where.line()) + ")";
   Log::Error("assert", line);

@@ -8,16 +8,27 @@
 // Bad outside input (files, answers, options) is never asserted: it gets its clear error.
 #pragma once
 
-#include <source_location>
-
 namespace qm::detail {
 
+// Where an assert stands. std::source_location does the same, but Debian's clang 14 (the fuzz
+// preset) cannot build it with libstdc++ 12; these builtins work in both compilers.
+struct SourcePlace {
+  const char* file = "";
+  unsigned lineNumber = 0;
+  const char* file_name() const { return file; }
+  unsigned line() const { return lineNumber; }
+  static SourcePlace current(const char* file = __builtin_FILE(),
+                             unsigned line = __builtin_LINE()) {
+    return {file, line};
+  }
+};
+
 // Logs the failure; stops the program in builds with asserts. Returns false.
-bool AssertFailed(const char* condition, const char* mistake, std::source_location where);
+bool AssertFailed(const char* condition, const char* mistake, SourcePlace where);
 
 }  // namespace qm::detail
 
 // A macro for the one thing a function cannot give: the condition's own text.
 #define QM_ASSERT(condition, mistake) \
   (static_cast<bool>(condition) ||    \
-   ::qm::detail::AssertFailed(#condition, mistake, std::source_location::current()))
+   ::qm::detail::AssertFailed(#condition, mistake, ::qm::detail::SourcePlace::current()))
