@@ -20,7 +20,8 @@ work=build/asan/soak
 rm -rf "$work"
 mkdir -p "$work"
 frames=$((minutes * 3600))  # 60 frames a second of game time
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+# A small quarantine: the default keeps 256 MB of freed memory, which would read as growth.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:quarantine_size_mb=16"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 pids=()

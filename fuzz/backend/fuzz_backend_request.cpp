@@ -54,6 +54,21 @@ qm::backend::Reply Call(const std::string& path, std::string_view body) {
   return target->service->Handle(call);
 }
 
+// A fresh database and service, logged in once.
+void Reopen() {
+  target->service.reset();
+  std::error_code ignored;
+  std::filesystem::remove_all(target->dir, ignored);
+  std::filesystem::create_directories(target->dir);
+  target->service = std::make_unique<qm::backend::BackendService>(target->config);
+  if (const auto status = target->service->Open(); !status.ok) {
+    std::fprintf(stderr, "fuzz_backend_request: %s\n", status.message.c_str());
+    std::abort();
+  }
+  const auto login = Call(kPaths[0], R"({"CustomId":"fuzz-player","CreateAccount":true})");
+  target->ticket = login.body.at("data").at("SessionTicket").get<std::string>();
+}
+
 void Cleanup() {
   if (target == nullptr) return;
   target->service.reset();
@@ -70,24 +85,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
                                          ? "/dev/shm"
                                          : std::filesystem::temp_directory_path();
   target->dir = (base / ("qm_fuzz_backend_" + std::to_string(getpid()))).string();
-  std::filesystem::create_directories(target->dir);
   target->config.databasePath = target->dir + "/backend.db";
   target->config.adminKey = target->key;
   target->config.loginRateLimitRequests = 0;
   target->config.maxSessionsPerPlayer = 1 << 20;
-  target->service = std::make_unique<qm::backend::BackendService>(target->config);
-  if (const auto status = target->service->Open(); !status.ok) {
-    std::fprintf(stderr, "fuzz_backend_request: %s\n", status.message.c_str());
-    std::abort();
-  }
-  const auto login = Call(kPaths[0], R"({"CustomId":"fuzz-player","CreateAccount":true})");
-  target->ticket = login.body.at("data").at("SessionTicket").get<std::string>();
+  Reopen();
   std::atexit(Cleanup);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
+  // Every login may make an account and a session; starting afresh now and then keeps a long run
+  // within the fuzzer's memory limit.
+  static int inputs = 0;
+  if (++inputs % 20'000 == 0) Reopen();
   const std::string path = kPaths[data[0] % kPathCount];
   const std::string_view body(reinterpret_cast<const char*>(data + 1), size - 1);
   const qm::backend::Reply reply = Call(path, body);

@@ -32,6 +32,8 @@
 #include "platform/net/net.h"
 #include "platform/render/render.h"
 #include "platform/store/store.h"
+#include "profile/leaderboard_manager.h"
+#include "profile/leaderboard_type_extensions.h"
 #include "profile/player_properties.h"
 #include "profile/store_keys.h"
 
@@ -242,9 +244,25 @@ int Run(const Options& options) {
     s.Add("requestsFailed", static_cast<int64_t>(http ? http->requestsFailed() : 0));
     s.Add("requestsTimedOut", static_cast<int64_t>(http ? http->requestsTimedOut() : 0));
     if (options.realtime) s.Add("netPollMaxMs", http ? http->pollMaxMs() : 0.0);
-    if (const PlayerProperties* profile = PlayerProperties::instance.get()) {
-      s.Add("customGlimmetSettings", profile->customGlimmetSettings());
-      s.Add("swipeSensitivity", static_cast<double>(profile->teleportSwipeSensitivity()));
+    s.Add("uela", static_cast<int64_t>(store.GetInt(keys::kLicenceAccepted, 0)));
+    const PlayerProperties* profile = PlayerProperties::instance.get();
+    s.Add("displayName", profile ? profile->username : std::string());
+    s.Add("generatedName", static_cast<int64_t>(store.GetInt(keys::kGeneratedName, 1)));
+    const LeaderboardManager* board = LeaderboardManager::instance.get();
+    const bool boardShown = board && board->gameObject().activeInHierarchy();
+    s.Add("leaderboard",
+          boardShown ? std::string(LeaderboardTypeExtensions::GetString(board->curLeaderboardType))
+                     : std::string("none"));
+    s.Add("leaderboardRows",
+          static_cast<int64_t>(boardShown && board->windowState() ==
+                                                 LeaderboardManager::WindowState::Shown
+                                   ? board->builtLines().size()
+                                   : 0));
+    const Device* device = engine.GetService<Device>();
+    s.Add("urlsOpened", static_cast<int64_t>(device ? device->openedUrls().size() : 0));
+    if (const PlayerProperties* colours = PlayerProperties::instance.get()) {
+      s.Add("customGlimmetSettings", colours->customGlimmetSettings());
+      s.Add("swipeSensitivity", static_cast<double>(colours->teleportSwipeSensitivity()));
     }
     s.Add("vibration", static_cast<int64_t>(store.GetInt(keys::kVibration, 1)));
     std::map<std::string, int> volumes;

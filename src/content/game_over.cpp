@@ -1,5 +1,7 @@
 #include "content/game_over.h"
 
+#include "content/leaderboard_window.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -7,6 +9,8 @@
 
 #include "content/layers.h"
 #include "content/settings_menu.h"
+#include "content/leaderboard_window.h"
+#include "profile/leaderboard_manager.h"
 #include "platform/core/core.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
@@ -287,6 +291,7 @@ GameOverObjects BuildGameOverScreens(Engine& engine, GameObject& mainCamera) {
   out.noConnection = &BuildNoConnectionBox(engine, mainCamera);
   screen.MessageBoxNoConnection = out.noConnection;
   screen.settingsMenu = &BuildSettingsMenu(engine, mainCamera, out.noConnection).main->gameObject();
+  screen.leaderboards = &BuildLeaderboardWindow(engine, mainCamera).gameObject();
   o.SetActive(false);
 
   out.keyboard = &BuildKeyboardScreen(engine, mainCamera);

@@ -5,6 +5,8 @@
 #include "content/game_over.h"
 #include "content/layer_matrix.h"
 #include "content/layers.h"
+#include "content/leaderboard_window.h"
+#include "profile/leaderboard_manager.h"
 #include "content/scenes.h"
 #include "content/settings_menu.h"
 #include "content/survivors.h"
@@ -60,6 +62,7 @@ void BuildMainMenuScene(Engine& engine) {
     logoDef.sprite = renderer->FindSprite("Logo_Quillmoor");
   }
   logoDef.sortingLayer = "UI";
+  logoDef.sortingOrder = -30;  // under the leaderboard window
   logo.AddComponent<SpriteRenderer>(logoDef);
 
   MainMenuUI& mainMenu = menuObject.AddComponent<MainMenuUI>();
@@ -89,6 +92,7 @@ void BuildMainMenuScene(Engine& engine) {
   mainMenu.MessageBoxNoConnection = &BuildNoConnectionBox(engine, camera);
   mainMenu.settingsMenu =
       BuildSettingsMenu(engine, camera, mainMenu.MessageBoxNoConnection.get()).main;
+  mainMenu.leaderboards = &BuildLeaderboardWindow(engine, camera).gameObject();
 
   BuildTransition(engine, camera);
 }

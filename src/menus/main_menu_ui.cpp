@@ -1,5 +1,6 @@
 #include "menus/main_menu_ui.h"
 
+#include "profile/leaderboard_manager.h"
 #include "profile/playfab_manager.h"
 #include "scenes/level_loader.h"
 #include "ui/menu_ui.h"
@@ -47,6 +48,17 @@ void MainMenuUI::OnLeaderboardButton() {
     if (MessageBoxNoConnection) MessageBoxNoConnection->ShowWindow();
     return;
   }
+  StartRoutine(HideButtons());
+  StartRoutine(OpenLeaderboard());
+}
+
+Routine MainMenuUI::OpenLeaderboard() {
+  co_await WaitForSeconds{HideTime()};
+  // Closing the menu deactivates this object; the rest of this step still runs.
+  if (menuUI) menuUI->CloseMenu();
+  LeaderboardManager* board =
+      leaderboards ? leaderboards->GetComponent<LeaderboardManager>() : nullptr;
+  if (board) board->OpenLeaderboard(menuUI.get());
 }
 
 void MainMenuUI::OnSettingsButton() {

@@ -36,6 +36,7 @@ class MainMenuUI : public Component {
   Routine ShowButtons();
   Routine HideButtons();
   Routine OpenSettingsMenu();
+  Routine OpenLeaderboard();
 };
 
 }  // namespace qm

@@ -2,16 +2,24 @@
 
 #include <algorithm>
 
+#include "platform/store/store.h"
+#include "profile/leaderboard_row.h"
 #include "profile/leaderboard_type_extensions.h"
 #include "profile/player_properties.h"
+#include "profile/playfab_manager.h"
+#include "profile/store_keys.h"
+#include "screens/game_over_mobile.h"
+#include "ui/menu_ui.h"
 
 namespace qm {
 
-void LeaderboardManager::onCreate() {
-  gameObject().SetActive(false);
-  gameObject().SetActive(true);
-  (void)instance.Claim(*this);
+LeaderboardManager::LeaderboardManager() {
+  BindMethod("OnLeftArrow", [this] { OnLeftArrow(); });
+  BindMethod("OnRightArrow", [this] { OnRightArrow(); });
+  BindMethod("OnCloseButton", [this] { OnCloseButton(); });
 }
+
+void LeaderboardManager::onCreate() { (void)instance.Claim(*this); }
 
 bool LeaderboardManager::Awaits(const std::string& statisticName) const {
   return gameObject().activeInHierarchy() &&
@@ -25,7 +33,83 @@ void LeaderboardManager::FetchFailed(const std::string& statisticName) {
 
 void LeaderboardManager::DestroyRows() {
   if (!leaderboardTable) return;
-  for (GameObject* row : leaderboardTable->children()) engine().Destroy(*row);
+  for (GameObject* row : leaderboardTable->children()) {
+    if (row->destroyed()) continue;
+    // The characters go back to the font before their row goes, so none is destroyed with it.
+    if (LeaderboardRow* r = row->GetComponent<LeaderboardRow>()) r->ReturnCharacters();
+    engine().Destroy(*row);
+  }
+}
+
+void LeaderboardManager::OpenLeaderboard() { OpenLeaderboard(previousMenu.get()); }
+
+void LeaderboardManager::OpenLeaderboard(MenuUI* previous) {
+  // A window built hidden takes its place as the scene's window when it first opens.
+  if (!instance.Claim(*this)) return;
+  previousMenu = previous;
+  const SettingsStore* store = engine().GetService<SettingsStore>();
+  const bool generatedName = store && store->GetInt(keys::kGeneratedName, 1) == 1;
+  MenuUI* window = gameObject().GetComponent<MenuUI>();
+  // The name entry comes first while the name is still the generated one (when there is one).
+  if (generatedName && enterPlayerNameMenu) {
+    if (window) window->previousMenu = previous;
+    enterPlayerNameMenu->OpenMenu(window, false);
+    return;
+  }
+  if (!gameObject().activeSelf() || state_ == WindowState::Hidden) {
+    gameObject().SetActive(true);
+    ShowTitle();
+    Fetch();
+  }
+  if (window) window->OpenMenu(previous, true);
+}
+
+void LeaderboardManager::Fetch() {
+  PlayfabManager* playfab = PlayfabManager::instance.get();
+  if (playfab && playfab->IsClientLoggedIn()) {
+    ShowLoadingText();
+    playfab->GetLeaderBoard(std::string(LeaderboardTypeExtensions::GetString(curLeaderboardType)));
+  } else {
+    ShowOfflineText();
+  }
+}
+
+void LeaderboardManager::ShowTitle() {
+  const auto index = static_cast<size_t>(curLeaderboardType);
+  if (curLeaderboardSprite && index < leaderboardTypes.size()) {
+    curLeaderboardSprite->SetSprite(leaderboardTypes[index]);
+  }
+}
+
+void LeaderboardManager::OnLeftArrow() {
+  const int n = static_cast<int>(LeaderboardType::Size);
+  curLeaderboardType =
+      static_cast<LeaderboardType>((static_cast<int>(curLeaderboardType) + n - 1) % n);
+  ShowTitle();
+  Fetch();
+}
+
+void LeaderboardManager::OnRightArrow() {
+  const int n = static_cast<int>(LeaderboardType::Size);
+  curLeaderboardType = static_cast<LeaderboardType>((static_cast<int>(curLeaderboardType) + 1) % n);
+  ShowTitle();
+  Fetch();
+}
+
+void LeaderboardManager::OnCloseButton() {
+  DestroyRows();
+  HideLoadingText();
+  HideOfflineText();
+  state_ = WindowState::Hidden;
+  gameObject().SetActive(false);
+  // Back to the game-over screen this window was opened from, without its sounds.
+  if (MenuUI* previous = previousMenu.get()) {
+    if (GameOverMobile* screen = previous->gameObject().GetComponent<GameOverMobile>()) {
+      screen->ShowGameOverScreen(false);
+    } else {
+      previous->OpenMenu(false);
+    }
+  }
 }
 
 void LeaderboardManager::ShowLoadingText() {
@@ -68,6 +152,11 @@ void LeaderboardManager::GenerateLeaderboardList(int linesToGenerate) {
     LeaderboardLine& line = leaderboardList[i];
     playerLines_[i] = profile && line.playerName && *line.playerName == profile->username;
     if (line.rank <= 10) line.rank = static_cast<int>(i) + 1;
+    if (!leaderboardTable || !rowTemplate.build) continue;
+    GameObject& row = engine().Instantiate(rowTemplate, leaderboardTable);
+    if (LeaderboardRow* r = row.GetComponent<LeaderboardRow>()) {
+      r->SetRow(line, static_cast<int>(i), playerLines_[i]);
+    }
   }
   // 5.
   HideLoadingText();

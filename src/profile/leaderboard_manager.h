@@ -33,7 +33,16 @@ class LeaderboardManager : public Component {
   static inline Instance<LeaderboardManager> instance;
   Template rowTemplate;  // carries a LeaderboardRow; scene-configured
 
+  LeaderboardManager();
   void onCreate() override;
+
+  // Opens the window on the current board (or the name entry first while the name is still
+  // the generated one and a name entry is there), returning to previousMenu.
+  void OpenLeaderboard(MenuUI* previousMenu);
+  void OpenLeaderboard();
+  void OnLeftArrow();
+  void OnRightArrow();
+  void OnCloseButton();
 
   // Builds the rows from leaderboardList, filled up to linesToGenerate lines with built-in
   // ones (never more than there are), sorted by score (equal scores keep their order), ranked.
@@ -57,6 +66,8 @@ class LeaderboardManager : public Component {
 
  private:
   void DestroyRows();
+  void ShowTitle();
+  void Fetch();
 
   WindowState state_ = WindowState::Hidden;
   std::vector<bool> playerLines_;

@@ -6,6 +6,7 @@
 
 #include "audio/sounds.h"
 #include "player/hyper_speed_ui.h"
+#include "profile/leaderboard_manager.h"
 #include "profile/playfab_manager.h"
 #include "run/game_manager.h"
 #include "scenes/level_loader.h"
@@ -100,7 +101,7 @@ void GameOverMobile::SendHyperSpeedButtonAway() {
 void GameOverMobile::UpdateHighscore(int highscoreType, int score, bool newHighscore) {
   if (highscoreType < 0 || highscoreType >= static_cast<int>(highscoreTexts.size())) {
     Log::Error("screens", "GameOverMobile: no highscore text for leaderboard " +
-               std::to_string(highscoreType));
+                              std::to_string(highscoreType));
     return;
   }
   PixelText* text = highscoreTexts[static_cast<size_t>(highscoreType)].get();
@@ -150,6 +151,17 @@ void GameOverMobile::OnLeaderboardButton() {
     if (MessageBoxNoConnection) MessageBoxNoConnection->ShowWindow();
     return;
   }
+  StartRoutine(HideButtons());
+  StartRoutine(OpenLeaderboard());
+}
+
+Routine GameOverMobile::OpenLeaderboard() {
+  co_await WaitForSeconds{HideTime()};
+  // Closing the menu deactivates this object; the rest of this step still runs.
+  if (menuUI) menuUI->CloseMenu();
+  LeaderboardManager* board =
+      leaderboards ? leaderboards->GetComponent<LeaderboardManager>() : nullptr;
+  if (board) board->OpenLeaderboard(menuUI.get());
 }
 
 void GameOverMobile::OnSettingsButton() {

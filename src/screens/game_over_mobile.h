@@ -58,6 +58,7 @@ class GameOverMobile : public Component {
   Routine ShowButtons();
   Routine HideButtons();
   Routine OpenSettingsMenu();
+  Routine OpenLeaderboard();
 };
 
 }  // namespace qm

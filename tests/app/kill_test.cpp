@@ -101,7 +101,17 @@ TEST_F(KillTest, KilledWhileSavingLeavesTheOldOrTheNewFile) {
 // highscore: its settings always read whole, and the stored highscore never goes back.
 TEST_F(KillTest, TheGameKilledDuringItsRunsKeepsItsHighscore) {
   const fs::path data = dir_ / "data";
-  int best = 0;
+  // One whole minute first, whose run ends in a game over: there is a highscore to keep,
+  // however slowly the machine runs the killed ones.
+  {
+    const pid_t pid = Start({QM_GAME_EXE, "--headless", "--autoplay", "--scene", "Game", "--frames",
+                             "3600", "--seed", "1", "--data-dir", data.string()});
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  int best = qm::SettingsStore(data / "settings.json").GetInt("highscore", 0);
+  ASSERT_GT(best, 0) << "the first minute reached no game over";
   for (int i = 0; i < 30; ++i) {
     const pid_t pid =
         Start({QM_GAME_EXE, "--headless", "--autoplay", "--scene", "Game", "--frames", "100000",
@@ -117,7 +127,6 @@ TEST_F(KillTest, TheGameKilledDuringItsRunsKeepsItsHighscore) {
     ASSERT_GE(highscore, best) << "kill " << i;
     best = highscore;
   }
-  EXPECT_GT(best, 0) << "no run reached a game over before its kill";
 }
 
 }  // namespace

@@ -13,14 +13,19 @@
 #include "menus/main_menu_ui.h"
 #include "platform/store/store.h"
 #include "profile/account_check.h"
+#include "profile/account_page.h"
 #include "profile/leaderboard_manager.h"
+#include "profile/links.h"
 #include "profile/name_generator.h"
 #include "profile/player_properties.h"
+#include "profile/settings_menu_playfab_id.h"
 #include "profile/store_keys.h"
 #include "run/game_manager.h"
 #include "tests/platform/net/fault_server.h"
 #include "tests/profile/online_world.h"
+#include "ui/char_loader.h"
 #include "ui/message_box.h"
+#include "ui/pixel_text.h"
 
 namespace qm {
 namespace {
@@ -424,6 +429,102 @@ TEST(NameGenerator, NamesAreThreeToTwentyFiveCharactersAndRepeatWithTheSeed) {
   }
   EXPECT_EQ(names(7, particles[0]), names(7, particles[0]));
   EXPECT_NE(names(7, particles[0]), names(8, particles[0]));
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+// The window of the "MainMenu" scene, opened by its button while logged in.
+struct MenuWithBoard {
+  LocalBackend backend;
+  OnlineWorld w{backend.url()};
+  LeaderboardManager* board = nullptr;
+  MenuWithBoard() {
+    w.engine.RegisterScene("MainMenu", content::BuildMainMenuScene);
+    w.engine.LoadSceneNow("MainMenu");
+    EXPECT_TRUE(w.RunUntilIdle());
+    w.engine.GetService<SettingsStore>()->SetInt(keys::kGeneratedName, 0);
+    MainMenuUI* menu = w.engine.FindObjectOfType<MainMenuUI>();
+    board = menu->leaderboards->GetComponent<LeaderboardManager>();
+    menu->OnLeaderboardButton();
+    w.RunFrames(60);
+    EXPECT_TRUE(w.RunUntilIdle());
+  }
+};
+
+TEST(LeaderboardWindow, OpensFromTheMainMenuWithBuiltInLinesAndThePlayerLast) {
+  MenuWithBoard m;
+  ASSERT_EQ(m.board->windowState(), LeaderboardManager::WindowState::Shown);
+  const auto& lines = m.board->builtLines();
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines.back().playerName, PlayerProperties::instance->username);
+  EXPECT_TRUE(m.board->playerLines().back());
+  // A score of 0 shows no rank and the score 00000.
+  GameObject* table = m.board->leaderboardTable;
+  ASSERT_EQ(table->children().size(), 11u);
+  const GameObject& last = *table->children().back();
+  EXPECT_EQ(last.FindChild("Rank")->children().size(), 0u);
+  EXPECT_EQ(last.FindChild("Score")->children().size(), 5u);
+  EXPECT_EQ(table->children().front()->FindChild("Rank")->children().size(), 1u);
+}
+
+TEST(LeaderboardWindow, PagingWrapsBothWaysAndTakesNoNewCharactersTheSecondTime) {
+  MenuWithBoard m;
+  const LeaderboardType start = m.board->curLeaderboardType;
+  m.board->curLeaderboardType = LeaderboardType::Daily;
+  m.board->OnLeftArrow();
+  EXPECT_EQ(m.board->curLeaderboardType, LeaderboardType::AllTime);
+  m.board->OnRightArrow();
+  EXPECT_EQ(m.board->curLeaderboardType, LeaderboardType::Daily);
+  (void)start;
+  auto pageAll = [&] {
+    for (int i = 0; i < 4; ++i) {
+      m.board->OnRightArrow();
+      m.w.RunFrames(3);
+      ASSERT_TRUE(m.w.RunUntilIdle());
+      EXPECT_EQ(m.board->windowState(), LeaderboardManager::WindowState::Shown);
+    }
+  };
+  pageAll();
+  const size_t pooled = CharLoader::instance->characterPool->pooledObjs.size();
+  pageAll();
+  EXPECT_EQ(CharLoader::instance->characterPool->pooledObjs.size(), pooled);
+  m.board->OnCloseButton();
+  EXPECT_FALSE(m.board->gameObject().activeSelf());
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+TEST(AccountPage, CarriesThePercentEncodedIdAndNeedsOne) {
+  const std::string site = links::kWebEndpoint;
+  EXPECT_EQ(AccountDeletionPage("ABC123"),
+            site + "/deleteaccount/?playfabID=ABC123&game=Quillmoor");
+  EXPECT_EQ(AccountDeletionPage("A&B C"),
+            site + "/deleteaccount/?playfabID=A%26B%20C&game=Quillmoor");
+  EXPECT_EQ(AccountDeletionPage(""), std::nullopt);
+}
+
+TEST(SettingsMenuPlayfabID, ShowsTheIdEachTimeItIsShown) {
+  OnlineWorld w("");
+  GameObject& o = w.engine.CreateObject("PlayerId");
+  PixelText& text = o.AddComponent<PixelText>();
+  SettingsMenuPlayfabID& id = o.AddComponent<SettingsMenuPlayfabID>();
+  id.text = &text;
+  w.engine.RunFrame(1.0f / 60);  // the text is ready from its first frame on
+  o.SetActive(false);
+  o.SetActive(true);
+  EXPECT_EQ(text.Utf8Text(), "PlayerID; ");  // before the first login
+  PlayerProperties::instance->playfabID = "C0FFEE";
+  o.SetActive(false);
+  o.SetActive(true);
+  EXPECT_EQ(text.Utf8Text(), "PlayerID; C0FFEE");
 }
 
 }  // namespace

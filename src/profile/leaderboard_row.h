@@ -1,0 +1,41 @@
+// One row of the leaderboard window: rank, name, five-digit score and a small glimmet figure in
+// the player's colours; the player's own rows in the highlight colour. The characters it takes
+// from the pixel font go back when the row goes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/core/core.h"
+#include "platform/render/render.h"
+
+namespace qm {
+
+class Character;
+struct LeaderboardLine;
+
+class LeaderboardRow : public Component {
+ public:
+  GameObject* rankText = nullptr;   // parent of the rank characters; scene-configured
+  GameObject* nameText = nullptr;   // parent of the name characters
+  GameObject* scoreText = nullptr;  // parent of the score characters
+  // The figure. Until the colour swap component is in the tree the row recolours the
+  // renderer's shell and body markers itself (the same material that component drives).
+  Ref<SpriteRenderer> glimmetColorSwap;
+  std::vector<Character*> charactersInUse;
+  float rowHeight = 0;  // units between rows; its sign sets the direction
+  Color playerHighlightColor{1, 1, 1, 1};
+  Vec3 rankPos;
+  Vec3 namePos;
+  Vec3 scorePos;
+
+  void onDisable() override;
+  // Gives every character back to the pixel-font pool.
+  void ReturnCharacters();
+  void SetRow(LeaderboardLine& ldl, int rowNumber, bool isPlayer);
+
+ private:
+  void DrawText(GameObject* parent, Vec3 position, const std::string& text, bool isPlayer);
+};
+
+}  // namespace qm
