@@ -8,10 +8,10 @@
 
 namespace qm::detail {
 
-bool AssertFailed(const char* condition, const char* mistake, SourcePlace where) {
-  std::string line = std::string(mistake) + " (" + condition + " failed at " + where.file_name() +
-                     ":" + std::to_string(where.line()) + ")";
-  Log::Error("assert", line);
+bool AssertFailed(const char* condition, const char* mistake, const char* file, int line) {
+  const std::string text = std::string(mistake) + " (" + condition + " failed at " + file + ":" +
+                           std::to_string(line) + ")";
+  Log::Error("assert", text);
 #if QM_ASSERTS
   std::fflush(stderr);
   std::abort();

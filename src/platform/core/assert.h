@@ -10,25 +10,14 @@
 
 namespace qm::detail {
 
-// Where an assert stands. std::source_location does the same, but Debian's clang 14 (the fuzz
-// preset) cannot build it with libstdc++ 12; these builtins work in both compilers.
-struct SourcePlace {
-  const char* file = "";
-  unsigned lineNumber = 0;
-  const char* file_name() const { return file; }
-  unsigned line() const { return lineNumber; }
-  static SourcePlace current(const char* file = __builtin_FILE(),
-                             unsigned line = __builtin_LINE()) {
-    return {file, line};
-  }
-};
-
 // Logs the failure; stops the program in builds with asserts. Returns false.
-bool AssertFailed(const char* condition, const char* mistake, SourcePlace where);
+bool AssertFailed(const char* condition, const char* mistake, const char* file, int line);
 
 }  // namespace qm::detail
 
-// A macro for the one thing a function cannot give: the condition's own text.
+// A macro for what a function cannot give: the condition's own text and where it stands
+// (std::source_location would do the place, but clang 14, which the fuzz build and clang-tidy
+// use, cannot compile it against this library).
 #define QM_ASSERT(condition, mistake) \
   (static_cast<bool>(condition) ||    \
-   ::qm::detail::AssertFailed(#condition, mistake, ::qm::detail::SourcePlace::current()))
+   ::qm::detail::AssertFailed(#condition, mistake, __FILE__, __LINE__))

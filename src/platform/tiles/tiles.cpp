@@ -158,7 +158,7 @@ struct Reader {
     if (ok()) map.tilesets.push_back(std::move(out));
   }
 
-  void Object(const json& obj, const std::string& layerWhere, TiledLayer& layer) {
+  void ReadObject(const json& obj, const std::string& layerWhere, TiledLayer& layer) {
     if (!obj.is_object()) return Fail(layerWhere, "an object is not an object");
     TiledObject o;
     // The id only names the object in messages: one that is not a whole number is left out.
@@ -210,7 +210,7 @@ struct Reader {
       const json* objects = Member(l, "objects", json::value_t::array, where, true);
       if (!objects) return;
       for (const json& obj : *objects) {
-        Object(obj, where, out);
+        ReadObject(obj, where, out);
         if (!ok()) return;
       }
     }
