@@ -14,35 +14,35 @@
 #include "content/layers.h"
 #include "content/survivors.h"
 #include "content/transition.h"
-#include "screens/camera_shake.h"
-#include "player/hyper_speed_time_bar.h"
-#include "player/hyper_speed_ui.h"
-#include "screens/landing_slime_colors.h"
-#include "screens/parallax.h"
-#include "screens/player_sprite_correction.h"
-#include "screens/player_sprite_outline.h"
-#include "screens/post_process_control.h"
-#include "player/power_bar.h"
-#include "screens/spinning_slime_colors.h"
-#include "screens/teleportation_colors.h"
-#include "screens/teleportation_trail_colors.h"
-#include "player/trail_pixel.h"
 #include "platform/core/core.h"
+#include "platform/core/object_pool.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
 #include "player/grounded_check_2d.h"
+#include "player/hyper_speed_time_bar.h"
+#include "player/hyper_speed_ui.h"
 #include "player/landing.h"
 #include "player/mobile_control.h"
 #include "player/player.h"
+#include "player/power_bar.h"
+#include "player/trail_pixel.h"
 #include "run/countdown.h"
 #include "run/crown.h"
 #include "run/distance_score_calc.h"
 #include "run/game_manager.h"
 #include "run/level_manager.h"
 #include "run/level_mover.h"
-#include "platform/core/object_pool.h"
 #include "run/stage_template.h"
+#include "screens/camera_shake.h"
+#include "screens/landing_slime_colors.h"
 #include "screens/level_ui.h"
+#include "screens/parallax.h"
+#include "screens/player_sprite_correction.h"
+#include "screens/player_sprite_outline.h"
+#include "screens/post_process_control.h"
+#include "screens/spinning_slime_colors.h"
+#include "screens/teleportation_colors.h"
+#include "screens/teleportation_trail_colors.h"
 #include "ui/pixel_camera.h"
 
 namespace qm::content {
@@ -289,8 +289,8 @@ RunView BuildView(Engine& engine, const Renderer* renderer) {
   GameObject& view = engine.CreateObject("LevelMover");
   v.view = &view;
   view.transform().SetPosition(kViewStart);
-  view.AddComponent<Rigidbody2D>(
-      BodyDef{.type = BodyType::Dynamic, .gravityScale = 0, .freezeRotation = true});
+  view.AddComponent<Rigidbody2D>(BodyDef{
+      .type = BodyType::Dynamic, .gravityScale = 0, .freezeRotation = true, .interpolate = true});
   auto& mover = view.AddComponent<LevelMover>();
   mover.gameSpeed = gameSpeed;
   mover.menuSpeed = menuSpeed;
@@ -359,8 +359,8 @@ Glimmet BuildGlimmet(Engine& engine, const Renderer* renderer) {
   glimmet.SetTag("Player");
   glimmet.SetLayer(kPlayerLayer);
   glimmet.transform().SetPosition(kGlimmetStart);
-  glimmet.AddComponent<Rigidbody2D>(
-      BodyDef{.mass = kGlimmetMass, .freezeRotation = true, .continuous = true});
+  glimmet.AddComponent<Rigidbody2D>(BodyDef{
+      .mass = kGlimmetMass, .freezeRotation = true, .continuous = true, .interpolate = true});
   g.circle = &glimmet.AddComponent<CircleCollider2D>(
       kGlimmetRadius, ColliderDef{.offset = {0, kGlimmetRadius}, .friction = 0});
   g.box = &glimmet.AddComponent<BoxCollider2D>(

@@ -102,6 +102,34 @@ TEST(RunEnd, BehindTheScreenTheViewDriftsAndEveryDrawnButtonAnswersATapAtItsCent
   }
 }
 
+// Where the view stands while a frame is drawn.
+class DrawnView : public Service {
+ public:
+  void OnRender() override {
+    if (const LevelManager* level = LevelManager::instance.get()) {
+      seen.push_back(level->transform().parent()->position().x);
+    }
+  }
+  std::vector<float> seen;
+};
+
+// Steps at 50 Hz under frames at 60 Hz: the view is drawn advancing by the same amount every
+// frame, as is the glimmet running beside it.
+TEST(RunView, AtConstantLevelSpeedTheDrawnViewAdvancesEvenly) {
+  RunEnd run;
+  auto& drawn = run.engine.AddService<DrawnView>();
+  for (int i = 0; i < 600 && run.state() != GameState::Running; ++i) run.Frames(1);
+  ASSERT_EQ(run.state(), GameState::Running);
+  run.Frames(10);
+  drawn.seen.clear();
+  run.Frames(121);
+  ASSERT_EQ(run.state(), GameState::Running);
+  const float perFrame = LevelManager::instance->CurLevelSpeed() * kFrame;
+  for (size_t i = 1; i < drawn.seen.size(); ++i) {
+    EXPECT_NEAR(drawn.seen[i] - drawn.seen[i - 1], perFrame, 0.001f) << "frame " << i;
+  }
+}
+
 TEST(RunEnd, BehindTheScreenDrawablesAndAllocationsStayFlat) {
   RunEnd run;
   run.LoseAfter(60.0f);  // without input the glimmet is lost well before

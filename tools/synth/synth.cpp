@@ -23,7 +23,8 @@ float Oscillate(Wave wave, double phase, float duty) {
       return static_cast<float>(2.0 * (shifted - std::floor(shifted)) - 1.0);
     }
     case Wave::Square:
-      return phase < duty ? 1.0f : -1.0f;
+      // Less its mean (2 duty - 1), so a narrow pulse carries no offset into the mix.
+      return (phase < duty ? 1.0f : -1.0f) - (2.0f * duty - 1.0f);
     case Wave::Noise:
       return 0.0f;  // drawn by the caller, which keeps the generator state
   }
@@ -134,7 +135,8 @@ void SnapToLoop(SoundDef& sound) {
 }
 
 std::optional<std::string> CheckSamples(const std::vector<float>& samples, bool loop) {
-  constexpr float kNearZero = 0.02f;  // full scale 1
+  constexpr float kNearZero = 0.02f;    // full scale 1
+  constexpr double kMaxOffset = 0.002;  // the mean of all samples, full scale 1
   float peak = 0.0f;
   float largestStep = 0.0f;
   for (std::size_t i = 0; i < samples.size(); ++i) {
@@ -142,10 +144,16 @@ std::optional<std::string> CheckSamples(const std::vector<float>& samples, bool 
     peak = std::max(peak, std::abs(samples[i]));
     if (i > 0) largestStep = std::max(largestStep, std::abs(samples[i] - samples[i - 1]));
   }
-  if (peak > 1.0f)
+  if (peak >= 1.0f)
     return "clips: peak " + std::to_string(peak) +
-           " is above full scale; lower a volume or the gain";
+           " reaches full scale; lower a volume or the gain";
   if (peak <= 0.0f) return "is silent";
+  double sum = 0;
+  for (const float v : samples) sum += v;
+  const double offset = sum / static_cast<double>(samples.size());
+  if (std::abs(offset) > kMaxOffset)
+    return "carries a DC offset of " + std::to_string(offset) + " (at most " +
+           std::to_string(kMaxOffset) + "); balance its voices";
   const float head = samples.front();
   const float tail = samples.back();
   if (!loop) {

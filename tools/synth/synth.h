@@ -52,8 +52,8 @@ struct SoundDef {
 // every oscillator and modulator; this keeps each voice phase-continuous across the seam.
 void SnapToLoop(SoundDef& sound);
 
-// Why these samples would not loop or play cleanly (clipping, a loop seam off a zero
-// crossing or with a jump), or nothing when they are fine.
+// Why these samples would not loop or play cleanly (a peak at full scale, a DC offset above
+// 0.002, a loop seam off a zero crossing or with a jump), or nothing when they are fine.
 [[nodiscard]] std::optional<std::string> CheckSamples(const std::vector<float>& samples, bool loop);
 
 // Frequency of a note name such as "C5", "F#3" or "Bb4" (A4 = 440 Hz).

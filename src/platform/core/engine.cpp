@@ -39,6 +39,11 @@ Engine::~Engine() {
   services_.clear();
 }
 
+float Engine::physicsStepFraction() const {
+  const double f = (time_ - fixedTime_) / double(fixedDeltaTime_);
+  return static_cast<float>(std::clamp(f, 0.0, 1.0));
+}
+
 void Engine::SetFixedDeltaTime(float seconds) {
   if (!QM_ASSERT(seconds > 0.0f && !mathf::IsBad(seconds),
                  "SetFixedDeltaTime takes a positive number of seconds")) {
@@ -547,7 +552,9 @@ void Engine::RunFrame(float frameSeconds) {
   }
 
   // 5. render, end of frame
+  ForEachService([](Service& s) { s.OnBeforeRender(); });
   ForEachService([](Service& s) { s.OnRender(); });
+  ForEachService([](Service& s) { s.OnAfterRender(); });
   ResumeRoutines(detail::WaitKind::EndOfFrame);
   ForEachService([](Service& s) { s.OnEndOfFrame(); });
 

@@ -10,7 +10,9 @@
 //      routines waiting for the next physics step
 //   3. onStart of components that became live since the last frame
 //   4. onFrame; routines whose waits are due; delayed calls that are due; onLateFrame
-//   5. services' OnRender; routines waiting for the end of the frame; services' OnEndOfFrame
+//   5. services' OnBeforeRender (bodies take their drawn poses, between the last two physics
+//      steps), OnRender, OnAfterRender (bodies go back to their physics poses); routines waiting
+//      for the end of the frame; services' OnEndOfFrame
 //   6. objects destroyed during the frame go; an asked-for scene load happens
 #pragma once
 
@@ -37,7 +39,9 @@ class Service {
   virtual ~Service() = default;
   virtual void OnFrameBegin() {}
   virtual void OnPhysicsStep(float /*stepSeconds*/) {}
+  virtual void OnBeforeRender() {}  // every service, before any draws: the poses to draw
   virtual void OnRender() {}
+  virtual void OnAfterRender() {}  // every service, after all have drawn
   virtual void OnEndOfFrame() {}
   virtual void OnSceneUnload() {}
   virtual void OnSceneLoaded() {}
@@ -54,7 +58,7 @@ using SceneBuilder = std::function<void(Engine&)>;
 
 struct EngineDef {
   uint64_t seed = 1;
-  float fixedDeltaTime = 0.02f;   // seconds per physics step
+  float fixedDeltaTime = 0.02f;          // seconds per physics step
   float maximumDeltaTime = 1.0f / 3.0f;  // seconds; longer frames are cut to this
 };
 
@@ -135,6 +139,8 @@ class Engine {
   float fixedDeltaTime() const { return fixedDeltaTime_; }
   void SetFixedDeltaTime(float seconds);
   float frameTime() const { return deltaTime_; }
+  // How far the frame's time has gone past the last physics step, in steps (0 up to 1).
+  float physicsStepFraction() const;
   uint64_t frameCount() const { return frameCount_; }
   uint64_t physicsStepCount() const { return physicsSteps_; }
   bool inPhysicsStep() const { return inPhysicsStep_; }
@@ -201,7 +207,8 @@ class Engine {
   std::vector<Component*> pendingCreate_;
   std::vector<Component*> startQueue_, startScratch_;
   std::vector<GameObject*> destroyQueue_;
-  std::deque<std::vector<GameObject*>> scratch_;  // a deque: deeper levels never move shallower ones
+  std::deque<std::vector<GameObject*>>
+      scratch_;  // a deque: deeper levels never move shallower ones
   size_t scratchDepth_ = 0;
   int batchDepth_ = 0;
   bool needsCompact_ = false;

@@ -44,8 +44,8 @@ inline constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
 constexpr uint32_t LayerBit(int layer) { return 1u << static_cast<uint32_t>(layer); }
 
 struct ContactPoint2D {
-  Vec2 point;         // world
-  Vec2 normal;        // from the other collider towards this one
+  Vec2 point;            // world
+  Vec2 normal;           // from the other collider towards this one
   float separation = 0;  // negative when penetrating
 };
 
@@ -57,7 +57,7 @@ struct Collision2D {
   GameObject* gameObject = nullptr;     // the other collider's object
   Vec2 relativeVelocity;                // other's velocity minus this one's, at the step end
   std::array<ContactPoint2D, 2> contacts{};
-  int contactCount = 0;                 // 0 in exit notifications
+  int contactCount = 0;  // 0 in exit notifications
 };
 
 struct RaycastHit2D {
@@ -73,14 +73,18 @@ enum class BodyType { Dynamic, Kinematic, Static };
 
 struct BodyDef {
   BodyType type = BodyType::Dynamic;
-  float mass = 1;             // kilograms (dynamic bodies)
+  float mass = 1;  // kilograms (dynamic bodies)
   float gravityScale = 1;
   bool freezePositionY = false;
   bool freezeRotation = false;
-  bool canSleep = false;      // bodies the game drives must never sleep
-  float linearDamping = 0;    // 1/s
+  bool canSleep = false;         // bodies the game drives must never sleep
+  float linearDamping = 0;       // 1/s
   float angularDamping = 0.05f;  // 1/s
-  bool continuous = false;    // swept collision for fast bodies
+  bool continuous = false;       // swept collision for fast bodies
+  // Drawn between the last two physics steps rather than where the last step left it, so it
+  // moves evenly when frames and steps do not line up. Physics and game logic see the stepped
+  // position; only the picture moves.
+  bool interpolate = false;
 };
 
 // The body of its object; colliders on the object and its children (down to the next body)
@@ -106,6 +110,8 @@ class Rigidbody2D : public Component {
   void SetFreezePositionY(bool freeze);
   bool freezeRotation() const { return def_.freezeRotation; }
   void SetFreezeRotation(bool freeze);
+  bool interpolate() const { return def_.interpolate; }
+  void SetInterpolate(bool interpolate) { def_.interpolate = interpolate; }
   // The body's world position (its object's, once the body exists).
   Vec2 position() const;
   // Kinematic bodies: arrive at this world position at the end of the next physics step,
@@ -130,10 +136,10 @@ class Rigidbody2D : public Component {
 
 struct ColliderDef {
   bool isTrigger = false;
-  Vec2 offset;             // world units in the object's space (scaled with it)
+  Vec2 offset;  // world units in the object's space (scaled with it)
   float friction = 0.4f;
   float bounciness = 0;
-  float density = 1;       // kg/m²; only the ratio between a body's colliders matters
+  float density = 1;  // kg/m²; only the ratio between a body's colliders matters
 };
 
 enum class ColliderShape { Box, Circle, Tilemap };
@@ -244,9 +250,9 @@ enum class Shape3D { Sphere, Box };
 
 struct Collider3DDef {
   Shape3D shape = Shape3D::Box;
-  Vec3 center;              // in the object's space (scaled with it)
-  Vec3 size{1, 1, 1};       // box, before the object's scale
-  float radius = 0.5f;      // sphere, before the object's largest scale
+  Vec3 center;          // in the object's space (scaled with it)
+  Vec3 size{1, 1, 1};   // box, before the object's scale
+  float radius = 0.5f;  // sphere, before the object's largest scale
   bool isTrigger = false;
   // A trigger with a tag here is only tested against colliders whose object has that tag.
   std::string overlapTag;
@@ -304,7 +310,7 @@ class Collider3D : public Component {
 class PhysicsWorld : public Service {
  public:
   static constexpr Vec2 kDefaultGravity{0, -9.81f};
-  static constexpr size_t kReservedBodies = 256;     // made with every world
+  static constexpr size_t kReservedBodies = 256;  // made with every world
   static constexpr size_t kReservedColliders = 512;
 
   explicit PhysicsWorld(Engine& engine);
@@ -329,8 +335,8 @@ class PhysicsWorld : public Service {
   size_t OverlapCircleAll(Vec2 center, float radius, std::vector<Collider2D*>& out,
                           uint32_t layerMask = kAllLayers, bool includeTriggers = true) const;
   // Every collider containing the point, written to out (cleared first); returns the count.
-  size_t OverlapPoint(Vec2 point, std::vector<Collider2D*>& out,
-                      uint32_t layerMask = kAllLayers, bool includeTriggers = true) const;
+  size_t OverlapPoint(Vec2 point, std::vector<Collider2D*>& out, uint32_t layerMask = kAllLayers,
+                      bool includeTriggers = true) const;
 
   // Makes room for this many bodies and colliders up front, so a scene that switches whole
   // stages on and off reaches its high-water mark at build time, not during play.
@@ -346,6 +352,8 @@ class PhysicsWorld : public Service {
   size_t overlapPairCount3D() const;
 
   void OnPhysicsStep(float stepSeconds) override;
+  void OnBeforeRender() override;  // interpolating bodies take their drawn positions
+  void OnAfterRender() override;   // and go back to where the physics has them
   void OnSceneUnload() override;
 
  private:

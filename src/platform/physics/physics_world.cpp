@@ -156,6 +156,8 @@ static BodyState* MakeB2Body(PhysicsImpl& impl, GameObject& object, b2BodyType t
   const Transform& t = object.transform();
   bs->lastPosition = t.position();
   bs->lastRotation = t.rotation();
+  bs->stepStartPosition = bs->lastPosition.xy();
+  bs->drawn = false;
   b2BodyDef bd;
   bd.type = type;
   bd.position = ToB2(bs->lastPosition.xy());
@@ -616,6 +618,7 @@ void PhysicsImpl::SyncTransforms() {
       bs->lastPosition = pos;
       bs->lastRotation = rot;
       bs->frozenY = pos.y;
+      bs->stepStartPosition = pos.xy();  // a body put somewhere is drawn there, not on the way
     }
     // Colliders whose own scale, layer or place on the body changed.
     for (ColliderState* cs : bs->colliders) {
@@ -641,6 +644,7 @@ void PhysicsImpl::SyncToBodies(float dt) {
     b2Body& b = *bs->body;
     const BodyDef& d = bs->rigidbody->def_;
     bs->stepStartVelocity = FromB2(b.GetLinearVelocity());
+    bs->stepStartPosition = FromB2(b.GetPosition());
     if (bs->hasMoveTarget) {
       bs->velocityBeforeMove = FromB2(b.GetLinearVelocity());
       b.SetLinearVelocity(ToB2((bs->moveTarget - FromB2(b.GetPosition())) / dt));
@@ -685,6 +689,36 @@ void PhysicsImpl::SyncFromBodies() {
         bs->lastRotation = t.rotation();
       }
     }
+  }
+}
+
+// Only bodies whose objects stand where the last step left them: one the game has just moved
+// is drawn where it was put.
+void PhysicsImpl::PlaceForDrawing(float fraction) {
+  for (BodyState* bs : bodies) {
+    if (!bs->rigidbody || !bs->rigidbody->def_.interpolate) continue;
+    if (bs->body->GetType() == b2_staticBody) continue;
+    Transform& t = bs->object->transform();
+    const Vec3 pos = t.position();
+    if (!(pos == bs->lastPosition)) continue;
+    const Vec2 to = FromB2(bs->body->GetPosition());
+    const Vec2 drawnAt = bs->stepStartPosition + (to - bs->stepStartPosition) * fraction;
+    if (drawnAt == pos.xy()) continue;
+    t.SetPosition({drawnAt.x, drawnAt.y, pos.z});
+    bs->drawn = true;
+    bs->drawnPosition = t.position();
+    bs->physicsPosition = pos;
+  }
+}
+
+void PhysicsImpl::PlaceForPhysics() {
+  for (BodyState* bs : bodies) {
+    if (!bs->drawn) continue;
+    bs->drawn = false;
+    Transform& t = bs->object->transform();
+    if (!(t.position() == bs->drawnPosition)) continue;  // moved while drawing: theirs now
+    t.SetPosition(bs->physicsPosition);
+    bs->lastPosition = t.position();
   }
 }
 
@@ -802,6 +836,10 @@ void PhysicsWorld::OnPhysicsStep(float stepSeconds) {
   im.Step3D();
 }
 
+void PhysicsWorld::OnBeforeRender() { impl_->PlaceForDrawing(engine_.physicsStepFraction()); }
+
+void PhysicsWorld::OnAfterRender() { impl_->PlaceForPhysics(); }
+
 void PhysicsWorld::OnSceneUnload() { impl_->unloading = true; }
 
 void PhysicsWorld::SyncTransforms() { impl_->SyncTransforms(); }
@@ -901,11 +939,9 @@ void SortById(std::vector<Collider2D*>& out) {
 }  // namespace
 
 std::optional<RaycastHit2D> PhysicsWorld::Raycast(Vec2 origin, Vec2 direction, float maxDistance,
-                                                  uint32_t layerMask,
-                                                  bool includeTriggers) const {
-  if (!QM_ASSERT(!mathf::IsBad(origin.x) && !mathf::IsBad(origin.y) &&
-                     !mathf::IsBad(direction.x) && !mathf::IsBad(direction.y) &&
-                     !std::isnan(maxDistance),
+                                                  uint32_t layerMask, bool includeTriggers) const {
+  if (!QM_ASSERT(!mathf::IsBad(origin.x) && !mathf::IsBad(origin.y) && !mathf::IsBad(direction.x) &&
+                     !mathf::IsBad(direction.y) && !std::isnan(maxDistance),
                  "Raycast with a NaN or infinite origin, direction or distance")) {
     return std::nullopt;
   }

@@ -1,6 +1,10 @@
 // Bodies: gravity, impulses and mass, constraints, kinematic moves, solid contacts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "tests/platform/physics/physics_test_util.h"
 
 namespace qm {
@@ -225,6 +229,71 @@ TEST(PhysicsWorld, CollisionMatrixSeparatesLayers) {
   ghost.SetLayer(10);
   Step(engine, 30);
   EXPECT_LT(ghost.transform().position().y, -0.3f);
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+// Where an object stands while the frame is drawn.
+class DrawnPositions : public Service {
+ public:
+  explicit DrawnPositions(const GameObject& o) : object_(o) {}
+  void OnRender() override { seen.push_back(object_.transform().position().x); }
+  std::vector<float> seen;
+
+ private:
+  const GameObject& object_;
+};
+
+// Steps at 50 Hz under frames at 60 Hz: an interpolating body is drawn advancing evenly, while
+// physics and what the game reads between frames stay on the step.
+TEST(Rigidbody2D, InterpolatingBodyIsDrawnAdvancingEvenlyAndSteppedOtherwise) {
+  for (const bool interpolate : {false, true}) {
+    SCOPED_TRACE(interpolate ? "interpolating" : "stepped");
+    Engine engine;
+    GameObject& o = test::MakeObject(engine, "view", {0, 0});
+    BodyDef def = test::FloatingBody();
+    def.interpolate = interpolate;
+    Rigidbody2D& rb = o.AddComponent<Rigidbody2D>(def);
+    auto& drawn = engine.AddService<DrawnPositions>(o);
+    constexpr float kSpeed = 0.8f;  // world units per second
+    rb.SetVelocity({kSpeed, 0});
+    for (int i = 0; i < 121; ++i) {
+      engine.RunFrame(1.0f / 60);
+      // Between frames the object is where the physics has it.
+      EXPECT_FLOAT_EQ(o.transform().position().x, rb.position().x);
+    }
+    float worst = 0;
+    for (size_t i = 3; i < drawn.seen.size(); ++i) {  // once a step lies behind the picture
+      worst = std::max(worst, std::fabs(drawn.seen[i] - drawn.seen[i - 1] - kSpeed / 60));
+    }
+    if (interpolate) {
+      EXPECT_LT(worst, 0.001f) << "a tenth of an art pixel";
+    } else {
+      EXPECT_GT(worst, 0.005f);  // one frame in six stands still
+    }
+    EXPECT_NEAR(rb.position().x, kSpeed * float(engine.physicsStepCount()) * 0.02f, 1e-4f);
+  }
+}
+
+// A body the game puts somewhere is drawn there, not interpolated from its old place.
+TEST(Rigidbody2D, InterpolatingBodyMovedByTheGameIsDrawnWhereItWasPut) {
+  Engine engine;
+  GameObject& o = test::MakeObject(engine, "glimmet", {0, 0});
+  BodyDef def = test::FloatingBody();
+  def.interpolate = true;
+  Rigidbody2D& rb = o.AddComponent<Rigidbody2D>(def);
+  auto& drawn = engine.AddService<DrawnPositions>(o);
+  rb.SetVelocity({1, 0});
+  for (int i = 0; i < 10; ++i) engine.RunFrame(1.0f / 60);
+  o.transform().SetPosition({5, 0, 0});
+  engine.RunFrame(1.0f / 60);
+  EXPECT_NEAR(drawn.seen.back(), 5, 0.02f);
+  engine.RunFrame(1.0f / 60);
+  EXPECT_NEAR(drawn.seen.back(), 5 + 1.0f / 60, 0.02f);
 }
 
 }  // namespace

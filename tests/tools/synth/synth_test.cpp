@@ -89,10 +89,36 @@ TEST(Synth, CheckSamplesFindsClippingAndSeams) {
   EXPECT_NE(CheckSamples({0.0f, 0.0f}, false), std::nullopt);  // silent
   EXPECT_NE(CheckSamples({0.5f, 0.2f, 0.0f}, true), std::nullopt);
   EXPECT_NE(CheckSamples({0.0f, 0.2f, 0.5f}, true), std::nullopt);
-  EXPECT_EQ(CheckSamples({0.0f, 0.2f, 0.01f}, true), std::nullopt);
+  EXPECT_EQ(CheckSamples({0.0f, 0.2f, -0.21f, 0.01f}, true), std::nullopt);
   EXPECT_NE(CheckSamples({0.0f, 0.5f, 0.4f}, false), std::nullopt);  // cut off
   EXPECT_NE(CheckSamples({0.4f, 0.5f, 0.0f}, false), std::nullopt);  // starts on a click
-  EXPECT_EQ(CheckSamples({0.0f, 0.5f, 0.0f}, false), std::nullopt);
+  EXPECT_EQ(CheckSamples({0.0f, 0.5f, -0.5f, 0.0f}, false), std::nullopt);
+}
+
+// A sound whose samples do not average out to zero pushes the speaker off centre and eats
+// headroom; one that reaches full scale clips on the way out.
+TEST(Synth, CheckSamplesFindsAnOffsetAndAPeakAtFullScale) {
+  EXPECT_NE(CheckSamples({0.0f, 0.5f, 0.5f, 0.0f}, false), std::nullopt);  // mean 0.25
+  EXPECT_EQ(CheckSamples({0.0f, 0.5f, -0.5f, 0.0f}, false), std::nullopt);
+  EXPECT_NE(CheckSamples({0.0f, 1.0f, -1.0f, 0.0f}, false), std::nullopt);  // full scale
+}
+
+TEST(Synth, NarrowPulsesCarryNoOffset) {
+  for (const float duty : {0.125f, 0.25f, 0.5f, 0.75f}) {
+    SoundDef sound;
+    sound.length = 0.5f;
+    VoiceDef voice;
+    voice.wave = Wave::Square;
+    voice.duty = duty;
+    voice.freq = 441;
+    voice.length = 0.4f;
+    voice.volume = 0.3f;
+    sound.voices = {voice};
+    const std::vector<float> samples = Render(sound);
+    double sum = 0;
+    for (const float v : samples) sum += v;
+    EXPECT_LT(std::abs(sum / double(samples.size())), 0.002) << "duty " << duty;
+  }
 }
 
 TEST(Synth, NoteFrequencies) {

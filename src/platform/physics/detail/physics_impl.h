@@ -28,6 +28,10 @@ struct BodyState {
   Vec2 velocityBeforeMove;
   float frozenY = 0;
   Vec2 stepStartVelocity;  // before the solver ran: the speed of an impact
+  Vec2 stepStartPosition;  // where the last step began: the other end of the interpolation
+  bool drawn = false;      // the object stands at its drawn position until after the render
+  Vec3 drawnPosition;      // what was set for the picture
+  Vec3 physicsPosition;    // what it goes back to
   bool inUse = false;
 };
 
@@ -165,6 +169,8 @@ struct PhysicsImpl {
   void SyncTransforms();
   void SyncToBodies(float dt);
   void SyncFromBodies();
+  void PlaceForDrawing(float fraction);
+  void PlaceForPhysics();
   void CollectPairs();
   void AddKinematicTriggerPairs();
   void DeliverEvents();
