@@ -21,11 +21,21 @@ for line in "${lines[@]}"; do
   targets+=("$name")
 done
 [ ${#targets[@]} -gt 0 ] || { echo "fuzz: no targets" >&2; exit 2; }
-cmake --build --preset fuzz --target "${targets[@]/#/fuzz_}"
+# Each target on its own, so one that does not build with clang does not stop the others.
+built=()
+failed=0
+for name in "${targets[@]}"; do
+  if cmake --build --preset fuzz --target "fuzz_$name" >"$build/build-$name.log" 2>&1; then
+    built+=("$name")
+  else
+    echo "fuzz: fuzz_$name does not build with clang (see $build/build-$name.log)" >&2
+    failed=1
+  fi
+done
+targets=("${built[@]}")
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-failed=0
 printf '%-16s %10s %8s %8s %8s  %s\n' target "exec/s" cov ft inputs result
 for line in "${lines[@]}"; do
   read -r name corpora <<<"$line"
@@ -35,7 +45,8 @@ for line in "${lines[@]}"; do
   mkdir -p "$found" "$artifacts"
   log="$build/artifacts/$name.log"
   # shellcheck disable=SC2086  # the corpus folders are separate words
-  if "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  exe="$(find "$build/fuzz" -name "fuzz_$name" -type f -perm -u+x | head -n 1)"
+  if "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
        -max_len=65536 -print_final_stats=1 -artifact_prefix="$artifacts/" \
        "$found" $corpora >"$log" 2>&1; then
     result=ok

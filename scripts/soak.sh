@@ -3,7 +3,9 @@
 # pressing Restart after every game over, for MINUTES of game time on each of several seeds
 # (in parallel). Fails on any sanitizer report, any error line, a run that did not finish
 # cleanly, or resident memory growing by more than 1 MB between minute 10 (minute 1 for soaks
-# of 10 minutes or less) and the last minute. Prints each seed's summary and the totals.
+# of 10 minutes or less) and the last minute (the highest of three minutes at each end; soaks
+# need 13 minutes or more, or 4 when they start at minute 1). Prints each seed's summary and
+# the totals.
 #   scripts/soak.sh MINUTES            QM_SOAK_SEEDS="1 2 3 4" picks the seeds
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,7 +23,7 @@ rm -rf "$work"
 mkdir -p "$work"
 frames=$((minutes * 3600))  # 60 frames a second of game time
 # A small quarantine: the default keeps 256 MB of freed memory, which would read as growth.
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:quarantine_size_mb=16"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:quarantine_size_mb=4"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 pids=()
@@ -51,13 +53,21 @@ for i in "${!seeds[@]}"; do
   if grep -q "^\[error\]" "$work/$seed.err"; then problems+=("error lines"); fi
   errors="$(field errors "$summary")"
   [ "${errors:-1}" = "0" ] || problems+=("errors: ${errors:-no summary}")
-  start="$(minuteRss "$from" "$summary")"
-  end="$(minuteRss "$minutes" "$summary")"
+  # The highest of three minutes at each end: single samples move by a megabyte or so as the
+  # allocator's caches fill and drain; a leak raises the highest too.
+  start=""; end=""
+  for m in "$from" $((from + 1)) $((from + 2)); do
+    v="$(minuteRss "$m" "$summary")"; [ -n "$v" ] && { [ -z "$start" ] || [ "$v" -gt "$start" ]; } && start="$v"
+  done
+  for m in "$minutes" $((minutes - 1)) $((minutes - 2)); do
+    [ "$m" -gt $((from + 2)) ] || continue
+    v="$(minuteRss "$m" "$summary")"; [ -n "$v" ] && { [ -z "$end" ] || [ "$v" -gt "$end" ]; } && end="$v"
+  done
   if [ -z "$start" ] || [ -z "$end" ]; then
     problems+=("no memory figures")
   else
     growth=$((end - start))
-    echo "seed $seed: resident memory ${start} kB at minute $from, ${end} kB at minute $minutes (${growth} kB)"
+    echo "seed $seed: resident memory at most ${start} kB in minutes $from-$((from + 2)), ${end} kB in the last three (${growth} kB)"
     [ "$growth" -le 1024 ] || problems+=("memory grew by $growth kB")
   fi
   runs="$(field runs "$summary")"

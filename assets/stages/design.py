@@ -71,7 +71,11 @@ def tile_kind(grid, x, r, family):
     return f"Tiles_{family}_{name}"
 
 
-def write_stage(name, difficulty, family, segments, platforms=(), drops=(), decor=()):
+def write_stage(name, difficulty, family, segments, platforms=(), drops=(), decor=(), steps=(),
+                trigger=True):
+    """drops: (column, row, points, power[, step]); steps: (column, step) tutorial zones, one
+    column wide, from the ground there up to the top. trigger=False leaves out the stage
+    trigger (the tutorial's maps are laid once, by the start stages)."""
     heights = profile(segments)
     width = len(heights)
     assert width >= 40, f"{name}: {width} columns, a stage needs at least 40"
@@ -87,21 +91,35 @@ def write_stage(name, difficulty, family, segments, platforms=(), drops=(), deco
 
     # One trigger in the last column: it enters the zone (and brings the next stage) just before
     # the stage's end comes into view, and leaves it once the whole stage is behind the view.
-    objects = [{"id": 1, "name": "load", "type": "StageTrigger", "x": (width - 1) * 16, "y": 0, "width": 16,
-                "height": ROWS * 16, "rotation": 0, "visible": True}]
-    for i, (x, r, points, power) in enumerate(drops):
+    objects = []
+    if trigger:
+        objects.append({"id": 1, "name": "load", "type": "StageTrigger", "x": (width - 1) * 16, "y": 0,
+                        "width": 16, "height": ROWS * 16, "rotation": 0, "visible": True})
+    for i, (x, r, points, power, *step) in enumerate(drops):
+        properties = [{"name": "points", "type": "int", "value": points},
+                      {"name": "power", "type": "int", "value": power}]
+        if step:
+            properties.append({"name": "step", "type": "string", "value": step[0]})
         objects.append({
             "id": i + 2, "name": "", "type": "WaterDrop", "point": True,
             "x": x * 16 + 8, "y": (ROWS - 1 - r) * 16 + 8, "width": 0, "height": 0,
+            "rotation": 0, "visible": True, "properties": properties})
+    for i, (x, step) in enumerate(steps):
+        ground = heights[x]
+        assert ground > 0, f"{name}: the {step} step at column {x} stands over a pit"
+        assert all(h == ground for h in heights[max(0, x - 1):x + 1]), \
+            f"{name}: the {step} step at column {x} is not on flat ground"
+        objects.append({
+            "id": len(drops) + i + 2, "name": step, "type": "TutorialZone",
+            "x": x * 16, "y": 0, "width": 16, "height": (ROWS - ground) * 16,
             "rotation": 0, "visible": True,
-            "properties": [{"name": "points", "type": "int", "value": points},
-                           {"name": "power", "type": "int", "value": power}]})
+            "properties": [{"name": "step", "type": "string", "value": step}]})
     tiles = [{"id": GID[k] - 1, "type": k} for k in KINDS]
     doc = {
         "type": "map", "version": "1.8", "tiledversion": "1.8.2", "orientation": "orthogonal",
         "renderorder": "right-down", "infinite": False, "width": width, "height": ROWS,
         "tilewidth": 16, "tileheight": 16, "compressionlevel": -1,
-        "nextlayerid": 4, "nextobjectid": len(objects) + 1,
+        "nextlayerid": 4, "nextobjectid": max(o["id"] for o in objects) + 1,
         "properties": [{"name": "difficulty", "type": "string", "value": difficulty}],
         "tilesets": [{"firstgid": 1, "name": "level_tiles", "tilewidth": 16, "tileheight": 16,
                       "tilecount": len(KINDS), "columns": len(SUFFIXES), "margin": 0,
@@ -196,3 +214,16 @@ write_stage("hard_05", "Hard", "Hard", [(8, G), (4, G + 3), (1, G + 7), (5, G + 
 write_stage("hard_06", "Hard", "Hard", [(10, G), (16, 0), (16, G)],
             platforms=[(14, 2, G), (19, 2, G + 1), (24, 2, G)],
             drops=[drop(7, G + 1, B), drop(8, G + 1, B), drop(14, G + 2), drop(19, G + 3), drop(24, G + 2)])
+
+# --- the tutorial: flat ground, each step in time for what follows it --------------------------
+# A tap step just before the first gap (the tap's jump clears it), a drop of 4 power that pauses
+# the run while it flies to the bar, a swipe step before a wall too high to jump (the swipe's
+# teleport passes it), then the zone that lays the maps again, the remover and the end.
+write_stage("tutorial_01", "Flat", "Ground", [(18, G), (2, 0), (20, G)],
+            steps=[(17, "tap")], trigger=False)
+write_stage("tutorial_02", "Flat", "Ground", [(40, G)],
+            drops=[(12, G, 10, 4, "pickup")], trigger=False)
+write_stage("tutorial_03", "Flat", "Ground", [(14, G), (2, G + 6), (24, G)],
+            steps=[(10, "swipe")], trigger=False)
+write_stage("tutorial_04", "Flat", "Ground", [(40, G)],
+            steps=[(8, "loadStages"), (16, "removeStages"), (26, "end")], trigger=False)

@@ -46,6 +46,8 @@ namespace fs = std::filesystem;
 // many frames after every later scene load (autoplay restarts a run by loading the scene);
 // the autoplay's time between runs (game-over screen, restart) is no frame of play either.
 constexpr int64_t kWarmUpFrames = 120;
+// A headless script without --frames plays to its last touch and this many frames more.
+constexpr int64_t kAfterScript = 120;
 // Minutes of game time whose resident memory the summary reports (a soak of two hours).
 constexpr int64_t kRssMinutes = 120;
 
@@ -148,7 +150,10 @@ int Run(const Options& options) {
   // Headless runs stop after their frames; a window runs until it is closed (or --frames).
   const bool realTime = !window->headless() || options.realtime;
   const bool paced = window->headless() && options.realtime;  // no display to wait on
-  const int64_t frames = options.frames >= 0 ? options.frames : (realTime ? INT64_MAX : 600);
+  const int64_t scripted =
+      script ? std::max<int64_t>(600, static_cast<int64_t>(script->lastFrame()) + kAfterScript)
+             : 600;
+  const int64_t frames = options.frames >= 0 ? options.frames : (realTime ? INT64_MAX : scripted);
   using Clock = std::chrono::steady_clock;
   Clock::time_point last = Clock::now();
   uint64_t allocationsAfterWarm = 0;
@@ -284,6 +289,7 @@ int Run(const Options& options) {
       s.Add("powerLevel", static_cast<int64_t>(run->powerLevel));
       s.Add("teleports", static_cast<int64_t>(run->teleports));
       s.Add("hyperSpeeds", static_cast<int64_t>(run->hyperSpeeds));
+      if (!run->tutorialZonesFired.empty()) s.Add("tutorialZonesFired", run->tutorialZonesFired);
     }
     if (autoplay) {
       s.Add("runs", autoplay->runs());

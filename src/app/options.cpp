@@ -76,6 +76,8 @@ std::string Usage(std::string_view scenes) {
                          (default $XDG_DATA_HOME/quillmoor)
   --input FILE           scripted touches: a JSON list of
                          {"frame":n,"finger":id,"phase":"down"|"move"|"up","x":px,"y":px}
+                         (headless without --frames: up to two seconds after its last
+                         touch, and at least 600 frames)
   --autoplay             a player substitute plays the run through touches
   --realtime             a headless run keeps to the clock instead of a fixed frame time
   --backend URL          the back-end to play on (https://…, or plain http:// to this machine
@@ -168,7 +170,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       return fail("unknown option '" + a + "' (see --help)");
     }
   }
-  if (!framesGiven && o.headless) o.frames = 600;
+  // A headless run with a script and no --frames plays the script out (see Run).
+  if (!framesGiven && o.headless && o.inputFile.empty()) o.frames = 600;
   for (const Screenshot& s : o.screenshots) {
     if (o.frames >= 0 && s.frame > o.frames) {
       return {std::nullopt, "--screenshot " + std::to_string(s.frame) + ":" + s.file +

@@ -1,5 +1,6 @@
 #include "app/run_summary.h"
 
+#include "content/tutorial_scene.h"
 #include "platform/core/core.h"
 #include "player/player.h"
 #include "run/game_manager.h"
@@ -23,6 +24,7 @@ std::optional<GameSummary> ReadGameSummary(const Engine& engine) {
     s.teleports = p->teleports();
     s.hyperSpeeds = p->hyperSpeeds();
   }
+  if (game->isTutorial) s.tutorialZonesFired = content::TutorialZonesFired(engine);
   return s;
 }
 

@@ -6,6 +6,7 @@
 #include "content/game_scene.h"
 #include "content/main_menu_scene.h"
 #include "content/start_scene.h"
+#include "content/tutorial_scene.h"
 #include "platform/core/core.h"
 
 namespace qm::content {
@@ -14,6 +15,7 @@ void RegisterScenes(Engine& engine) {
   engine.RegisterScene(kStartScene, BuildStartScene);
   engine.RegisterScene(kMainMenuScene, BuildMainMenuScene);
   engine.RegisterScene(kGameScene, BuildGameScene);
+  engine.RegisterScene(kTutorialScene, BuildTutorialScene);
   engine.RegisterScene(kDemoScene, BuildDemoScene);
   engine.RegisterScene(kArtSheetScene, BuildArtSheetScene);
   engine.RegisterScene(kColoursScene, BuildColoursScene);

@@ -436,8 +436,9 @@ TEST(ArtDirectory, GameArtHasEverySpriteTheGameNames) {
 
   std::set<std::string> animations;
   for (const auto& a : set.animations) animations.insert(a.name);
-  for (const char* a : {"GlimmetRun", "GlimmetRoll", "GlimmetRunOutline", "GlimmetRollOutline",
-                        "Countdown", "PowerBarHighlight", "HintTap", "HintSwipe"})
+  for (const char* a :
+       {"GlimmetRun", "GlimmetRoll", "GlimmetRunOutline", "GlimmetRollOutline", "Countdown",
+        "PowerBarHighlight", "HintTap", "HintSwipeStart", "HintSwipeEnd"})
     EXPECT_TRUE(animations.count(a)) << a << " animation is missing";
 
   // Every glyph stands 7 pixels above the baseline, and every glyph has its width row.

@@ -1,5 +1,6 @@
-// The Game scene behaves as it did before the run scenes were factored out of it: seeded
-// autoplay runs of the real program end with the figures committed beside this test.
+// The real program: the Game scene behaves as it did before the run scenes were factored out
+// of it (seeded autoplay runs end with the figures committed beside this test), and the
+// Tutorial scene's script plays the tutorial through.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,6 +65,78 @@ TEST(GameScene, SeededAutoplaySummariesStayAsCommitted) {
         line, std::regex(",\"peakRssKb\":[0-9]+,\"rssKbByMinute\":\\{[^}]*\\}"), "");
     EXPECT_EQ(line, expected.at(seed)) << "seed " << seed;
   }
+  fs::remove_all(dir);
+}
+
+// The text of a top-level field's value in a summary line ("" when absent).
+std::string Field(const std::string& line, const std::string& key) {
+  const std::string quoted = "\"" + key + "\":";
+  const size_t at = line.find(quoted);
+  if (at == std::string::npos) return "";
+  const size_t begin = at + quoted.size();
+  size_t end = begin;
+  int depth = 0;
+  while (end < line.size() && !(depth == 0 && (line[end] == ',' || line[end] == '}'))) {
+    if (line[end] == '{') ++depth;
+    if (line[end] == '}') --depth;
+    ++end;
+  }
+  return line.substr(begin, end - begin);
+}
+
+// Runs the program with `args` and a fresh data folder; the last line it prints.
+std::string RunProgram(const std::string& args, int* exitCode) {
+  const fs::path dir = fs::temp_directory_path() / ("qm-tutorial-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  const std::string command = std::string(QM_GAME_EXE) + " " + args + " --summary --data-dir " +
+                              dir.string() + " 2>/dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return "";
+  std::string out;
+  std::array<char, 4096> buf{};
+  size_t n;
+  while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) out.append(buf.data(), n);
+  const int status = ::pclose(pipe);
+  *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  fs::remove_all(dir);
+  return LastLine(out);
+}
+
+// From the main menu: the Tutorial button, the whole tutorial, and the end window's Main menu.
+TEST(TutorialProgram, TheMainMenuLeadsIntoTheTutorialAndItsEndLeadsBack) {
+  int exitCode = -1;
+  const std::string line =
+      RunProgram("--headless --scene MainMenu --input " + std::string(QM_SOURCE_DIR) +
+                     "/tests/tutorial/menu_tutorial.json",
+                 &exitCode);
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(Field(line, "scene"), "\"MainMenu\"") << line;
+  EXPECT_EQ(Field(line, "sceneLoadsByName"), R"({"MainMenu":2,"Tutorial":1})") << line;
+  EXPECT_EQ(Field(line, "errors"), "0") << line;
+}
+
+TEST(TutorialProgram, TheScriptPlaysTheTutorialThroughToItsEnd) {
+  const fs::path dir = fs::temp_directory_path() / ("qm-tutorial-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  const std::string command = std::string(QM_GAME_EXE) + " --headless --scene Tutorial --input " +
+                              QM_SOURCE_DIR + "/assets/input/tutorial.json --summary --data-dir " +
+                              dir.string() + " 2>/dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  std::array<char, 4096> buf{};
+  size_t n;
+  while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) out.append(buf.data(), n);
+  const int status = ::pclose(pipe);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::string line = LastLine(out);
+  EXPECT_EQ(Field(line, "warnings"), "0") << line;
+  EXPECT_EQ(Field(line, "errors"), "0") << line;
+  EXPECT_EQ(Field(line, "score"), "0") << line;
+  EXPECT_EQ(Field(line, "gameState"), "\"Paused\"") << line;
+  EXPECT_EQ(Field(line, "tutorialZonesFired"),
+            R"({"end":1,"loadStages":1,"pickup":1,"removeStages":1,"swipe":1,"tap":1})")
+      << line;
   fs::remove_all(dir);
 }
 
