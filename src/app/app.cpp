@@ -7,6 +7,8 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -323,6 +325,20 @@ int Run(const Options& options) {
                                    : 0));
     const Device* device = engine.GetService<Device>();
     s.Add("urlsOpened", static_cast<int64_t>(device ? device->openedUrls().size() : 0));
+    if (const PlayerProperties* colours = PlayerProperties::instance.get()) {
+      s.Add("customGlimmetSettings", colours->customGlimmetSettings());
+      s.Add("swipeSensitivity", static_cast<double>(colours->teleportSwipeSensitivity()));
+    }
+    s.Add("vibration", static_cast<int64_t>(store.GetInt(keys::kVibration, 1)));
+    std::map<std::string, int> volumes;
+    for (const char* key : {keys::kMasterVolume, keys::kMusicVolume, keys::kSFXVolume,
+                            keys::kInterfaceVolume}) {
+      volumes[key] = static_cast<int>(std::lround(store.GetFloat(key, 0)));
+    }
+    s.Add("volumes", volumes);
+    if (const Device* device = engine.GetService<Device>()) {
+      s.Add("vibrations", static_cast<int64_t>(device->vibrations()));
+    }
     if (const auto run = app::ReadGameSummary(engine)) {
       s.Add("gameState", run->gameState);
       s.Add("score", static_cast<int64_t>(run->score));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "content/layers.h"
+#include "content/settings_menu.h"
 #include "content/leaderboard_window.h"
 #include "profile/leaderboard_manager.h"
 #include "platform/core/core.h"
@@ -72,6 +73,7 @@ constexpr float kHighscoreTextX = 0.2f;
 constexpr float kHighscoreTextDrop = 0.035f;  // the font's baseline under the title's centre
 constexpr float kButtonsY = -0.52f;
 constexpr float kButtonsSpread = 0.75f;
+constexpr float kSettingsButtonY = -0.76f;  // a row under the main menu button
 
 constexpr const char* kLayer = "Popup";
 constexpr int kBackdropOrder = -10;  // below the numbers, which keep the font's order
@@ -283,9 +285,12 @@ GameOverObjects BuildGameOverScreens(Engine& engine, GameObject& mainCamera) {
                        [s] { s->OnMainMenuButton(); }),
       &BuildMenuButton(engine, o, "Leaderboards", "Label_Leaderboards",
                        {kButtonsSpread, kButtonsY, 0}, [s] { s->OnLeaderboardButton(); }),
+      &BuildMenuButton(engine, o, "Settings", "Label_Settings", {0, kSettingsButtonY, 0},
+                       [s] { s->OnSettingsButton(); }),
   };
   out.noConnection = &BuildNoConnectionBox(engine, mainCamera);
   screen.MessageBoxNoConnection = out.noConnection;
+  screen.settingsMenu = &BuildSettingsMenu(engine, mainCamera, out.noConnection).main->gameObject();
   screen.leaderboards = &BuildLeaderboardWindow(engine, mainCamera).gameObject();
   o.SetActive(false);
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "colours/custom_color_swap.h"
 #include "content/assets.h"
 #include "content/game_over.h"
 #include "content/hud.h"
@@ -395,6 +396,7 @@ Glimmet BuildGlimmet(Engine& engine, const Renderer* renderer) {
   glimmetSprite.SetSprite(FindSprite(renderer, "GlimmetRun_0"));
   glimmetSprite.SetSortingLayerName("Player");
   glimmetSprite.SetSortingOrder(1);
+  spriteObject.AddComponent<CustomColorSwap>().isPlayer = true;
   g.animator = &spriteObject.AddComponent<Animator>(GlimmetController(renderer));
   spriteObject.AddComponent<PlayerSpriteCorrection>().offsetY = offsetY;
   GameObject& outlineObject = engine.CreateObject("Outline", &spriteObject);

@@ -8,6 +8,7 @@
 #include "content/leaderboard_window.h"
 #include "profile/leaderboard_manager.h"
 #include "content/scenes.h"
+#include "content/settings_menu.h"
 #include "content/survivors.h"
 #include "content/transition.h"
 #include "menus/main_menu_ui.h"
@@ -50,8 +51,12 @@ void BuildMainMenuScene(Engine& engine) {
 
   engine.CreateObject("UIManager").AddComponent<UIManager>();
 
-  GameObject& logo = engine.CreateObject("Logo", &camera);
-  logo.transform().SetLocalPosition(Vec3(kLogo.xy(), 10));
+  GameObject& menuObject = engine.CreateObject("MainMenu", &camera);
+  menuObject.transform().SetLocalPosition({0, 0, 10});
+  MenuUI& menu = menuObject.AddComponent<MenuUI>();
+  // The logo belongs to the menu: it leaves with it when a settings page opens.
+  GameObject& logo = engine.CreateObject("Logo", &menuObject);
+  logo.transform().SetLocalPosition(kLogo);
   SpriteRendererDef logoDef;
   if (const Renderer* renderer = engine.GetService<Renderer>()) {
     logoDef.sprite = renderer->FindSprite("Logo_Quillmoor");
@@ -60,15 +65,11 @@ void BuildMainMenuScene(Engine& engine) {
   logoDef.sortingOrder = -30;  // under the leaderboard window
   logo.AddComponent<SpriteRenderer>(logoDef);
 
-  GameObject& menuObject = engine.CreateObject("MainMenu", &camera);
-  menuObject.transform().SetLocalPosition({0, 0, 10});
-  MenuUI& menu = menuObject.AddComponent<MenuUI>();
   MainMenuUI& mainMenu = menuObject.AddComponent<MainMenuUI>();
   mainMenu.menuUI = &menu;
   mainMenu.hideButtonTimer = hideButtonTimer;
   MainMenuUI* m = &mainMenu;
-  // The tutorial button is there once the "Tutorial" scene is; the settings button joins with
-  // the settings menu.
+  // The tutorial button is there once the "Tutorial" scene is.
   struct Entry {
     const char* name;
     const char* label;
@@ -79,6 +80,7 @@ void BuildMainMenuScene(Engine& engine) {
     entries.push_back({"Tutorial", "Label_Tutorial", &MainMenuUI::OnIntroductionButton});
   }
   entries.push_back({"Leaderboards", "Label_Leaderboards", &MainMenuUI::OnLeaderboardButton});
+  entries.push_back({"Settings", "Label_Settings", &MainMenuUI::OnSettingsButton});
   for (size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
     const Vec3 at{0, kFirstButtonY - kButtonStep * static_cast<float>(i), 0};
@@ -88,6 +90,8 @@ void BuildMainMenuScene(Engine& engine) {
   // Hidden until the menu shows them one by one.
   for (GameObject* button : mainMenu.buttons) button->SetActive(false);
   mainMenu.MessageBoxNoConnection = &BuildNoConnectionBox(engine, camera);
+  mainMenu.settingsMenu =
+      BuildSettingsMenu(engine, camera, mainMenu.MessageBoxNoConnection.get()).main;
   mainMenu.leaderboards = &BuildLeaderboardWindow(engine, camera).gameObject();
 
   BuildTransition(engine, camera);

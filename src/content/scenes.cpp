@@ -1,6 +1,7 @@
 #include "content/scenes.h"
 
 #include "content/art_sheet_scene.h"
+#include "content/colours_scene.h"
 #include "content/demo_scene.h"
 #include "content/game_scene.h"
 #include "content/main_menu_scene.h"
@@ -17,6 +18,7 @@ void RegisterScenes(Engine& engine) {
   engine.RegisterScene(kTutorialScene, BuildTutorialScene);
   engine.RegisterScene(kDemoScene, BuildDemoScene);
   engine.RegisterScene(kArtSheetScene, BuildArtSheetScene);
+  engine.RegisterScene(kColoursScene, BuildColoursScene);
 }
 
 std::string SceneList() {

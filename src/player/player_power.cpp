@@ -78,7 +78,8 @@ void Player::RemovePower(int power) {
   if (m_PowerLevel > kShakePowerLevel) return;
   if (cameraShake) cameraShake->ShakeElapsedTime = cameraShake->ShakeDuration;
   const SettingsStore* store = engine().GetService<SettingsStore>();
-  const bool vibration = !store || SettingsStoreExtra::GetBool(*store, keys::kVibration, true);
+  // Exactly 1 is on, as the settings menu shows it.
+  const bool vibration = !store || store->GetInt(keys::kVibration, 1) == 1;
   if (Device* device = engine().GetService<Device>(); device && vibration) device->Vibrate();
 }
 

@@ -23,6 +23,13 @@ void PlayerProperties::SetTeleportSwipeSensitivity(float value) {
 }
 
 void PlayerProperties::LoadProperties() {
+  // A sensitivity outside (0, 1] is not one the settings could have made: the default.
+  const float sensitivity =
+      store_->GetFloat(keys::kSwipeSensitivity, keys::kDefaultSwipeSensitivity);
+  if (!(sensitivity > 0 && sensitivity <= 1)) {  // NaN too
+    Log::Warning("profile", "Stored swipe sensitivity out of range; using the default");
+    store_->SetFloat(keys::kSwipeSensitivity, keys::kDefaultSwipeSensitivity);
+  }
   // Every stored number is brought into its range before anyone reads it.
   ClampStoredSettings(*store_);
   SetTeleportSwipeSensitivity(
@@ -33,10 +40,14 @@ void PlayerProperties::LoadProperties() {
   if (auto c = mathf::ParseHtmlColor(
           "#" + store_->GetString(keys::kShellColor, keys::kDefaultShellColor))) {
     shellColor = *c;
+  } else {
+    Log::Warning("profile", "Stored shell colour does not parse; kept as it was");
   }
   if (auto c = mathf::ParseHtmlColor(
           "#" + store_->GetString(keys::kBodyColor, keys::kDefaultBodyColor))) {
     bodyColor = *c;
+  } else {
+    Log::Warning("profile", "Stored body colour does not parse; kept as it was");
   }
 }
 

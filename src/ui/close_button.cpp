@@ -1,6 +1,7 @@
 #include "ui/close_button.h"
 
 #include "audio/sounds.h"
+#include "platform/input/input.h"
 #include "ui/menu_ui.h"
 
 namespace qm {
@@ -58,6 +59,11 @@ void CloseButton::onPointerUp(const PointerEvent&) {
 }
 
 void CloseButton::onPointerClick(const PointerEvent&) { onClick.Raise(); }
+
+void CloseButton::onFrame() {
+  const Input* input = engine().GetService<Input>();
+  if (input && input->GetButtonDown("Cancel")) onClick.Raise();
+}
 
 void CloseButton::OnCloseButton() {
   PlaySound("MenuClick");

@@ -58,7 +58,7 @@ struct FourButtonWorld : test::FlowWorld {
 TEST(MainMenuUI, ButtonsAppearOneByOneWhenTheMenuIsShown) {
   MenuWorld w;
   ASSERT_NE(w.menu, nullptr);
-  ASSERT_EQ(w.menu->buttons.size(), 2u);  // Play and Leaderboards
+  ASSERT_EQ(w.menu->buttons.size(), 3u);  // Play, Leaderboards and Settings
   EXPECT_TRUE(w.menu->buttons[0]->activeSelf());
   EXPECT_FALSE(w.menu->buttons[1]->activeSelf());
   w.RunSeconds(w.menu->hideButtonTimer + kFrame);
@@ -70,7 +70,7 @@ TEST(MainMenuUI, TutorialButtonIsThereOnlyWithATutorialScene) {
     bool tutorialScene;
     size_t buttons;
   };
-  for (const Case& c : {Case{false, 2}, Case{true, 3}}) {
+  for (const Case& c : {Case{false, 3}, Case{true, 4}}) {
     test::UiFlowWorld w;
     if (c.tutorialScene) w.engine.RegisterScene("Tutorial", test::BuildFlowScene);
     w.engine.RegisterScene("MainMenu", content::BuildMainMenuScene);

@@ -147,8 +147,10 @@ TEST_F(PlayerPropertiesTest, OutOfRangeStoredNumbersAreClampedWithAWarning) {
       {R"("MasterVolume":{"float":1e30})", "MasterVolume", 0, "MasterVolume 1e+30 is out of range"},
       {R"("MusicVolume":{"float":-1000})", "MusicVolume", -80, "MusicVolume -1000 is out of range"},
       {R"("SFXVolume":{"float":-12.5})", "SFXVolume", -12.5, ""},
-      {R"("SwipeSensitivity":{"float":0})", "SwipeSensitivity", 0.01f, "SwipeSensitivity 0 is out"},
-      {R"("SwipeSensitivity":{"float":-3})", "SwipeSensitivity", 0.01f, "SwipeSensitivity -3 is"},
+      // A sensitivity outside (0, 1] is none the settings make: it reads as the default.
+      {R"("SwipeSensitivity":{"float":0})", "SwipeSensitivity", 0.25f, "swipe sensitivity out of range"},
+      {R"("SwipeSensitivity":{"float":-3})", "SwipeSensitivity", 0.25f, "swipe sensitivity out of range"},
+      {R"("SwipeSensitivity":{"float":1.5})", "SwipeSensitivity", 0.25f, "swipe sensitivity out of range"},
       {R"("SwipeSensitivity":{"float":0.5})", "SwipeSensitivity", 0.5f, ""},
       {R"("ShellSat":{"float":7})", "ShellSat", 1, "ShellSat 7 is out of range"},
       {R"("highscore":{"int":3000000000})", "highscore", 2147483647, "does not fit an int"},

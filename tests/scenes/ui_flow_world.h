@@ -16,16 +16,12 @@
 #include "platform/store/store.h"
 #include "profile/player_properties.h"
 #include "platform/core/object_pool.h"
+#include "tests/platform/render/render_test_util.h"  // AssetDir
 #include "tests/scenes/flow_scene.h"
 #include "ui/char_loader.h"
 #include "ui/character.h"
 
 namespace qm::test {
-
-inline std::string AssetDir() {
-  const char* dir = std::getenv("QM_ASSET_DIR");
-  return dir ? dir : QM_ASSET_DIR_DEFAULT;
-}
 
 struct UiFlowWorld : FlowWorld {
   Input* input = nullptr;

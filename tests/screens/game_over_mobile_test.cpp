@@ -132,7 +132,7 @@ TEST(GameOverMobile, UnknownLeaderboardTypeIsAnErrorAndChangesNothing) {
 TEST(GameOverMobile, ButtonsAppearOneByOneAndTheBackdropFadesIn) {
   RunEndWorld w;
   const auto& buttons = w.touch->buttons;
-  ASSERT_EQ(buttons.size(), 3u);
+  ASSERT_EQ(buttons.size(), 4u);  // Restart, MainMenu, Leaderboards and Settings
   const float t0 = w.engine.time();
   w.touch->ShowGameOverScreen(false);
   const SpriteRenderer* backdrop = w.touch->gameObject().GetComponent<SpriteRenderer>();
@@ -162,7 +162,7 @@ TEST(GameOverMobile, RestartEmptiesTheNumbersAtOnceAndRestartsHSecondsAfterThePr
   EXPECT_FALSE(w.touch->buttons[0]->activeSelf());
   EXPECT_TRUE(w.touch->buttons[2]->activeSelf());  // the others leave one by one
   const float h = w.touch->HideTime();
-  EXPECT_FLOAT_EQ(h, 0.3f);
+  EXPECT_FLOAT_EQ(h, 0.4f);  // four buttons, 0.1 s apart
   ASSERT_TRUE(w.RunUntil([&] { return w.manager().TransitionRunning(); }, 120));
   EXPECT_NEAR(w.engine.time() - pressed, h, 2 * kFrame);
   EXPECT_EQ(w.manager().transitionState, SceneTransitionState::Unloading);

@@ -251,6 +251,14 @@ void Window::PumpEvents() {
           input->FeedMouseMove(toScreen(float(e.motion.x), float(e.motion.y)));
         }
         break;
+      case SDL_MOUSEWHEEL:
+        if (input && e.wheel.which != SDL_TOUCH_MOUSEID && e.wheel.y != 0) {
+          int mx = 0, my = 0;
+          SDL_GetMouseState(&mx, &my);
+          const float notches = float(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
+          input->FeedMouseWheel(notches, toScreen(float(mx), float(my)));
+        }
+        break;
       case SDL_FINGERDOWN:
       case SDL_FINGERMOTION:
       case SDL_FINGERUP: {

@@ -121,6 +121,8 @@ struct Input::Impl {
   bool mouseKnown = false;
   bool keyOriginSet = false;
   Vec2 keyOrigin;
+  float pendingWheel = 0;  // notches since the last frame
+  Vec2 pendingWheelPosition;
   Vec2 mousePosition;
   Finger mouseHover;  // hover of the mouse while no button is held
   std::function<Vec2(Vec2)> screenToWorld;
@@ -211,6 +213,13 @@ void Input::FeedFinger(int id, FingerAction action, Vec2 px) {
   if (BadPoint(px)) return;
   Record({.kind = ScriptEventKind::Finger, .finger = id, .action = action, .position = px});
   impl_->queue.push_back({RawKind::Finger, id, action, false, px, 0});
+}
+
+void Input::FeedMouseWheel(float notches, Vec2 px) {
+  if (BadPoint(px) || mathf::IsBad(notches)) return;
+  Record({.kind = ScriptEventKind::Wheel, .position = px, .value = notches});
+  impl_->pendingWheel += notches;
+  impl_->pendingWheelPosition = px;
 }
 
 void Input::FeedFingerCanceled(int id) {
@@ -461,6 +470,9 @@ void Input::OnFrameBegin() {
   focusLost_ = false;
   const Vec2 keyOrigin =
       m.keyOriginSet ? m.keyOrigin : Vec2{screenWidth_ * 0.5f, screenHeight_ * 0.5f};
+  wheelNotches_ = m.pendingWheel;
+  wheelPosition_ = m.pendingWheelPosition;
+  m.pendingWheel = 0;
 
   // A finger shows one begin or end per frame: a second one waits for the next frame, and so
   // does everything that finger does after it, so a quick tap is seen as a tap.

@@ -133,6 +133,8 @@ class Input : public Service {
   // Where the key fingers go down (screen pixels); the game sets it to the glimmet each frame.
   // Until it does, the screen's centre.
   void SetKeyFingerOrigin(Vec2 px);
+  // The mouse wheel turned by `notches` (up/away positive) with the pointer at px.
+  void FeedMouseWheel(float notches, Vec2 px);
 
   // ---- This frame's touches, in a stable order (by finger id).
   const std::vector<Touch>& touches() const { return touches_; }
@@ -153,6 +155,9 @@ class Input : public Service {
   // Focus: whether the window has it now, and whether it was lost in this frame.
   bool focused() const { return focused_; }
   bool focusLostThisFrame() const { return focusLost_; }
+  // The wheel's notches this frame (0 when it did not turn) and where the pointer was.
+  float wheelNotches() const { return wheelNotches_; }
+  Vec2 wheelPosition() const { return wheelPosition_; }
 
   // ---- Pointer hits. The app provides how a screen point becomes a world point (the main
   // camera) and which object is drawn on top (higher = on top; the renderer's sorting).
@@ -190,6 +195,8 @@ class Input : public Service {
   InputSource lastSource_ = InputSource::None;
   bool focused_ = true;
   bool focusLost_ = false;
+  float wheelNotches_ = 0;
+  Vec2 wheelPosition_;
   int screenWidth_ = 1280;
   int screenHeight_ = 720;
   Rect safeArea_{0, 0, 1280, 720};
@@ -206,9 +213,10 @@ class Input : public Service {
 //   pad button: "button": "A" (see GamepadButtonName), "down": true|false
 //   pad stick:  "axis": "LeftX"|"LeftY"|"RightX"|"RightY", "value": -1..1 (y up is positive)
 //   focus:      "focus": true|false
+//   wheel:      "phase": "wheel", "notches": n (up/away positive), "x", "y" (the mouse wheel)
 //   frame time: "frameTime": seconds (a recording's length of that frame; replays run it)
 enum class ScriptEventKind : uint8_t {
-  Finger, FingerCancel, Mouse, MouseMove, Key, PadButton, PadAxis, Focus, FrameTime
+  Finger, FingerCancel, Mouse, MouseMove, Key, PadButton, PadAxis, Focus, FrameTime, Wheel
 };
 
 struct InputScriptEntry {
@@ -218,7 +226,7 @@ struct InputScriptEntry {
   FingerAction action = FingerAction::Down;
   bool down = false;  // keys, buttons, mouse button, focus
   Vec2 position;
-  float value = 0;  // a stick's value; a frame's seconds
+  float value = 0;  // a stick's value; a frame's seconds; wheel notches
 };
 
 class InputScript {

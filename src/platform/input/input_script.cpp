@@ -87,6 +87,23 @@ std::optional<InputScript> InputScript::Parse(std::string_view json, const std::
       }
       return std::nullopt;
     };
+    if (auto phase = item.find("phase"); phase != item.end() && *phase == "wheel") {
+      const nlohmann::json* notches = number("notches");
+      const nlohmann::json* x = number("x");
+      const nlohmann::json* y = number("y");
+      if (!notches || !x || !y) {
+        return Fail(error, where + ": a wheel entry needs \"notches\", \"x\" and \"y\" (numbers)");
+      }
+      e.kind = ScriptEventKind::Wheel;
+      e.value = notches->get<float>();
+      e.position = {x->get<float>(), y->get<float>()};
+      if (mathf::IsBad(e.value) || e.value == 0 || mathf::IsBad(e.position.x) ||
+          mathf::IsBad(e.position.y)) {
+        return Fail(error, where + ": \"notches\" must be finite and not 0, \"x\" and \"y\" finite");
+      }
+      script.entries_.push_back(e);
+      continue;
+    }
     if (item.contains("frameTime")) {
       const nlohmann::json* t = number("frameTime");
       e.kind = ScriptEventKind::FrameTime;
@@ -212,6 +229,9 @@ void InputScript::Feed(Input& input, uint64_t frameNumber) {
         break;
       case ScriptEventKind::FrameTime:
         break;
+      case ScriptEventKind::Wheel:
+        input.FeedMouseWheel(e.value, e.position);
+        break;
     }
   }
 }
@@ -243,6 +263,10 @@ void Write(std::ostringstream& out, const InputScriptEntry& e, uint64_t frame) {
       break;
     case ScriptEventKind::FingerCancel:
       out << "\"finger\": " << e.finger << ", \"phase\": \"cancel\"";
+      break;
+    case ScriptEventKind::Wheel:
+      out << "\"phase\": \"wheel\", \"notches\": " << e.value;
+      xy();
       break;
     case ScriptEventKind::Mouse:
       out << "\"mouse\": \"" << (e.down ? "down" : "up") << "\"";

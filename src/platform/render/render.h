@@ -905,4 +905,56 @@ class ParticleSystem : public Drawable {
   std::vector<bool> burstDone_;
 };
 
+
+// ------------------------------------------------------------------ Layout rectangles
+
+// A user-interface rectangle: a size, anchors given as fractions of the parent's rectangle and
+// a position relative to them. With a LayoutRect on the parent object, Apply() places this
+// object (local x, y; z kept) and passes on to the children's rectangles; without one the
+// object stays where it is and its rectangle is just its size around its pivot. World units.
+class LayoutRect : public Component {
+ public:
+  Vec2 anchorMin{0.5f, 0.5f};  // fractions of the parent's rectangle
+  Vec2 anchorMax{0.5f, 0.5f};
+  Vec2 anchoredPosition{0, 0};  // world units from the anchors' reference point to the pivot
+  Vec2 sizeDelta{0, 0};         // world units added to the anchors' box (the size when they meet)
+  Vec2 pivot{0.5f, 0.5f};       // normalised, from the lower-left corner (a track's: its left end)
+
+  // Width and height, world units.
+  Vec2 size() const;
+  // The rectangle in the object's own local units: lower-left corner and size.
+  ViewRect rect() const;
+  // Places the object from its parent's rectangle, then every child rectangle from this one.
+  void Apply();
+
+  void onCreate() override { Apply(); }
+
+ private:
+  const LayoutRect* parentRect() const;
+};
+
+// ------------------------------------------------------------------------- Colour ring
+
+// One segment rule for the colour wheel's pick and for its ring, so that what the ring shows
+// under its marker is what the wheel picks. Double precision throughout.
+struct ColorRingPick {
+  Color color;
+  double hue = 0;     // the discrete hue k / (colorsCount - 1), 0..1
+  bool grey = false;  // the last segment
+};
+// The place under a marker on the colour circle, in turns 0..1: markerTurns counter-clockwise
+// from +x, startingAngle in degrees, hue the ring's rotation in turns.
+double ColorRingPlace(double markerTurns, double startingAngle, double hue, int wheelsCount);
+// The colour at a place: a hue segment at (sat, val), or in the last segment a grey that runs
+// from black (val 0.25, sat 1) to white (val 1, sat 0.25).
+ColorRingPick ColorRingColor(double place, int colorsCount, double sat, double val);
+// HSV to RGB with hue in turns (0 and 1 both red); channels 0..1.
+void HsvToRgb(double h, double s, double v, double rgb[3]);
+// The ring's material: per pixel of its sprite (a disc or ring shape, centred) the colour of
+// the place under that pixel from "_Hue", "_StartingAngle", "_ColorsCount", "_WheelsCount",
+// "_Sat" and "_Val" (1 when unset) and the marker's angle "_PickerAngle" (turns). The pixels
+// within "_PickerWidth" turns of the marker show the marker's own colour; the sequence's seam
+// lies opposite the marker. The art's brightness shades the colour.
+Material ColorRingMaterial();
+
 }  // namespace qm

@@ -95,6 +95,28 @@ TEST(InputScript, BadInputIsReportedWithFileAndEntry) {
   EXPECT_NE(error.find("/nonexistent/dir/script.json"), std::string::npos) << error;
 }
 
+TEST(InputScript, TurnsTheMouseWheelForOneFrame) {
+  auto script = InputScript::Parse(R"([
+    { "frame": 1, "phase": "wheel", "notches": -2, "x": 30, "y": 40 }
+  ])", "wheel.json");
+  ASSERT_TRUE(script.has_value());
+  Engine engine;
+  Input& input = engine.AddService<Input>(engine);
+  std::vector<float> notches;
+  for (uint64_t frame = 0; frame <= 2; ++frame) {
+    script->Feed(input, frame);
+    engine.RunFrame(0.02f);
+    notches.push_back(input.wheelNotches());
+  }
+  EXPECT_EQ(notches, (std::vector<float>{0, -2, 0}));
+  EXPECT_EQ(input.wheelPosition(), (Vec2{30, 40}));
+  EXPECT_EQ(input.touchCount(), 0u);
+
+  std::string error;
+  EXPECT_FALSE(InputScript::Parse(R"([{ "frame": 1, "phase": "wheel", "x": 1, "y": 2 }])", "bad.json", &error));
+  EXPECT_NE(error.find("bad.json: entry 0"), std::string::npos) << error;
+}
+
 }  // namespace
 }  // namespace qm
 
