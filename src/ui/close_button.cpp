@@ -60,11 +60,6 @@ void CloseButton::onPointerUp(const PointerEvent&) {
 
 void CloseButton::onPointerClick(const PointerEvent&) { onClick.Raise(); }
 
-void CloseButton::onFrame() {
-  const Input* input = engine().GetService<Input>();
-  if (input && input->GetButtonDown("Cancel")) onClick.Raise();
-}
-
 void CloseButton::OnCloseButton() {
   PlaySound("MenuClick");
   if (!currentMenu) {

@@ -31,8 +31,6 @@ class CloseButton : public Component {
   void onPointerDown(const PointerEvent& e) override;
   void onPointerUp(const PointerEvent& e) override;
   void onPointerClick(const PointerEvent& e) override;
-  // Escape or a gamepad's B ("Cancel") presses a shown close button too.
-  void onFrame() override;
 
   void SetupCloseButton(MenuUI* currentOpenMenu, MenuUI* previousMenu);
   void ShowCloseButton();

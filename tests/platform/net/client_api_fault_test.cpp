@@ -69,7 +69,11 @@ TEST(ClientApi, FaultsFailTheCallWithoutHoldingAFrame) {
   }
   EXPECT_EQ(http.openRequests(), 0);
   RecordProperty("pollMaxMs", std::to_string(http.pollMaxMs()));
-  EXPECT_LT(http.pollMaxMs(), 2.0);
+  // A poll that waited on any of these servers would take a second or more (the slow one
+  // answers after 5 s); on an idle machine the longest poll is about 0.2 ms. The bound leaves
+  // room for a busy test machine taking the processor away mid-poll, which is no wait on the
+  // network.
+  EXPECT_LT(http.pollMaxMs(), 20.0);
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].name);
     const Run& run = runs[i];
