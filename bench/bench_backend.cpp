@@ -2,18 +2,18 @@
 // 1,000,000 players. The big board is written straight into the database before the server
 // starts, so the set-up stays short; the server then loads it like any other file. Rates are
 // over wall time, as the server works on its own threads.
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+#include <sqlite3.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <string>
-
-#include <benchmark/benchmark.h>
-#include <httplib.h>
-#include <nlohmann/json.hpp>
-#include <sqlite3.h>
 
 #include "backend/backend_server.h"
 
@@ -40,11 +40,13 @@ bool Seed(const std::string& path, int players) {
   sqlite3_stmt* player = nullptr;
   sqlite3_stmt* value = nullptr;
   ok = ok &&
-       sqlite3_prepare_v2(db, "INSERT INTO players (id, custom_id, display_name, name_key, avatar_url, "
-                              "created_ms) VALUES (?1, ?2, ?3, ?4, 'E64D17,3BE617,1', 0)",
+       sqlite3_prepare_v2(db,
+                          "INSERT INTO players (id, custom_id, display_name, name_key, avatar_url, "
+                          "created_ms) VALUES (?1, ?2, ?3, ?4, 'E64D17,3BE617,1', 0)",
                           -1, &player, nullptr) == SQLITE_OK &&
-       sqlite3_prepare_v2(db, "INSERT INTO statistic_values (statistic, version, player, value, "
-                              "reached_ms) VALUES (?1, 0, ?2, ?3, ?4)",
+       sqlite3_prepare_v2(db,
+                          "INSERT INTO statistic_values (statistic, version, player, value, "
+                          "reached_ms) VALUES (?1, 0, ?2, ?3, ?4)",
                           -1, &value, nullptr) == SQLITE_OK;
   std::mt19937 random(42);
   for (int i = 0; ok && i < players; ++i) {
@@ -74,7 +76,7 @@ struct Environment {
   std::filesystem::path dir;
   std::unique_ptr<qm::backend::BackendServer> server;
   std::unique_ptr<httplib::Client> client;
-  std::string ticket;       // a seeded player in the middle of the board
+  std::string ticket;  // a seeded player in the middle of the board
   double seedSeconds = 0;
   double startSeconds = 0;  // opening the file and loading the boards
 
@@ -103,7 +105,8 @@ Environment* EnvironmentFor(int players) {
   auto& slot = environments[players];
   if (slot) return slot.get();
   auto env = std::make_unique<Environment>();
-  env->dir = std::filesystem::temp_directory_path() / ("qm_bench_backend_" + std::to_string(players));
+  env->dir =
+      std::filesystem::temp_directory_path() / ("qm_bench_backend_" + std::to_string(players));
   std::filesystem::remove_all(env->dir);
   std::filesystem::create_directories(env->dir);
   {
@@ -161,9 +164,9 @@ void BM_BackendNoOp(benchmark::State& state) {
 }
 
 void BM_BackendLogin(benchmark::State& state) {
-  const std::string body =
-      json{{"CustomId", "seed-" + std::to_string(state.range(0) / 3)},
-           {"InfoRequestParameters", {{"GetPlayerProfile", true}}}}.dump();
+  const std::string body = json{{"CustomId", "seed-" + std::to_string(state.range(0) / 3)},
+                                {"InfoRequestParameters", {{"GetPlayerProfile", true}}}}
+                               .dump();
   RunRequests(state, "/Client/LoginWithCustomID", [&](std::int64_t) { return body; });
 }
 
@@ -172,8 +175,8 @@ void BM_BackendPostStatistics(benchmark::State& state) {
   RunRequests(state, "/Client/UpdatePlayerStatistics", [](std::int64_t i) {
     const int score = 1'000'000 + static_cast<int>(i);
     json list = json::array();
-    for (const char* name : {"AllTimeLeaderboard", "MonthlyLeaderboard", "WeeklyLeaderboard",
-                             "DailyLeaderboard"}) {
+    for (const char* name :
+         {"AllTimeLeaderboard", "MonthlyLeaderboard", "WeeklyLeaderboard", "DailyLeaderboard"}) {
       list.push_back({{"StatisticName", name}, {"Value", score}});
     }
     return json{{"Statistics", list}}.dump();
@@ -187,14 +190,18 @@ void BM_BackendGetLeaderboard(benchmark::State& state) {
   const std::int64_t players = state.range(0);
   RunRequests(state, "/Client/GetLeaderboard", [players](std::int64_t i) {
     const std::int64_t start = (i * 7919) % std::max<std::int64_t>(1, players - 10);
-    return json{{"StatisticName", kBoard}, {"StartPosition", i % 2 == 0 ? 0 : start},
-                {"MaxResultsCount", 10}, {"ProfileConstraints", kProfile}}.dump();
+    return json{{"StatisticName", kBoard},
+                {"StartPosition", i % 2 == 0 ? 0 : start},
+                {"MaxResultsCount", 10},
+                {"ProfileConstraints", kProfile}}
+        .dump();
   });
 }
 
 void BM_BackendGetLeaderboardAroundPlayer(benchmark::State& state) {
   const std::string body =
-      json{{"StatisticName", kBoard}, {"MaxResultsCount", 1}, {"ProfileConstraints", kProfile}}.dump();
+      json{{"StatisticName", kBoard}, {"MaxResultsCount", 1}, {"ProfileConstraints", kProfile}}
+          .dump();
   RunRequests(state, "/Client/GetLeaderboardAroundPlayer", [&](std::int64_t) { return body; });
 }
 
@@ -202,6 +209,18 @@ void BM_BackendGetLeaderboardAroundPlayer(benchmark::State& state) {
 
 BENCHMARK(BM_BackendNoOp)->Arg(1000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_BackendLogin)->Arg(1000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_BackendPostStatistics)->Arg(1000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_BackendGetLeaderboard)->Arg(1000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_BackendGetLeaderboardAroundPlayer)->Arg(1000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_BackendPostStatistics)
+    ->Arg(1000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(BM_BackendGetLeaderboard)
+    ->Arg(1000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(BM_BackendGetLeaderboardAroundPlayer)
+    ->Arg(1000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();

@@ -18,7 +18,9 @@ std::string AssetDir() {
 }
 
 struct RenderBenchScene {
-  RenderBenchScene() : renderer(engine.AddService<Renderer>(engine, RendererDef{.screenWidth = 2400, .screenHeight = 1080})) {
+  RenderBenchScene()
+      : renderer(engine.AddService<Renderer>(
+            engine, RendererDef{.screenWidth = 2400, .screenHeight = 1080})) {
     std::string error;
     if (!renderer.LoadAtlas(AssetDir(), &error)) Log::Error("bench", error);
     renderer.SetSortingLayers({"Background", "Default", "Transition"});
@@ -26,12 +28,14 @@ struct RenderBenchScene {
     cam.SetTag("MainCamera");
     cam.transform().SetPosition({0, 0, -10});
     cam.AddComponent<Camera>();
-    cam.AddComponent<PixelPerfectCamera>(PixelPerfectCameraDef{.refResolutionX = 400, .refResolutionY = 180});
+    cam.AddComponent<PixelPerfectCamera>(
+        PixelPerfectCameraDef{.refResolutionX = 400, .refResolutionY = 180});
 
     // Sprites: every sprite of the atlas in turn (font glyphs, glimmet frames, crowns, slime),
     // spread over the view; one in five tinted, one in ten half transparent, some recoloured.
     std::vector<const Sprite*> all;
-    for (const char* folder : {"Char", "Glimmet", "Crown", "Particles"}) renderer.FindSpritesInFolder(folder, all);
+    for (const char* folder : {"Char", "Glimmet", "Crown", "Particles"})
+      renderer.FindSpritesInFolder(folder, all);
     if (all.empty()) all.push_back(&renderer.whitePixel());
     Random& rng = engine.random();
     for (int i = 0; i < 1000; ++i) {
@@ -46,8 +50,12 @@ struct RenderBenchScene {
     // Particles: 500 alive, long-lived, with a gradient mix.
     GameObject& p = engine.CreateObject("particles");
     particles = &p.AddComponent<ParticleSystem>(ParticleSystemDef{
-        .maxParticles = 500, .playOnAwake = false, .startLifetime = FloatRange(1e6f),
-        .startSpeed = FloatRange(0.0f), .startSize = FloatRange(0.01f, 0.03f), .radius = 1.5f,
+        .maxParticles = 500,
+        .playOnAwake = false,
+        .startLifetime = FloatRange(1e6f),
+        .startSpeed = FloatRange(0.0f),
+        .startSize = FloatRange(0.01f, 0.03f),
+        .radius = 1.5f,
         .colorOverLifetimeEnabled = true,
         .colorOverLifetime = MinMaxGradient(Gradient::Constant(Color(0.2f, 0.9f, 0.1f)),
                                             Gradient::Constant(Color(0.9f, 0.3f, 0.1f)))});
@@ -65,7 +73,8 @@ struct RenderBenchScene {
         panels.push_back(&panel.transform());
       }
     }
-    engine.CreateObject("volume").AddComponent<PostProcessVolume>().colorAdjustments()->hueShift = -75;
+    engine.CreateObject("volume").AddComponent<PostProcessVolume>().colorAdjustments()->hueShift =
+        -75;
   }
 
   void Turn(int frame) {
@@ -96,12 +105,15 @@ void BM_RenderFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(scene.renderer.frame().pixels.data());
     ++frames;
   }
-  state.counters["allocs_per_frame"] =
-      benchmark::Counter(double(AllocationCount() - allocationsBefore) / double(frames ? frames : 1));
+  state.counters["allocs_per_frame"] = benchmark::Counter(
+      double(AllocationCount() - allocationsBefore) / double(frames ? frames : 1));
   state.counters["particles"] = double(scene.particles->particleCount());
   state.counters["drawables"] = double(scene.renderer.drawableCount());
 }
-BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(false);
+BENCHMARK(BM_RenderFrame)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(false);
 
 }  // namespace
 }  // namespace qm

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -134,9 +133,12 @@ int Run(const Options& options) {
   Window* window = services.window.get();
 
   // Settings given on the command line are kept, as the settings page would keep them.
-  if (options.quickRestart) SettingsStoreExtra::SetBool(store, keys::kQuickRestart, *options.quickRestart);
-  if (options.reduceFlashing) SettingsStoreExtra::SetBool(store, keys::kReduceFlashing, *options.reduceFlashing);
-  if (options.reduceShake) SettingsStoreExtra::SetBool(store, keys::kReduceShake, *options.reduceShake);
+  if (options.quickRestart)
+    SettingsStoreExtra::SetBool(store, keys::kQuickRestart, *options.quickRestart);
+  if (options.reduceFlashing)
+    SettingsStoreExtra::SetBool(store, keys::kReduceFlashing, *options.reduceFlashing);
+  if (options.reduceShake)
+    SettingsStoreExtra::SetBool(store, keys::kReduceShake, *options.reduceShake);
   if (options.frameRateCap) store.SetInt(keys::kFrameRateCap, *options.frameRateCap);
 
   // Input is recorded for --record, and the last 30 s for the replay beside an F12 picture.
@@ -331,8 +333,8 @@ int Run(const Options& options) {
     }
     s.Add("vibration", static_cast<int64_t>(store.GetInt(keys::kVibration, 1)));
     std::map<std::string, int> volumes;
-    for (const char* key : {keys::kMasterVolume, keys::kMusicVolume, keys::kSFXVolume,
-                            keys::kInterfaceVolume}) {
+    for (const char* key :
+         {keys::kMasterVolume, keys::kMusicVolume, keys::kSFXVolume, keys::kInterfaceVolume}) {
       volumes[key] = static_cast<int>(std::lround(store.GetFloat(key, 0)));
     }
     s.Add("volumes", volumes);

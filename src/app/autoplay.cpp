@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "player/hyper_speed_ui.h"
 #include "content/layers.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
+#include "player/hyper_speed_ui.h"
 #include "player/player.h"
 #include "run/collectibles.h"
 #include "run/game_manager.h"
@@ -298,7 +298,8 @@ void AutoplayController::OnFrameBegin() {
 }
 
 AutoplayDef GameAutoplayDef(uint64_t seed, bool usePower) {
-  return AutoplayDef{.seed = seed, .groundMask = LayerBit(content::kGroundLayer), .usePower = usePower};
+  return AutoplayDef{
+      .seed = seed, .groundMask = LayerBit(content::kGroundLayer), .usePower = usePower};
 }
 
 }  // namespace qm

@@ -33,9 +33,9 @@ struct Options {
   std::string backendUrl;  // a remote back-end; empty: the title id's, else the local one
   std::string titleId;     // a hosted title: https://ID.playfabapi.com
   bool help = false;
-  bool framesGiven = false;        // --frames was on the command line
-  bool windowGiven = false;        // --window was on the command line (else the size kept)
-  std::string recordFile;          // --record: every input event and frame length of a session
+  bool framesGiven = false;  // --frames was on the command line
+  bool windowGiven = false;  // --window was on the command line (else the size kept)
+  std::string recordFile;    // --record: every input event and frame length of a session
   // Settings the command line sets (and the store keeps): unset = as stored.
   std::optional<bool> quickRestart;
   std::optional<bool> reduceFlashing;

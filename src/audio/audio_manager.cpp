@@ -32,7 +32,8 @@ void AudioManager::LoadSounds() {
       }
     }
     if (route == nullptr) {
-      Log::Warning("audio", "MixerGroup: " + std::string(MixerGroupName(s.newMixerGroup)) + " not found!");
+      Log::Warning("audio",
+                   "MixerGroup: " + std::string(MixerGroupName(s.newMixerGroup)) + " not found!");
       continue;
     }
     s.source.SetGroup(route->audioMixerGroup);

@@ -72,7 +72,8 @@ void BuildArtSheetScene(Engine& engine) {
 
   GameObject& cameraObject = engine.CreateObject("Main Camera");
   cameraObject.SetTag("MainCamera");
-  cameraObject.transform().SetLocalPosition({width * kWorldUnitsPerPixel / 2, height * kWorldUnitsPerPixel / 2, -10});
+  cameraObject.transform().SetLocalPosition(
+      {width * kWorldUnitsPerPixel / 2, height * kWorldUnitsPerPixel / 2, -10});
   cameraObject.AddComponent<Camera>(CameraDef{.backgroundColor = kBackground});
   cameraObject.AddComponent<PixelPerfectCamera>(
       PixelPerfectCameraDef{.refResolutionX = width, .refResolutionY = height});
@@ -107,13 +108,15 @@ void BuildArtSheetScene(Engine& engine) {
 
     GameObject& picture = engine.CreateObject(sprite->name);
     const Vec2 pivot = sprite->pivotPixels();
-    picture.transform().SetLocalPosition(
-        {(x + pivot.x) * kWorldUnitsPerPixel, (rowTop - sprite->height + pivot.y) * kWorldUnitsPerPixel, 0});
+    picture.transform().SetLocalPosition({(x + pivot.x) * kWorldUnitsPerPixel,
+                                          (rowTop - sprite->height + pivot.y) * kWorldUnitsPerPixel,
+                                          0});
     picture.AddComponent<SpriteRenderer>(
         SpriteRendererDef{.sprite = sprite, .sortingLayer = "Level"});
 
     GameObject& label = engine.CreateObject(sprite->name + " label");
-    label.transform().SetLocalPosition({x * kWorldUnitsPerPixel, (rowTop - cellHeight + 3) * kWorldUnitsPerPixel, 0});
+    label.transform().SetLocalPosition(
+        {x * kWorldUnitsPerPixel, (rowTop - cellHeight + 3) * kWorldUnitsPerPixel, 0});
     label.AddComponent<PixelText>();
     label.AddComponent<SheetLabel>(sprite->name);
 
@@ -123,14 +126,13 @@ void BuildArtSheetScene(Engine& engine) {
   }
   const int total = static_cast<int>(table.sprites().size());
   if (placed + missing < total) {
-    Log::Warning("content",
-               "ArtSheet: " + std::to_string(total - placed - missing) +
-                   " sprites did not fit on a " + std::to_string(width) + "x" +
-                   std::to_string(height) + " screen");
+    Log::Warning("content", "ArtSheet: " + std::to_string(total - placed - missing) +
+                                " sprites did not fit on a " + std::to_string(width) + "x" +
+                                std::to_string(height) + " screen");
   }
   if (missing > 0) {
-    Log::Error("content",
-               "ArtSheet: " + std::to_string(missing) + " sprites of the table are not in the atlas");
+    Log::Error("content", "ArtSheet: " + std::to_string(missing) +
+                              " sprites of the table are not in the atlas");
   }
 }
 

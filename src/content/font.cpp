@@ -1,7 +1,7 @@
 #include "content/font.h"
 
-#include "platform/render/render.h"
 #include "platform/core/object_pool.h"
+#include "platform/render/render.h"
 #include "ui/char_loader.h"
 #include "ui/character.h"
 
@@ -40,8 +40,7 @@ CharLoader& BuildCharLoader(Engine& engine) {
     if (const std::vector<CharSpacing>* widths = renderer->charSpacings())
       loader.charSpacings = *widths;
   }
-  if (!loader.space)
-    Log::Warning("content", "Font: no sprite " + std::string(space));
+  if (!loader.space) Log::Warning("content", "Font: no sprite " + std::string(space));
   if (loader.charSpacings.empty()) {
     Log::Warning("content", "Font: the atlas has no width table");
   }

@@ -1,19 +1,17 @@
 #include "content/game_over.h"
 
-#include "content/leaderboard_window.h"
-
 #include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "content/layers.h"
-#include "content/settings_menu.h"
 #include "content/leaderboard_window.h"
-#include "profile/leaderboard_manager.h"
+#include "content/settings_menu.h"
 #include "platform/core/core.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
+#include "profile/leaderboard_manager.h"
 #include "screens/game_over.h"
 #include "screens/game_over_mobile.h"
 #include "screens/leaderboard_score.h"
@@ -123,7 +121,8 @@ const Sprite* KeyboardPicture(Engine& engine, int highlighted) {
   constexpr Pixel kFill = PackPixel(0x26, 0x2B, 0x44);   // navy-shadow
   constexpr Pixel kBar = PackPixel(0x5A, 0x69, 0x88);    // slate
   std::vector<Pixel> pixels(size_t(kPictureWidth) * size_t(kPictureHeight), kFill);
-  const int barCentre = int(std::lround((kPictureHalfHeight - kEntryY[highlighted]) * kPixelsPerWorldUnit));
+  const int barCentre =
+      int(std::lround((kPictureHalfHeight - kEntryY[highlighted]) * kPixelsPerWorldUnit));
   for (int y = 0; y < kPictureHeight; ++y) {
     for (int x = 0; x < kPictureWidth; ++x) {
       Pixel& p = pixels[size_t(y) * size_t(kPictureWidth) + size_t(x)];
@@ -182,7 +181,8 @@ GameObject& BuildMenuButton(Engine& engine, GameObject& parent, const char* name
   GameObject& o = Child(engine, label, "Button", {});
   o.SetLayer(kUiLayer);
   const float width =
-      (labelPicture ? PixelsToWorld(static_cast<float>(labelPicture->width)) : 0.3f) + kButtonPadding;
+      (labelPicture ? PixelsToWorld(static_cast<float>(labelPicture->width)) : 0.3f) +
+      kButtonPadding;
   AddSprite(o, FindSprite(engine, "Button_Background"), kContentOrder, SpriteDrawMode::Sliced,
             {width, kButtonHeight});
   o.AddComponent<BoxCollider2D>(Vec2{width, kButtonHeight});

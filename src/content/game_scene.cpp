@@ -19,15 +19,18 @@
 #include "platform/core/object_pool.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
+#include "platform/store/store.h"
 #include "player/grounded_check_2d.h"
 #include "player/hyper_speed_time_bar.h"
 #include "player/hyper_speed_ui.h"
-#include "player/landing.h"
 #include "player/key_control.h"
+#include "player/landing.h"
 #include "player/mobile_control.h"
 #include "player/player.h"
 #include "player/power_bar.h"
 #include "player/trail_pixel.h"
+#include "profile/settings_store_extra.h"
+#include "profile/store_keys.h"
 #include "run/countdown.h"
 #include "run/crown.h"
 #include "run/distance_score_calc.h"
@@ -35,11 +38,8 @@
 #include "run/level_manager.h"
 #include "run/level_mover.h"
 #include "run/stage_template.h"
-#include "platform/store/store.h"
-#include "profile/settings_store_extra.h"
-#include "profile/store_keys.h"
-#include "screens/game_over_mobile.h"
 #include "screens/camera_shake.h"
+#include "screens/game_over_mobile.h"
 #include "screens/landing_slime_colors.h"
 #include "screens/level_ui.h"
 #include "screens/parallax.h"
@@ -56,9 +56,9 @@ namespace {
 
 // ---- Scene-configured values, named as the components name them.
 // GameManager
-constexpr float m_TimeToStart = 3.0f;    // seconds: "3", "2", "1", then the run
+constexpr float m_TimeToStart = 3.0f;      // seconds: "3", "2", "1", then the run
 constexpr float kQuickTimeToStart = 0.6f;  // seconds of countdown after a quick restart
-constexpr float hyperspeedValue = 2.4f;  // world units per second
+constexpr float hyperspeedValue = 2.4f;    // world units per second
 // LevelManager
 constexpr float defaultLevelSpeed = 0.8f;  // world units per second (5 tiles a second)
 constexpr float m_EasyRange = 0.3f;

@@ -1,9 +1,9 @@
 #include "content/transition.h"
 
 #include "platform/core/core.h"
+#include "platform/core/object_pool.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
-#include "platform/core/object_pool.h"
 #include "scenes/level_loader.h"
 #include "scenes/transition_manager.h"
 #include "scenes/transition_trigger.h"

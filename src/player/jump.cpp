@@ -1,9 +1,9 @@
 #include "player/jump.h"
 
+#include "audio/sounds.h"
 #include "platform/physics/physics.h"
 #include "player/grounded_check_2d.h"
 #include "player/player.h"
-#include "audio/sounds.h"
 
 namespace qm {
 

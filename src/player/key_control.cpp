@@ -1,8 +1,8 @@
 #include "player/key_control.h"
 
-#include "player/hyper_speed_ui.h"
 #include "platform/input/input.h"
 #include "platform/render/render.h"
+#include "player/hyper_speed_ui.h"
 #include "player/player.h"
 #include "run/game_manager.h"
 

@@ -1,7 +1,7 @@
 #include "player/landing.h"
 
-#include "platform/physics/physics.h"
 #include "audio/sounds.h"
+#include "platform/physics/physics.h"
 
 namespace qm {
 

@@ -1,14 +1,14 @@
 #include "player/player.h"
 
-#include "player/power_bar.h"
-#include "screens/spinning_slime_colors.h"
-#include "player/trail_pixel.h"
+#include "audio/sounds.h"
+#include "platform/core/object_pool.h"
 #include "platform/render/render.h"
 #include "player/grounded_check_2d.h"
+#include "player/power_bar.h"
+#include "player/trail_pixel.h"
 #include "run/game_manager.h"
 #include "run/level_manager.h"
-#include "platform/core/object_pool.h"
-#include "audio/sounds.h"
+#include "screens/spinning_slime_colors.h"
 
 namespace qm {
 namespace {

@@ -3,23 +3,23 @@
 #include <cmath>
 
 #include "audio/audio_manager.h"
-#include "screens/camera_shake.h"
-#include "player/hyper_speed_time_bar.h"
-#include "player/hyper_speed_ui.h"
-#include "screens/post_process_control.h"
-#include "player/power_bar.h"
-#include "player/trail_pixel.h"
+#include "audio/sounds.h"
+#include "platform/core/object_pool.h"
 #include "platform/device/device.h"
 #include "platform/render/render.h"
 #include "platform/store/store.h"
+#include "player/hyper_speed_time_bar.h"
+#include "player/hyper_speed_ui.h"
 #include "player/player.h"
+#include "player/power_bar.h"
+#include "player/trail_pixel.h"
 #include "profile/settings_store_extra.h"
 #include "profile/store_keys.h"
 #include "run/crown.h"
 #include "run/game_manager.h"
 #include "run/level_manager.h"
-#include "platform/core/object_pool.h"
-#include "audio/sounds.h"
+#include "screens/camera_shake.h"
+#include "screens/post_process_control.h"
 
 namespace qm {
 namespace {
@@ -32,7 +32,6 @@ constexpr int kHyperSpeedPoints = 1000;
 constexpr float kTrailProbe = 0.02f;   // world units below the trail point
 constexpr float kTrailLift = 0.0075f;  // lifts a contact just below a pixel line onto it
 constexpr int kTrailPixelsPerStep = 5;
-
 
 HyperSpeedUI* HyperSpeedButton() {
   GameManager* game = GameManager::instance.get();

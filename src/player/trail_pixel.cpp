@@ -1,8 +1,8 @@
 #include "player/trail_pixel.h"
 
-#include "screens/custom_colors.h"
 #include "platform/render/render.h"
 #include "run/game_manager.h"
+#include "screens/custom_colors.h"
 
 namespace qm {
 

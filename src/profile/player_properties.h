@@ -21,7 +21,7 @@ class PlayerProperties : public Component {
   std::string username = "Player";
   std::string playfabID;
   float m_teleportSwipeSensitivity = 0.25f;
-  std::array<int, 4> scores{0, 0, 0, 0};   // by leaderboard: daily, weekly, monthly, all-time
+  std::array<int, 4> scores{0, 0, 0, 0};    // by leaderboard: daily, weekly, monthly, all-time
   std::array<int, 4> rank{-1, -1, -1, -1};  // 0-based position; -1 = no score there
   bool useCustomColors = false;
   Color shellColor{230.0f / 255, 77.0f / 255, 23.0f / 255, 1};

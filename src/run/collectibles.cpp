@@ -1,10 +1,10 @@
 #include "run/collectibles.h"
 
+#include "audio/sounds.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
 #include "player/player.h"
 #include "run/game_manager.h"
-#include "audio/sounds.h"
 
 namespace qm {
 

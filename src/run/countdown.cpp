@@ -1,8 +1,8 @@
 #include "run/countdown.h"
 
+#include "audio/sounds.h"
 #include "platform/render/render.h"
 #include "run/game_manager.h"
-#include "audio/sounds.h"
 
 namespace qm {
 

@@ -4,16 +4,16 @@
 #include <cstdint>
 #include <limits>
 
-#include "player/hyper_speed_ui.h"
+#include "audio/sounds.h"
+#include "platform/core/object_pool.h"
 #include "platform/render/render.h"
 #include "platform/store/store.h"
+#include "player/hyper_speed_ui.h"
 #include "player/player.h"
 #include "profile/player_properties.h"
 #include "profile/playfab_manager.h"
 #include "profile/store_keys.h"
 #include "run/level_manager.h"
-#include "platform/core/object_pool.h"
-#include "audio/sounds.h"
 #include "scenes/level_loader.h"
 #include "scenes/transition_manager.h"
 #include "screens/game_over_mobile.h"
@@ -164,8 +164,7 @@ void GameManager::PointsGainedOnScreen(int points, Vec3 pos) {
   if (isTutorial || !pointsGainedTextPool) return;
   if (!CharLoader::instance) {
     // Without the font loader (a scene started without the survivors) there is nothing to draw.
-    if (!warnedNoFont_)
-      Log::Warning("run", "GameManager: no font loader; points popups are off");
+    if (!warnedNoFont_) Log::Warning("run", "GameManager: no font loader; points popups are off");
     warnedNoFont_ = true;
     return;
   }
@@ -177,8 +176,7 @@ void GameManager::ResetPointsGainedVisuals() {
   for (GameObject* child : gameObject().children()) {
     PixelText* text = child->GetComponent<PixelText>();
     if (!text) {
-      Log::Error("run",
-                 "GameManager: child " + child->name() + " carries no pixel text");
+      Log::Error("run", "GameManager: child " + child->name() + " carries no pixel text");
       continue;
     }
     text->ReturnCharactersToPool();

@@ -18,7 +18,7 @@ void LevelLoader::LoadLevel(std::string_view name) {
   }
   // A scene without panels still has to go somewhere.
   Log::Warning("scenes", "LevelLoader: no TransitionManager in the scene, loading " + levelName +
-               " without a transition");
+                             " without a transition");
   engine().LoadScene(levelName);
 }
 
@@ -29,7 +29,7 @@ void LevelLoader::LoadLevel(std::string_view name, float delay) {
     return;
   }
   Log::Warning("scenes", "LevelLoader: no TransitionManager in the scene, loading " + levelName +
-               " without a transition");
+                             " without a transition");
   engine().LoadScene(levelName);
 }
 

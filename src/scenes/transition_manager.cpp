@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/render/render.h"
 #include "platform/core/object_pool.h"
+#include "platform/render/render.h"
 #include "scenes/level_loader.h"
 #include "scenes/transition_trigger.h"
 #include "scenes/transition_turn_panel.h"
@@ -33,7 +33,8 @@ void TransitionManager::onStart() { StartRoutine(SceneStart()); }
 Routine TransitionManager::SceneStart() {
   Camera* mainCamera = Camera::main(engine());
   cam = mainCamera ? mainCamera->gameObject().GetComponent<PixelPerfectCamera>() : nullptr;
-  if (!cam) Log::Warning("scenes", "TransitionManager: the main camera has no pixel-perfect camera");
+  if (!cam)
+    Log::Warning("scenes", "TransitionManager: the main camera has no pixel-perfect camera");
   CalcPanels();
   CreatePanels();
   DisableAllTriggers();

@@ -14,7 +14,6 @@ namespace {
 // Five places show at most this; a larger highscore would ask for a glyph past 9.
 constexpr int kLargestShown = 99999;
 
-
 }  // namespace
 
 void GameOver::onCreate() {

@@ -1,8 +1,8 @@
 #include "screens/landing_slime_colors.h"
 
-#include "screens/slime.h"
 #include "platform/physics/physics.h"
 #include "run/game_manager.h"
+#include "screens/slime.h"
 
 namespace qm {
 

@@ -23,7 +23,7 @@ Routine LevelUI::LateStart() {
 void LevelUI::UpdateScore(int score) {
   if (score < 0 || score > 99999) {
     Log::Warning("screens",
-               "LevelUI: score " + std::to_string(score) + " does not fit five digits");
+                 "LevelUI: score " + std::to_string(score) + " does not fit five digits");
     return;
   }
   for (int i = 4; i >= 0; --i) {

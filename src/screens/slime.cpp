@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "screens/custom_colors.h"
+#include "platform/core/object_pool.h"
 #include "player/trail_pixel.h"
 #include "run/game_manager.h"
-#include "platform/core/object_pool.h"
+#include "screens/custom_colors.h"
 
 namespace qm::slime {
 

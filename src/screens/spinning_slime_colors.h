@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "screens/particle_emission.h"
 #include "platform/core/core.h"
 #include "platform/render/render.h"
+#include "screens/particle_emission.h"
 
 namespace qm {
 

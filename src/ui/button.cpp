@@ -40,8 +40,7 @@ void Button::onStart() {
       const float width = PixelsToWorld(static_cast<float>(text->sprite()->width)) + padding;
       sr->SetSize({width, sr->size().y});
     } else {
-      Log::Warning("ui",
-                 "Button '" + gameObject().name() + "' has no label sprite to size to");
+      Log::Warning("ui", "Button '" + gameObject().name() + "' has no label sprite to size to");
     }
     buttonSprite = sr->sprite();
   }

@@ -1,16 +1,14 @@
 #include "ui/char_loader.h"
 
-#include "platform/core/utf8.h"
-
 #include <string_view>
 
+#include "platform/core/utf8.h"
 #include "ui/character.h"
 
 namespace qm {
 namespace {
 
 constexpr std::string_view kGlyphPrefix = "Char_";
-
 
 }  // namespace
 
@@ -78,8 +76,7 @@ Character* CharLoader::GetChar(char16_t chr, GameObject* targetParent, Vec3 targ
   GameObject* o = TakeFreeCharacter();
   Character* c = o->GetComponent<Character>();
   if (!c) {
-    Log::Error("ui",
-               "CharLoader: the character template has no Character component");
+    Log::Error("ui", "CharLoader: the character template has no Character component");
     o->SetActive(false);
     return nullptr;
   }

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/core/core.h"
-#include "platform/render/render.h"
 #include "platform/core/object_pool.h"
+#include "platform/render/render.h"
 
 namespace qm {
 

@@ -5,8 +5,7 @@ namespace qm {
 void Character::onCreate() {
   sr = gameObject().GetComponent<SpriteRenderer>();
   if (!sr) {
-    Log::Error("ui",
-               "Character '" + gameObject().name() + "' has no sprite renderer");
+    Log::Error("ui", "Character '" + gameObject().name() + "' has no sprite renderer");
     return;
   }
   defaultSortingLayer = sr->sortingLayerID();

@@ -36,9 +36,8 @@ void CloseButton::HideCloseButton() { gameObject().SetActive(false); }
 void CloseButton::CalcScreenPos() {
   if (!cam) FindCamera();  // a camera made after this button
   if (!cam || !sr || !sr->sprite()) {
-    Log::Warning("ui",
-               "CloseButton '" + gameObject().name() +
-                   "' cannot find its corner: no pixel-perfect main camera or no sprite");
+    Log::Warning("ui", "CloseButton '" + gameObject().name() +
+                           "' cannot find its corner: no pixel-perfect main camera or no sprite");
     return;
   }
   const Sprite& s = *sr->sprite();

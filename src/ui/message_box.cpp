@@ -9,8 +9,7 @@ namespace qm {
 void MessageBox::onCreate() {
   messageWindow = gameObject().GetComponent<SpriteRenderer>();
   if (!messageWindow) {
-    Log::Error("ui",
-               "MessageBox '" + gameObject().name() + "' has no window sprite renderer");
+    Log::Error("ui", "MessageBox '" + gameObject().name() + "' has no window sprite renderer");
     return;
   }
   emptyWindowSize = messageWindow->size() + padding.size();
@@ -49,8 +48,8 @@ void MessageBox::ShowWindow() {
   if (UIManager::instance) {
     UIManager::instance->WindowOpened();
   } else {
-    Log::Warning("ui",
-               "MessageBox '" + gameObject().name() + "' opened without a UIManager in the scene");
+    Log::Warning(
+        "ui", "MessageBox '" + gameObject().name() + "' opened without a UIManager in the scene");
   }
 }
 

@@ -26,7 +26,7 @@ void MessageBoxButton::SetButtonSize() {
   ChangeText();
   if (!buttonBackground || !sr) {
     Log::Warning("ui",
-               "MessageBoxButton '" + gameObject().name() + "' has no background or renderer");
+                 "MessageBoxButton '" + gameObject().name() + "' has no background or renderer");
     return;
   }
   const Vec2 drawn = buttonBackground->size();

@@ -28,8 +28,8 @@ void PixelCamera::onStart() {
   const int screenWidth = renderer ? renderer->screenWidth() : 1920;
   const int screenHeight = renderer ? renderer->screenHeight() : 1080;
   const int ratio = pixelCam->pixelRatio();  // read before the change
-  pixelCam->SetRefResolutionX(
-      ReferenceWidth(screenWidth, screenHeight, pixelCam->refResolutionY(), verticalPanelCount, ratio));
+  pixelCam->SetRefResolutionX(ReferenceWidth(screenWidth, screenHeight, pixelCam->refResolutionY(),
+                                             verticalPanelCount, ratio));
 }
 
 Vec2 PixelCamera::CorrectScreenToWorldPoint(Vec2 position) const {

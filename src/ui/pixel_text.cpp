@@ -1,10 +1,9 @@
 #include "ui/pixel_text.h"
 
-#include "platform/core/utf8.h"
-
 #include <cmath>
 
 #include "audio/sounds.h"
+#include "platform/core/utf8.h"
 #include "ui/char_loader.h"
 #include "ui/character.h"
 
@@ -17,9 +16,8 @@ constexpr char16_t kReplacement = 0xFFFD;
 // no glyph past the 16-bit range, so those show as the replacement mark.
 template <class Fn>
 void ForEachUtf16(std::string_view s, Fn&& fn) {
-  utf8::ForEachCodePoint(s, [&](char32_t cp) {
-    fn(cp > 0xFFFF ? kReplacement : static_cast<char16_t>(cp));
-  });
+  utf8::ForEachCodePoint(
+      s, [&](char32_t cp) { fn(cp > 0xFFFF ? kReplacement : static_cast<char16_t>(cp)); });
 }
 
 }  // namespace

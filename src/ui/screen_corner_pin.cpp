@@ -8,7 +8,6 @@
 namespace qm {
 namespace {
 
-
 const PixelPerfectCamera* MainPixelCamera(const Engine& engine) {
   const Camera* cam = Camera::main(engine);
   return cam ? cam->gameObject().GetComponent<PixelPerfectCamera>() : nullptr;

@@ -1,12 +1,13 @@
 // Every scene the game registers, built and run headless with the game's real services and art:
 // no builder may name a sprite the atlas lacks, and none may log an error.
+#include "content/scenes.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "app/services.h"
-#include "content/scenes.h"
 #include "platform/core/core.h"
 #include "platform/render/render.h"
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "player/hyper_speed_time_bar.h"
-#include "tests/screens/effects_test_util.h"
 #include "run/level_manager.h"
+#include "tests/screens/effects_test_util.h"
 #include "ui/pixel_camera.h"
 
 namespace qm {

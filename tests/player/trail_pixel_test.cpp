@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/screens/effects_test_util.h"
 #include "platform/core/object_pool.h"
+#include "tests/screens/effects_test_util.h"
 
 namespace qm {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "player/power_bar.h"
 #include "platform/physics/physics.h"
 #include "player/player.h"
+#include "player/power_bar.h"
 #include "run/game_manager.h"
 
 namespace qm {

@@ -1,19 +1,19 @@
 #include "content/game_scene.h"
-#include "app/run_summary.h"
 
 #include <gtest/gtest.h>
 
+#include "app/autoplay.h"
+#include "app/run_summary.h"
 #include "content/assets.h"
 #include "content/layers.h"
-#include "player/hyper_speed_time_bar.h"
-#include "player/hyper_speed_ui.h"
 #include "platform/core/core.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
 #include "platform/store/store.h"
+#include "player/hyper_speed_time_bar.h"
+#include "player/hyper_speed_ui.h"
 #include "player/player.h"
-#include "app/autoplay.h"
 #include "run/game_manager.h"
 #include "run/level_manager.h"
 #include "scenes/transition_manager.h"

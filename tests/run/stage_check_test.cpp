@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/autoplay.h"
 #include "content/assets.h"
 #include "content/game_scene.h"
 #include "content/layers.h"
@@ -14,7 +15,6 @@
 #include "platform/render/render.h"
 #include "platform/store/store.h"
 #include "player/player.h"
-#include "app/autoplay.h"
 #include "run/game_manager.h"
 #include "run/level_manager.h"
 

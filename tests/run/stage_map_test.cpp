@@ -56,7 +56,8 @@ TEST(StageMap, BadMapsFailWithFileAndReason) {
     std::string error;
   };
   const Case cases[] = {
-      {"{\"type\": \"map\",\n \"width\": }", "bad.json: line 2, column 11: syntax error while parsing value - unexpected '}'; "
+      {"{\"type\": \"map\",\n \"width\": }",
+       "bad.json: line 2, column 11: syntax error while parsing value - unexpected '}'; "
        "expected '[', '{', or a literal"},
       {Map("Tiles_Lava", "WaterDrop"), "bad.json: tile 1 has the unknown tile type \"Tiles_Lava\""},
       {Map("Tiles_Ground_Top", "Spikes"),

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "flow_scene.h"
+#include "platform/core/object_pool.h"
 #include "platform/render/render.h"
 #include "poses.h"
-#include "platform/core/object_pool.h"
 #include "scenes/transition_trigger.h"
 #include "scenes/transition_turn_panel.h"
 

@@ -11,11 +11,11 @@
 
 #include "content/layers.h"
 #include "platform/core/core.h"
+#include "platform/core/object_pool.h"
 #include "platform/input/input.h"
 #include "platform/render/render.h"
 #include "platform/store/store.h"
 #include "profile/player_properties.h"
-#include "platform/core/object_pool.h"
 #include "tests/platform/render/render_test_util.h"  // AssetDir
 #include "tests/scenes/flow_scene.h"
 #include "ui/char_loader.h"

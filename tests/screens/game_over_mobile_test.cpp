@@ -7,11 +7,11 @@
 #include <functional>
 #include <string>
 
+#include "platform/input/input.h"
 #include "player/hyper_speed_ui.h"
 #include "profile/player_properties.h"
 #include "screens/leaderboard_score.h"
 #include "tests/scenes/game_over_scene.h"
-#include "platform/input/input.h"
 #include "ui/character.h"
 #include "ui/key_navigation.h"
 #include "ui/menu_ui.h"

@@ -69,9 +69,9 @@ struct SoundingKeyboardWorld : KeyboardWorld {
   audio::AudioService* service = nullptr;
 
   SoundingKeyboardWorld() {
-    const auto dir = audio::test::TempDir(
-        std::string("game_over_") +
-        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    const auto dir =
+        audio::test::TempDir(std::string("game_over_") +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     service = &engine.AddService<audio::AudioService>(engine, audio::test::LoopbackDef());
     EXPECT_TRUE(service->Opened());
     Engine::Batch batch(engine);
@@ -79,8 +79,7 @@ struct SoundingKeyboardWorld : KeyboardWorld {
     audio.mixerGroups.push_back({MixerGroup::SFX, std::nullopt});
     for (const char* name : {"MenuMove", "MenuClick"}) {
       const auto path = dir / (std::string(name) + ".wav");
-      audio::test::WriteFile(path,
-                             audio::test::WavBytes(std::vector<float>(44100, kLevel), {}));
+      audio::test::WriteFile(path, audio::test::WavBytes(std::vector<float>(44100, kLevel), {}));
       std::string error;
       auto clip = service->Device().LoadClip(path.string(), error);
       EXPECT_TRUE(clip.has_value()) << error;

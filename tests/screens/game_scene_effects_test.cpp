@@ -6,19 +6,19 @@
 #include <cstdlib>
 #include <string>
 
-#include "content/assets.h"
+#include "app/autoplay.h"
 #include "app/run_summary.h"
+#include "content/assets.h"
 #include "content/game_scene.h"
 #include "content/layers.h"
-#include "screens/post_process_control.h"
 #include "platform/core/core.h"
 #include "platform/device/device.h"
 #include "platform/input/input.h"
 #include "platform/render/render.h"
 #include "platform/store/store.h"
 #include "player/player.h"
-#include "app/autoplay.h"
 #include "run/game_manager.h"
+#include "screens/post_process_control.h"
 
 namespace qm {
 namespace {
@@ -33,8 +33,8 @@ struct GameRun {
   explicit GameRun(uint64_t seed = 1) : engine(EngineDef{.seed = seed}) {
     Log::Clear();
     engine.AddService<SettingsStore>();
-    autoplay = &engine.AddService<AutoplayController>(
-        engine, GameAutoplayDef(seed, /*usePower=*/true));
+    autoplay =
+        &engine.AddService<AutoplayController>(engine, GameAutoplayDef(seed, /*usePower=*/true));
     auto& input = engine.AddService<Input>(engine);
     input.SetScreenSize(1920, 1080);
     input.SetDrawOrder(DrawOrderKey);

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "content/layers.h"
+#include "platform/physics/physics.h"
+#include "player/grounded_check_2d.h"
 #include "screens/drip_particle.h"
 #include "screens/player_sprite_correction.h"
 #include "screens/player_sprite_outline.h"
 #include "tests/screens/effects_test_util.h"
-#include "platform/physics/physics.h"
-#include "player/grounded_check_2d.h"
 
 namespace qm {
 namespace {

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "content/layers.h"
+#include "platform/core/object_pool.h"
+#include "platform/physics/physics.h"
+#include "player/trail_pixel.h"
 #include "screens/landing_slime_colors.h"
 #include "screens/spinning_slime_colors.h"
-#include "player/trail_pixel.h"
 #include "tests/screens/effects_test_util.h"
-#include "platform/physics/physics.h"
-#include "platform/core/object_pool.h"
 
 namespace qm {
 namespace {

@@ -45,10 +45,11 @@ TEST(GameScene, SeededAutoplaySummariesStayAsCommitted) {
   // The restart as it was committed: the designed one, not the quick one.
   std::map<int, FILE*> runs;
   for (const auto& [seed, line] : expected) {
-    const std::string command = std::string(QM_GAME_EXE) +
-                                " --headless --scene Game --autoplay --quick-restart off --frames 3600 --seed " +
-                                std::to_string(seed) + " --summary --data-dir " +
-                                (dir / std::to_string(seed)).string() + " 2>/dev/null";
+    const std::string command =
+        std::string(QM_GAME_EXE) +
+        " --headless --scene Game --autoplay --quick-restart off --frames 3600 --seed " +
+        std::to_string(seed) + " --summary --data-dir " + (dir / std::to_string(seed)).string() +
+        " 2>/dev/null";
     runs[seed] = ::popen(command.c_str(), "r");
     ASSERT_NE(runs[seed], nullptr);
   }

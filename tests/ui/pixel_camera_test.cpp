@@ -1,7 +1,8 @@
 // The pixel camera: reference width as whole panels, set before the first frame, and plain
 // screen-to-world on a full-screen viewport.
-#include "tests/platform/render/render_test_util.h"
 #include "ui/pixel_camera.h"
+
+#include "tests/platform/render/render_test_util.h"
 
 namespace qm {
 namespace {
@@ -57,7 +58,8 @@ TEST(PixelCamera, SetsTheReferenceWidthBeforeTheFirstFrame) {
 
 TEST(PixelCamera, FullScreenViewportIsPlainScreenToWorld) {
   Engine engine;
-  auto& renderer = engine.AddService<Renderer>(engine, RendererDef{.screenWidth = 1280, .screenHeight = 720});
+  auto& renderer =
+      engine.AddService<Renderer>(engine, RendererDef{.screenWidth = 1280, .screenHeight = 720});
   (void)renderer;
   GameObject& o = engine.CreateObject("Main Camera");
   o.SetTag("MainCamera");

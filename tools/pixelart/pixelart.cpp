@@ -2,10 +2,6 @@
 // directory loading · packing · tables · sheet · files
 #include "pixelart.h"
 
-#include "platform/core/hex.h"
-#include "platform/core/utf8.h"
-#include "platform/render/shade.h"
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -16,6 +12,10 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
+
+#include "platform/core/hex.h"
+#include "platform/core/utf8.h"
+#include "platform/render/shade.h"
 
 namespace qm::pixelart {
 namespace {

@@ -16,7 +16,6 @@ void Put16(std::ofstream& out, std::uint16_t v) {
   out.write(bytes, 2);
 }
 
-
 }  // namespace
 
 bool WriteWav(const std::string& path, const std::vector<float>& samples, int sampleRate,

@@ -142,14 +142,12 @@ bool AudioDevice::Open(const AudioDeviceDef& def) {
     case AudioOutput::Speakers:
       opened = OpenSpeakers(s);
       if (!opened)
-        Log::Warning(kLogTag,
-                   "No audio device could be opened; the game runs without sound");
+        Log::Warning(kLogTag, "No audio device could be opened; the game runs without sound");
       break;
     case AudioOutput::Loopback:
     case AudioOutput::Capture:
       opened = OpenLoopback(s);
-      if (!opened)
-        Log::Error(kLogTag, "The loopback audio device could not be opened");
+      if (!opened) Log::Error(kLogTag, "The loopback audio device could not be opened");
       break;
   }
   if (!opened) return false;

@@ -136,8 +136,8 @@ void Engine::UpdateActivity(GameObject& root) {
   }
   for (size_t i = 0; i < order.size(); ++i) {
     GameObject& o = *order[i];
-    const bool want = o.activeSelf_ && !o.destroyRequested_ &&
-                      (!o.parent_ || o.parent_->activeInHierarchy_);
+    const bool want =
+        o.activeSelf_ && !o.destroyRequested_ && (!o.parent_ || o.parent_->activeInHierarchy_);
     if (want != o.activeInHierarchy_) ApplyActivity(o, want);
   }
   --scratchDepth_;
@@ -226,9 +226,8 @@ RoutineId Engine::StartRoutine(Component& owner, Routine routine) {
   auto handle = routine.Release();
   if (!handle) return {};
   if (owner.dead_ || !owner.object_->activeInHierarchy_) {
-    Log::Warning("core",
-               "Coroutine couldn't be started because the game object '" + owner.object_->name() +
-                   "' is inactive!");
+    Log::Warning("core", "Coroutine couldn't be started because the game object '" +
+                             owner.object_->name() + "' is inactive!");
     handle.destroy();
     return {};
   }
@@ -334,8 +333,8 @@ double detail::RoutineNow(const Engine& engine) { return engine.timeAsDouble(); 
 
 void Engine::ScheduleInvoke(Component& owner, size_t methodIndex, float delaySeconds) {
   if (mathf::IsBad(delaySeconds)) delaySeconds = 0;
-  invokes_.push_back({&owner, methodIndex, timeAsDouble() + std::max(0.0f, delaySeconds),
-                      invokeOrder_++});
+  invokes_.push_back(
+      {&owner, methodIndex, timeAsDouble() + std::max(0.0f, delaySeconds), invokeOrder_++});
 }
 
 void Engine::CancelInvokes(const Component& owner, std::string_view method) {
@@ -604,7 +603,7 @@ void* AllocateRoutineFrame(std::size_t size) {
     list.pop_back();
     return p;
   }
-  return ::operator new(cls * kClassBytes);
+  return ::operator new(cls* kClassBytes);
 }
 
 void FreeRoutineFrame(void* p, std::size_t size) {

@@ -69,7 +69,9 @@ class Event final : public detail::EventBase {
     listeners_.push_back({id, std::move(fn)});
     return id;
   }
-  [[nodiscard]] Subscription Subscribe(Listener fn) { return Subscription(self_, Add(std::move(fn))); }
+  [[nodiscard]] Subscription Subscribe(Listener fn) {
+    return Subscription(self_, Add(std::move(fn)));
+  }
 
   void Remove(uint64_t id) { RemoveListener(id); }
 

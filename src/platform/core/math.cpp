@@ -1,10 +1,10 @@
 #include "platform/core/math.h"
 
-#include "platform/core/hex.h"
-
 #include <algorithm>
 #include <cfenv>
 #include <cstdio>
+
+#include "platform/core/hex.h"
 
 namespace qm {
 
@@ -266,7 +266,6 @@ void RGBToHSV(Color c, float& h, float& s, float& v) {
   }
   h /= 6.0f;
 }
-
 
 std::optional<Color> ParseHtmlColor(std::string_view text) {
   if (text.empty() || text[0] != '#') return std::nullopt;

@@ -14,8 +14,7 @@ static bool BadVec(Vec3 v) { return mathf::IsBad(v.x) || mathf::IsBad(v.y) || ma
 
 void Transform::SetLocalPosition(Vec3 p) {
   if (BadVec(p)) {
-    Log::Error("core",
-               "Transform: position is not a finite number on " + owner_->name());
+    Log::Error("core", "Transform: position is not a finite number on " + owner_->name());
     return;
   }
   localPosition_ = p;
@@ -24,8 +23,7 @@ void Transform::SetLocalPosition(Vec3 p) {
 
 void Transform::SetLocalRotation(Quat q) {
   if (mathf::IsBad(q.x) || mathf::IsBad(q.y) || mathf::IsBad(q.z) || mathf::IsBad(q.w)) {
-    Log::Error("core",
-               "Transform: rotation is not a finite number on " + owner_->name());
+    Log::Error("core", "Transform: rotation is not a finite number on " + owner_->name());
     return;
   }
   localRotation_ = q.Normalized();
@@ -34,8 +32,7 @@ void Transform::SetLocalRotation(Quat q) {
 
 void Transform::SetLocalScale(Vec3 s) {
   if (BadVec(s)) {
-    Log::Error("core",
-               "Transform: scale is not a finite number on " + owner_->name());
+    Log::Error("core", "Transform: scale is not a finite number on " + owner_->name());
     return;
   }
   localScale_ = s;
@@ -171,9 +168,8 @@ void Component::Invoke(std::string_view method, float delaySeconds) {
       return;
     }
   }
-  Log::Error("core",
-             "Trying to Invoke method: " + object_->name() + "." + std::string(method) +
-                 " couldn't be called.");
+  Log::Error("core", "Trying to Invoke method: " + object_->name() + "." + std::string(method) +
+                         " couldn't be called.");
 }
 
 void Component::CancelInvoke(std::string_view method) { engine().CancelInvokes(*this, method); }
@@ -195,8 +191,7 @@ GameObject::~GameObject() = default;
 
 void GameObject::SetLayer(int layer) {
   if (layer < 0 || layer > 31) {
-    Log::Error("core",
-               "Layer " + std::to_string(layer) + " is outside 0..31 on " + name_);
+    Log::Error("core", "Layer " + std::to_string(layer) + " is outside 0..31 on " + name_);
     return;
   }
   layer_ = layer;

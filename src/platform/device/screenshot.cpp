@@ -14,12 +14,14 @@ void ComposeWindowPicture(const Frame& frame, int windowWidth, int windowHeight,
   }
   // Another size than the frame was laid out for: the largest whole ratio that fits, centred.
   Frame laid = frame;
-  const int ratio = std::max(1, std::min(windowWidth / std::max(1, frame.width), windowHeight / std::max(1, frame.height)));
+  const int ratio = std::max(1, std::min(windowWidth / std::max(1, frame.width),
+                                         windowHeight / std::max(1, frame.height)));
   laid.screenWidth = windowWidth;
   laid.screenHeight = windowHeight;
   laid.pixelRatio = float(ratio);
   const int vw = frame.width * ratio, vh = frame.height * ratio;
-  laid.viewport = {float((windowWidth - vw) / 2), float((windowHeight - vh) / 2), float(vw), float(vh)};
+  laid.viewport = {float((windowWidth - vw) / 2), float((windowHeight - vh) / 2), float(vw),
+                   float(vh)};
   const float k = frame.pixelRatio > 0 ? float(ratio) / frame.pixelRatio : 1.0f;
   laid.subPixelOffset = frame.subPixelOffset * k;
   ComposeScreen(laid, out);

@@ -20,28 +20,47 @@ constexpr int kMaxFingers = 10;
 
 std::optional<Key> MapKey(SDL_Keycode k) {
   switch (k) {
-    case SDLK_UP: return Key::Up;
-    case SDLK_DOWN: return Key::Down;
-    case SDLK_LEFT: return Key::Left;
-    case SDLK_RIGHT: return Key::Right;
-    case SDLK_w: return Key::W;
-    case SDLK_a: return Key::A;
-    case SDLK_s: return Key::S;
-    case SDLK_d: return Key::D;
+    case SDLK_UP:
+      return Key::Up;
+    case SDLK_DOWN:
+      return Key::Down;
+    case SDLK_LEFT:
+      return Key::Left;
+    case SDLK_RIGHT:
+      return Key::Right;
+    case SDLK_w:
+      return Key::W;
+    case SDLK_a:
+      return Key::A;
+    case SDLK_s:
+      return Key::S;
+    case SDLK_d:
+      return Key::D;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return Key::Enter;
-    case SDLK_ESCAPE: return Key::Escape;
-    case SDLK_SPACE: return Key::Space;
-    case SDLK_BACKSPACE: return Key::Backspace;
-    case SDLK_TAB: return Key::Tab;
-    case SDLK_h: return Key::H;
-    case SDLK_p: return Key::P;
-    case SDLK_x: return Key::X;
+    case SDLK_KP_ENTER:
+      return Key::Enter;
+    case SDLK_ESCAPE:
+      return Key::Escape;
+    case SDLK_SPACE:
+      return Key::Space;
+    case SDLK_BACKSPACE:
+      return Key::Backspace;
+    case SDLK_TAB:
+      return Key::Tab;
+    case SDLK_h:
+      return Key::H;
+    case SDLK_p:
+      return Key::P;
+    case SDLK_x:
+      return Key::X;
     case SDLK_LSHIFT:
-    case SDLK_RSHIFT: return Key::Shift;
+    case SDLK_RSHIFT:
+      return Key::Shift;
     case SDLK_LCTRL:
-    case SDLK_RCTRL: return Key::Ctrl;
-    default: break;
+    case SDLK_RCTRL:
+      return Key::Ctrl;
+    default:
+      break;
   }
   if (k >= SDLK_F1 && k <= SDLK_F12) return Key(int(Key::F1) + int(k - SDLK_F1));
   return std::nullopt;
@@ -49,29 +68,47 @@ std::optional<Key> MapKey(SDL_Keycode k) {
 
 std::optional<GamepadButton> MapButton(Uint8 b) {
   switch (b) {
-    case SDL_CONTROLLER_BUTTON_A: return GamepadButton::A;
-    case SDL_CONTROLLER_BUTTON_B: return GamepadButton::B;
-    case SDL_CONTROLLER_BUTTON_X: return GamepadButton::X;
-    case SDL_CONTROLLER_BUTTON_Y: return GamepadButton::Y;
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: return GamepadButton::DPadUp;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return GamepadButton::DPadDown;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return GamepadButton::DPadLeft;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return GamepadButton::DPadRight;
-    case SDL_CONTROLLER_BUTTON_START: return GamepadButton::Start;
-    case SDL_CONTROLLER_BUTTON_BACK: return GamepadButton::Back;
-    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return GamepadButton::LeftShoulder;
-    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return GamepadButton::RightShoulder;
-    default: return std::nullopt;
+    case SDL_CONTROLLER_BUTTON_A:
+      return GamepadButton::A;
+    case SDL_CONTROLLER_BUTTON_B:
+      return GamepadButton::B;
+    case SDL_CONTROLLER_BUTTON_X:
+      return GamepadButton::X;
+    case SDL_CONTROLLER_BUTTON_Y:
+      return GamepadButton::Y;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      return GamepadButton::DPadUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      return GamepadButton::DPadDown;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      return GamepadButton::DPadLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      return GamepadButton::DPadRight;
+    case SDL_CONTROLLER_BUTTON_START:
+      return GamepadButton::Start;
+    case SDL_CONTROLLER_BUTTON_BACK:
+      return GamepadButton::Back;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+      return GamepadButton::LeftShoulder;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+      return GamepadButton::RightShoulder;
+    default:
+      return std::nullopt;
   }
 }
 
 std::optional<GamepadAxis> MapAxis(Uint8 a) {
   switch (a) {
-    case SDL_CONTROLLER_AXIS_LEFTX: return GamepadAxis::LeftX;
-    case SDL_CONTROLLER_AXIS_LEFTY: return GamepadAxis::LeftY;
-    case SDL_CONTROLLER_AXIS_RIGHTX: return GamepadAxis::RightX;
-    case SDL_CONTROLLER_AXIS_RIGHTY: return GamepadAxis::RightY;
-    default: return std::nullopt;
+    case SDL_CONTROLLER_AXIS_LEFTX:
+      return GamepadAxis::LeftX;
+    case SDL_CONTROLLER_AXIS_LEFTY:
+      return GamepadAxis::LeftY;
+    case SDL_CONTROLLER_AXIS_RIGHTX:
+      return GamepadAxis::RightX;
+    case SDL_CONTROLLER_AXIS_RIGHTY:
+      return GamepadAxis::RightY;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -206,7 +243,8 @@ void Window::PumpEvents() {
   int ww = 1, wh = 1;
   SDL_GetWindowSize(impl_->window, &ww, &wh);
   // Window coordinates to drawable pixels, origin lower left.
-  const float sx = float(width_) / float(std::max(1, ww)), sy = float(height_) / float(std::max(1, wh));
+  const float sx = float(width_) / float(std::max(1, ww)),
+              sy = float(height_) / float(std::max(1, wh));
   auto toScreen = [&](float x, float y) { return Vec2{x * sx, float(height_ - 1) - y * sy}; };
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
@@ -243,7 +281,8 @@ void Window::PumpEvents() {
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
         if (e.button.button == SDL_BUTTON_LEFT && input && e.button.which != SDL_TOUCH_MOUSEID) {
-          input->FeedMouseButton(e.type == SDL_MOUSEBUTTONDOWN, toScreen(float(e.button.x), float(e.button.y)));
+          input->FeedMouseButton(e.type == SDL_MOUSEBUTTONDOWN,
+                                 toScreen(float(e.button.x), float(e.button.y)));
         }
         break;
       case SDL_MOUSEMOTION:
@@ -255,7 +294,8 @@ void Window::PumpEvents() {
         if (input && e.wheel.which != SDL_TOUCH_MOUSEID && e.wheel.y != 0) {
           int mx = 0, my = 0;
           SDL_GetMouseState(&mx, &my);
-          const float notches = float(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
+          const float notches =
+              float(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
           input->FeedMouseWheel(notches, toScreen(float(mx), float(my)));
         }
         break;
@@ -267,7 +307,7 @@ void Window::PumpEvents() {
         if (slot < 0) break;
         // Finger ids above the mouse's finger 0.
         const Vec2 p{e.tfinger.x * float(width_), (1.0f - e.tfinger.y) * float(height_)};
-        const FingerAction action = e.type == SDL_FINGERDOWN   ? FingerAction::Down
+        const FingerAction action = e.type == SDL_FINGERDOWN ? FingerAction::Down
                                     : e.type == SDL_FINGERUP ? FingerAction::Up
                                                              : FingerAction::Move;
         input->FeedFinger(slot + 1, action, p);
@@ -278,8 +318,8 @@ void Window::PumpEvents() {
         if (!impl_->gamepad) impl_->gamepad = SDL_GameControllerOpen(e.cdevice.which);
         break;
       case SDL_CONTROLLERDEVICEREMOVED:
-        if (impl_->gamepad &&
-            SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(impl_->gamepad)) == e.cdevice.which) {
+        if (impl_->gamepad && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(
+                                  impl_->gamepad)) == e.cdevice.which) {
           SDL_GameControllerClose(impl_->gamepad);
           impl_->gamepad = nullptr;
         }
@@ -350,10 +390,12 @@ void Window::Present(const Frame& frame) {
   lastFrame_ = &frame;
   if (!impl_) return;
   const int tw = frame.stride(), th = frame.height + 2 * Frame::kMargin;
-  if (frame.width <= 0 || frame.height <= 0 || frame.pixels.size() < size_t(tw) * size_t(th)) return;
+  if (frame.width <= 0 || frame.height <= 0 || frame.pixels.size() < size_t(tw) * size_t(th))
+    return;
   if (!impl_->texture || impl_->textureWidth != tw || impl_->textureHeight != th) {
     if (impl_->texture) SDL_DestroyTexture(impl_->texture);
-    impl_->texture = SDL_CreateTexture(impl_->renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, tw, th);
+    impl_->texture = SDL_CreateTexture(impl_->renderer, SDL_PIXELFORMAT_RGBA32,
+                                       SDL_TEXTUREACCESS_STREAMING, tw, th);
     impl_->textureWidth = tw;
     impl_->textureHeight = th;
     if (!impl_->texture) {
@@ -368,12 +410,14 @@ void Window::Present(const Frame& frame) {
   // The frame as laid out for this window size (a resize may not have reached the renderer).
   const float ratio = frame.pixelRatio;
   const ViewRect vp = frame.viewport;
-  const SDL_Rect clip{int(vp.x), int(float(height_) - vp.y - vp.height), int(vp.width), int(vp.height)};
+  const SDL_Rect clip{int(vp.x), int(float(height_) - vp.y - vp.height), int(vp.width),
+                      int(vp.height)};
   SDL_RenderSetClipRect(impl_->renderer, &clip);
   const float m = float(Frame::kMargin) * ratio;
-  const SDL_FRect dst{vp.x - m - frame.subPixelOffset.x,
-                      float(height_) - (vp.y + float(frame.height) * ratio + m - frame.subPixelOffset.y),
-                      float(tw) * ratio, float(th) * ratio};
+  const SDL_FRect dst{
+      vp.x - m - frame.subPixelOffset.x,
+      float(height_) - (vp.y + float(frame.height) * ratio + m - frame.subPixelOffset.y),
+      float(tw) * ratio, float(th) * ratio};
   SDL_RenderCopyF(impl_->renderer, impl_->texture, nullptr, &dst);
   SDL_RenderPresent(impl_->renderer);
 }
@@ -385,11 +429,13 @@ void Window::SetIcon(const Sprite& sprite) {
   std::vector<Pixel> px(size_t(sprite.width * k) * size_t(sprite.height * k));
   for (int y = 0; y < sprite.height * k; ++y) {
     for (int x = 0; x < sprite.width * k; ++x) {
-      px[size_t(y) * size_t(sprite.width * k) + size_t(x)] = img.At(sprite.x + x / k, sprite.y + y / k);
+      px[size_t(y) * size_t(sprite.width * k) + size_t(x)] =
+          img.At(sprite.x + x / k, sprite.y + y / k);
     }
   }
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), sprite.width * k, sprite.height * k, 32,
-                                                      sprite.width * k * 4, SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* s =
+      SDL_CreateRGBSurfaceWithFormatFrom(px.data(), sprite.width * k, sprite.height * k, 32,
+                                         sprite.width * k * 4, SDL_PIXELFORMAT_RGBA32);
   if (!s) return;
   SDL_SetWindowIcon(impl_->window, s);
   SDL_FreeSurface(s);

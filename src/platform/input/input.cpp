@@ -15,16 +15,23 @@ constexpr float kStickPressed = 0.5f;  // stick deflection that counts as a pres
 constexpr float kStickDeadZone = 0.19f;
 
 enum class RawKind : uint8_t {
-  Finger, FingerCancel, MouseButton, MouseMove, Key, PadButton, PadAxis, Focus
+  Finger,
+  FingerCancel,
+  MouseButton,
+  MouseMove,
+  Key,
+  PadButton,
+  PadAxis,
+  Focus
 };
 
 constexpr std::array<std::string_view, static_cast<size_t>(Key::Count)> kKeyNames = {
-    "Up", "Down", "Left", "Right", "W", "A", "S", "D", "Enter", "Escape", "Space", "Backspace",
-    "Tab", "H", "P", "X", "Shift", "Ctrl", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9",
-    "F10", "F11", "F12"};
+    "Up",    "Down",      "Left", "Right", "W",  "A",  "S",     "D",    "Enter", "Escape",
+    "Space", "Backspace", "Tab",  "H",     "P",  "X",  "Shift", "Ctrl", "F1",    "F2",
+    "F3",    "F4",        "F5",   "F6",    "F7", "F8", "F9",    "F10",  "F11",   "F12"};
 constexpr std::array<std::string_view, static_cast<size_t>(GamepadButton::Count)> kButtonNames = {
-    "A", "B", "X", "Y", "DPadUp", "DPadDown", "DPadLeft", "DPadRight",
-    "Start", "Back", "LeftShoulder", "RightShoulder"};
+    "A",        "B",         "X",     "Y",    "DPadUp",       "DPadDown",
+    "DPadLeft", "DPadRight", "Start", "Back", "LeftShoulder", "RightShoulder"};
 constexpr std::array<std::string_view, static_cast<size_t>(GamepadAxis::Count)> kAxisNames = {
     "LeftX", "LeftY", "RightX", "RightY"};
 
@@ -245,7 +252,11 @@ void Input::FeedGamepadAxis(GamepadAxis axis, float value) {
   Record({.kind = ScriptEventKind::PadAxis,
           .finger = static_cast<int>(axis),
           .value = std::clamp(value, -1.0f, 1.0f)});
-  impl_->queue.push_back({RawKind::PadAxis, static_cast<int>(axis), FingerAction::Move, false, {},
+  impl_->queue.push_back({RawKind::PadAxis,
+                          static_cast<int>(axis),
+                          FingerAction::Move,
+                          false,
+                          {},
                           std::clamp(value, -1.0f, 1.0f)});
 }
 
@@ -325,12 +336,20 @@ float Input::GetAxis(std::string_view name) const {
   auto pad = [&](GamepadButton b) { return m.padHeld[static_cast<size_t>(b)]; };
   float keys = 0, stick = 0;
   if (name == "Vertical") {
-    keys = (Held(m.keyHeld, Key::Up) || Held(m.keyHeld, Key::W) || pad(GamepadButton::DPadUp) ? 1.0f : 0.0f) -
-           (Held(m.keyHeld, Key::Down) || Held(m.keyHeld, Key::S) || pad(GamepadButton::DPadDown) ? 1.0f : 0.0f);
+    keys =
+        (Held(m.keyHeld, Key::Up) || Held(m.keyHeld, Key::W) || pad(GamepadButton::DPadUp) ? 1.0f
+                                                                                           : 0.0f) -
+        (Held(m.keyHeld, Key::Down) || Held(m.keyHeld, Key::S) || pad(GamepadButton::DPadDown)
+             ? 1.0f
+             : 0.0f);
     stick = m.axes[static_cast<size_t>(GamepadAxis::LeftY)];
   } else if (name == "Horizontal") {
-    keys = (Held(m.keyHeld, Key::Right) || Held(m.keyHeld, Key::D) || pad(GamepadButton::DPadRight) ? 1.0f : 0.0f) -
-           (Held(m.keyHeld, Key::Left) || Held(m.keyHeld, Key::A) || pad(GamepadButton::DPadLeft) ? 1.0f : 0.0f);
+    keys = (Held(m.keyHeld, Key::Right) || Held(m.keyHeld, Key::D) || pad(GamepadButton::DPadRight)
+                ? 1.0f
+                : 0.0f) -
+           (Held(m.keyHeld, Key::Left) || Held(m.keyHeld, Key::A) || pad(GamepadButton::DPadLeft)
+                ? 1.0f
+                : 0.0f);
     stick = m.axes[static_cast<size_t>(GamepadAxis::LeftX)];
   } else {
     return 0;
@@ -487,7 +506,8 @@ void Input::OnFrameBegin() {
     return false;
   };
   auto block = [&](int id) {
-    if (!isBlocked(id) && blockedCount < static_cast<int>(blocked.size())) blocked[blockedCount++] = id;
+    if (!isBlocked(id) && blockedCount < static_cast<int>(blocked.size()))
+      blocked[blockedCount++] = id;
   };
 
   auto fingerEvent = [&](int id, FingerAction action, Vec2 px) -> bool {
@@ -527,16 +547,23 @@ void Input::OnFrameBegin() {
     int fingerId = -1;
     switch (e.kind) {
       case RawKind::Finger:
-      case RawKind::FingerCancel: fingerId = e.id; break;
-      case RawKind::MouseButton: fingerId = 0; break;
-      case RawKind::MouseMove: fingerId = m.mouseHeld ? 0 : -1; break;
+      case RawKind::FingerCancel:
+        fingerId = e.id;
+        break;
+      case RawKind::MouseButton:
+        fingerId = 0;
+        break;
+      case RawKind::MouseMove:
+        fingerId = m.mouseHeld ? 0 : -1;
+        break;
       case RawKind::Key:
         if (IsFingerKey(static_cast<Key>(e.id))) fingerId = kJumpFingerId;
         break;
       case RawKind::PadButton:
         if (IsFingerButton(static_cast<GamepadButton>(e.id))) fingerId = kJumpFingerId;
         break;
-      default: break;
+      default:
+        break;
     }
     if (fingerId >= 0 && isBlocked(fingerId)) {
       m.queue.push_back(e);
@@ -695,8 +722,7 @@ void Input::OnFrameBegin() {
         e.pressPosition = f.pressPosition;
         e.pressObject = f.press;
         if (!f.press || f.phase == TouchPhase::Stationary) break;
-        if (!f.dragging &&
-            Vec2::Distance(f.position, f.pressPosition) >= m.def.dragThreshold) {
+        if (!f.dragging && Vec2::Distance(f.position, f.pressPosition) >= m.def.dragThreshold) {
           f.dragging = true;
           SendTo(f.press, f.pressLife, [&](Component& c) { c.onBeginDrag(e); });
         }
@@ -737,7 +763,8 @@ void Input::OnFrameBegin() {
       SendTo(m.mouseHover.hover, m.mouseHover.hoverLife, [&](Component& c) { c.onPointerExit(e); });
       m.mouseHover.hover = under;
       m.mouseHover.hoverLife = under ? under->lifeToken() : std::weak_ptr<const char>{};
-      SendTo(m.mouseHover.hover, m.mouseHover.hoverLife, [&](Component& c) { c.onPointerEnter(e); });
+      SendTo(m.mouseHover.hover, m.mouseHover.hoverLife,
+             [&](Component& c) { c.onPointerEnter(e); });
     }
   }
 }

@@ -29,18 +29,52 @@ class GameObject;
 enum class FingerAction { Down, Move, Up };
 
 enum class Key {
-  Up, Down, Left, Right,
-  W, A, S, D,
-  Enter, Escape, Space, Backspace, Tab,
-  H, P, X, Shift, Ctrl,
-  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+  Up,
+  Down,
+  Left,
+  Right,
+  W,
+  A,
+  S,
+  D,
+  Enter,
+  Escape,
+  Space,
+  Backspace,
+  Tab,
+  H,
+  P,
+  X,
+  Shift,
+  Ctrl,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
   Count
 };
 
 enum class GamepadButton {
-  A, B, X, Y,
-  DPadUp, DPadDown, DPadLeft, DPadRight,
-  Start, Back, LeftShoulder, RightShoulder,
+  A,
+  B,
+  X,
+  Y,
+  DPadUp,
+  DPadDown,
+  DPadLeft,
+  DPadRight,
+  Start,
+  Back,
+  LeftShoulder,
+  RightShoulder,
   Count
 };
 
@@ -76,12 +110,12 @@ struct Touch {
 enum class PointerButton { Left, Right, Middle };
 
 struct PointerEvent {
-  int pointerId = 0;          // the finger id (the mouse is finger 0)
+  int pointerId = 0;  // the finger id (the mouse is finger 0)
   PointerButton button = PointerButton::Left;
-  Vec2 position;              // screen pixels, origin lower left, y up
-  Vec2 delta;                 // screen pixels moved since the last notification
-  Vec2 pressPosition;         // screen pixels where the press began
-  Vec2 worldPosition;         // the pointer's world point (z = 0)
+  Vec2 position;                      // screen pixels, origin lower left, y up
+  Vec2 delta;                         // screen pixels moved since the last notification
+  Vec2 pressPosition;                 // screen pixels where the press began
+  Vec2 worldPosition;                 // the pointer's world point (z = 0)
   GameObject* pressObject = nullptr;  // the object the press went down on (may be null)
 };
 
@@ -216,7 +250,16 @@ class Input : public Service {
 //   wheel:      "phase": "wheel", "notches": n (up/away positive), "x", "y" (the mouse wheel)
 //   frame time: "frameTime": seconds (a recording's length of that frame; replays run it)
 enum class ScriptEventKind : uint8_t {
-  Finger, FingerCancel, Mouse, MouseMove, Key, PadButton, PadAxis, Focus, FrameTime, Wheel
+  Finger,
+  FingerCancel,
+  Mouse,
+  MouseMove,
+  Key,
+  PadButton,
+  PadAxis,
+  Focus,
+  FrameTime,
+  Wheel
 };
 
 struct InputScriptEntry {

@@ -99,7 +99,8 @@ std::optional<InputScript> InputScript::Parse(std::string_view json, const std::
       e.position = {x->get<float>(), y->get<float>()};
       if (mathf::IsBad(e.value) || e.value == 0 || mathf::IsBad(e.position.x) ||
           mathf::IsBad(e.position.y)) {
-        return Fail(error, where + ": \"notches\" must be finite and not 0, \"x\" and \"y\" finite");
+        return Fail(error,
+                    where + ": \"notches\" must be finite and not 0, \"x\" and \"y\" finite");
       }
       script.entries_.push_back(e);
       continue;

@@ -21,8 +21,9 @@ Volume3D VolumeOf3D(const Collider3D& c) {
     v.axes[1] = r * Vec3{0, 1, 0};
     v.axes[2] = r * Vec3{0, 0, 1};
     const Vec3 size = c.size();
-    v.halfExtents = Vec3{std::fabs(size.x) * abs.x, std::fabs(size.y) * abs.y,
-                         std::fabs(size.z) * abs.z} * 0.5f;
+    v.halfExtents =
+        Vec3{std::fabs(size.x) * abs.x, std::fabs(size.y) * abs.y, std::fabs(size.z) * abs.z} *
+        0.5f;
   }
   return v;
 }

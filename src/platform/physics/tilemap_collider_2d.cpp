@@ -12,9 +12,9 @@ TilemapCollider2D::TilemapCollider2D(const ColliderDef& def)
 bool TilemapCollider2D::SetCells(int width, int height, const std::vector<uint8_t>& solid) {
   if (width < 0 || height < 0 ||
       solid.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
-    Log::Error("physics",
-               "TilemapCollider2D: " + std::to_string(solid.size()) + " cells given for a " +
-                   std::to_string(width) + " x " + std::to_string(height) + " map");
+    Log::Error("physics", "TilemapCollider2D: " + std::to_string(solid.size()) +
+                              " cells given for a " + std::to_string(width) + " x " +
+                              std::to_string(height) + " map");
     return false;
   }
   width_ = width;
@@ -63,7 +63,8 @@ void TilemapCollider2D::RebuildOutlines() {
     }
   }
   auto cross = [](Corner o, Corner a, Corner b) {
-    return (a.first - o.first) * (b.second - o.second) - (a.second - o.second) * (b.first - o.first);
+    return (a.first - o.first) * (b.second - o.second) -
+           (a.second - o.second) * (b.first - o.first);
   };
   while (!edges.empty()) {
     auto first = edges.begin();

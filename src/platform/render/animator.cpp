@@ -69,7 +69,7 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
   int start = controller_->defaultState.empty() ? 0 : FindState(controller_->defaultState);
   if (start < 0 && !controller_->states.empty()) {
     Log::Warning("render", "Animator: default state " + controller_->defaultState +
-                                                " not found; starting in the first state");
+                               " not found; starting in the first state");
     start = 0;
   }
   if (start >= 0 && start < int(controller_->states.size())) Enter(start, 0);
@@ -152,7 +152,8 @@ void Animator::onCreate() { Apply(); }
 void Animator::onEnable() {
   // Re-enabled objects start their default state again, as a fresh animator does.
   if (!controller_ || controller_->states.empty()) return;
-  const int start = controller_->defaultState.empty() ? 0 : std::max(0, FindState(controller_->defaultState));
+  const int start =
+      controller_->defaultState.empty() ? 0 : std::max(0, FindState(controller_->defaultState));
   Enter(start, 0);
   for (size_t i = 0; i < values_.size(); ++i) {
     if (controller_->parameters[i].type == ParameterType::Trigger) values_[i] = false;
@@ -183,7 +184,8 @@ bool Animator::TryTransitions() {
     // A transition uses up the triggers it tested.
     for (const AnimatorCondition& cond : t.conditions) {
       const int p = FindParameter(cond.parameter);
-      if (p >= 0 && c.parameters[size_t(p)].type == ParameterType::Trigger) values_[size_t(p)] = false;
+      if (p >= 0 && c.parameters[size_t(p)].type == ParameterType::Trigger)
+        values_[size_t(p)] = false;
     }
     Enter(to, 0);
     return true;
@@ -256,12 +258,30 @@ void Animator::Apply() {
   for (const AnimationCurve& c : clip->curves) {
     const float v = c.Evaluate(t);
     switch (c.property) {
-      case AnimatedProperty::ScaleX: scale.x = v; scaleSet = true; break;
-      case AnimatedProperty::ScaleY: scale.y = v; scaleSet = true; break;
-      case AnimatedProperty::ScaleZ: scale.z = v; scaleSet = true; break;
-      case AnimatedProperty::PositionX: pos.x = v; posSet = true; break;
-      case AnimatedProperty::PositionY: pos.y = v; posSet = true; break;
-      case AnimatedProperty::PositionZ: pos.z = v; posSet = true; break;
+      case AnimatedProperty::ScaleX:
+        scale.x = v;
+        scaleSet = true;
+        break;
+      case AnimatedProperty::ScaleY:
+        scale.y = v;
+        scaleSet = true;
+        break;
+      case AnimatedProperty::ScaleZ:
+        scale.z = v;
+        scaleSet = true;
+        break;
+      case AnimatedProperty::PositionX:
+        pos.x = v;
+        posSet = true;
+        break;
+      case AnimatedProperty::PositionY:
+        pos.y = v;
+        posSet = true;
+        break;
+      case AnimatedProperty::PositionZ:
+        pos.z = v;
+        posSet = true;
+        break;
       case AnimatedProperty::ColorAlpha:
         if (auto* sr = gameObject().GetComponent<SpriteRenderer>()) {
           Color col = sr->color();

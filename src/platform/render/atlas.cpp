@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
-
 #include <nlohmann/json.hpp>
 
 #include "platform/core/log.h"
@@ -70,7 +69,8 @@ bool SpriteAtlas::Parse(std::string_view spritesJson, Image image, const std::st
     return p.Fail("\"pixelsPerUnit\"", "expected a positive number");
   }
   const auto spritesIt = doc.find("sprites");
-  if (spritesIt == doc.end() || !spritesIt->is_array()) return p.Fail("\"sprites\"", "expected an array");
+  if (spritesIt == doc.end() || !spritesIt->is_array())
+    return p.Fail("\"sprites\"", "expected an array");
 
   std::vector<std::unique_ptr<Sprite>> sprites;
   for (size_t i = 0; i < spritesIt->size(); ++i) {
@@ -85,8 +85,8 @@ bool SpriteAtlas::Parse(std::string_view spritesJson, Image image, const std::st
       if (!s["folder"].is_string()) return p.Fail(named, "\"folder\" is not text");
       sprite->folder = s["folder"].get<std::string>();
     }
-    if (!ReadInt(s, "x", sprite->x) || !ReadInt(s, "y", sprite->y) || !ReadInt(s, "w", sprite->width) ||
-        !ReadInt(s, "h", sprite->height)) {
+    if (!ReadInt(s, "x", sprite->x) || !ReadInt(s, "y", sprite->y) ||
+        !ReadInt(s, "w", sprite->width) || !ReadInt(s, "h", sprite->height)) {
       return p.Fail(named, "\"x\", \"y\", \"w\" and \"h\" must be whole numbers");
     }
     if (sprite->width <= 0 || sprite->height <= 0 || sprite->x < 0 || sprite->y < 0 ||
@@ -103,7 +103,8 @@ bool SpriteAtlas::Parse(std::string_view spritesJson, Image image, const std::st
     }
     if (s.contains("border")) {
       const json& b = s["border"];
-      if (!b.is_array() || b.size() != 4) return p.Fail(named, "\"border\" must be four whole numbers");
+      if (!b.is_array() || b.size() != 4)
+        return p.Fail(named, "\"border\" must be four whole numbers");
       for (size_t k = 0; k < 4; ++k) {
         if (!b[k].is_number_integer() || b[k].get<int>() < 0) {
           return p.Fail(named, "\"border\" must be four whole numbers");
@@ -141,7 +142,8 @@ bool SpriteAtlas::Parse(std::string_view spritesJson, Image image, const std::st
         if (!a["loop"].is_boolean()) return p.Fail(where, "\"loop\" must be true or false");
         seq.loop = a["loop"].get<bool>();
       }
-      if (!a.contains("frames") || !a["frames"].is_array()) return p.Fail(where, "\"frames\" missing");
+      if (!a.contains("frames") || !a["frames"].is_array())
+        return p.Fail(where, "\"frames\" missing");
       for (const json& f : a["frames"]) {
         if (!f.is_string()) return p.Fail(where, "frame names must be text");
         const Sprite* sprite = findIn(f.get<std::string>());
@@ -160,7 +162,8 @@ bool SpriteAtlas::Parse(std::string_view spritesJson, Image image, const std::st
       CharSpacing spacing;
       if (!c.is_object() || !c.contains("character") || !c["character"].is_string() ||
           !ReadInt(c, "pixelWidth", spacing.pixelWidth)) {
-        return p.Fail("char spacing " + std::to_string(i), "expected \"character\" and \"pixelWidth\"");
+        return p.Fail("char spacing " + std::to_string(i),
+                      "expected \"character\" and \"pixelWidth\"");
       }
       spacing.character = c["character"].get<std::string>();
       spacings.push_back(std::move(spacing));

@@ -14,7 +14,8 @@ namespace qm {
 
 namespace detail {
 
-CameraView ComputeView(const Camera& camera, int screenWidth, int screenHeight, int fallbackHeight) {
+CameraView ComputeView(const Camera& camera, int screenWidth, int screenHeight,
+                       int fallbackHeight) {
   CameraView view;
   const int sw = std::max(1, screenWidth), sh = std::max(1, screenHeight);
   const Vec3 pos = camera.transform().position();
@@ -34,7 +35,8 @@ CameraView ComputeView(const Camera& camera, int screenWidth, int screenHeight, 
     view.frameHeight = std::max(1, fallbackHeight);
     view.pixelRatio = std::max(1e-3f, view.viewport.height / float(view.frameHeight));
     view.frameWidth = std::max(1, int(std::lround(view.viewport.width / view.pixelRatio)));
-    view.pixelsPerUnit = float(view.frameHeight) / (2.0f * std::max(1e-4f, camera.orthographicSize()));
+    view.pixelsPerUnit =
+        float(view.frameHeight) / (2.0f * std::max(1e-4f, camera.orthographicSize()));
   }
   // The frame's lower-left corner in game pixels of the world grid.
   const float leftPx = view.trueCenter.x * view.pixelsPerUnit - view.frameWidth * 0.5f;
@@ -81,7 +83,9 @@ int FallbackHeight(const Component& c) {
 // ---------------------------------------------------------------------------------- Camera
 
 Camera::Camera(const CameraDef& def)
-    : orthographicSize_(def.orthographicSize), rect_(def.rect), backgroundColor_(def.backgroundColor) {
+    : orthographicSize_(def.orthographicSize),
+      rect_(def.rect),
+      backgroundColor_(def.backgroundColor) {
   if (mathf::IsBad(orthographicSize_) || orthographicSize_ <= 0) orthographicSize_ = 0.9f;
 }
 
@@ -118,8 +122,8 @@ ViewRect Camera::rect() const {
     int w, h;
     ScreenOf(*this, w, h);
     const ViewRect px = p->pixelRect();
-    return {px.x / float(std::max(1, w)), px.y / float(std::max(1, h)), px.width / float(std::max(1, w)),
-            px.height / float(std::max(1, h))};
+    return {px.x / float(std::max(1, w)), px.y / float(std::max(1, h)),
+            px.width / float(std::max(1, w)), px.height / float(std::max(1, h))};
   }
   return rect_;
 }
@@ -154,7 +158,8 @@ Vec3 Camera::ScreenToWorldPoint(Vec3 screen) const {
   const float left = v.trueCenter.x - v.frameWidth * 0.5f / v.pixelsPerUnit;
   const float bottom = v.trueCenter.y - v.frameHeight * 0.5f / v.pixelsPerUnit;
   return {left + (screen.x - v.viewport.x) * unitsPerScreenPixel,
-          bottom + (screen.y - v.viewport.y) * unitsPerScreenPixel, transform().position().z + screen.z};
+          bottom + (screen.y - v.viewport.y) * unitsPerScreenPixel,
+          transform().position().z + screen.z};
 }
 
 Vec3 Camera::WorldToScreenPoint(Vec3 world) const {
@@ -165,7 +170,8 @@ Vec3 Camera::WorldToScreenPoint(Vec3 world) const {
   const float left = v.trueCenter.x - v.frameWidth * 0.5f / v.pixelsPerUnit;
   const float bottom = v.trueCenter.y - v.frameHeight * 0.5f / v.pixelsPerUnit;
   return {v.viewport.x + (world.x - left) * screenPixelsPerUnit,
-          v.viewport.y + (world.y - bottom) * screenPixelsPerUnit, world.z - transform().position().z};
+          v.viewport.y + (world.y - bottom) * screenPixelsPerUnit,
+          world.z - transform().position().z};
 }
 
 // ----------------------------------------------------------------------- PixelPerfectCamera
@@ -230,7 +236,8 @@ Vec2 CameraNoise::Offset(double timeSeconds) const {
 }
 
 void CameraNoise::Advance(float deltaSeconds) {
-  if (!mathf::IsBad(deltaSeconds) && !mathf::IsBad(m_FrequencyGain)) phase_ += double(deltaSeconds) * m_FrequencyGain;
+  if (!mathf::IsBad(deltaSeconds) && !mathf::IsBad(m_FrequencyGain))
+    phase_ += double(deltaSeconds) * m_FrequencyGain;
 }
 
 Vec2 CameraNoise::CurrentOffset() const { return Offset(phase_); }

@@ -33,7 +33,8 @@ Gradient Gradient::Constant(Color c) {
   return Gradient({{opaque, 0}, {opaque, 1}}, {{c.a, 0}, {c.a, 1}});
 }
 
-void Gradient::SetKeys(std::vector<GradientColorKey> colorKeys, std::vector<GradientAlphaKey> alphaKeys) {
+void Gradient::SetKeys(std::vector<GradientColorKey> colorKeys,
+                       std::vector<GradientAlphaKey> alphaKeys) {
   auto bad = [](float v) { return mathf::IsBad(v); };
   std::erase_if(colorKeys, [&](const GradientColorKey& k) {
     return bad(k.time) || bad(k.color.r) || bad(k.color.g) || bad(k.color.b);
@@ -44,10 +45,12 @@ void Gradient::SetKeys(std::vector<GradientColorKey> colorKeys, std::vector<Grad
     if (colorKeys.size() > kMaxKeys) colorKeys.resize(kMaxKeys);
     if (alphaKeys.size() > kMaxKeys) alphaKeys.resize(kMaxKeys);
   }
-  std::stable_sort(colorKeys.begin(), colorKeys.end(),
-                   [](const GradientColorKey& a, const GradientColorKey& b) { return a.time < b.time; });
-  std::stable_sort(alphaKeys.begin(), alphaKeys.end(),
-                   [](const GradientAlphaKey& a, const GradientAlphaKey& b) { return a.time < b.time; });
+  std::stable_sort(
+      colorKeys.begin(), colorKeys.end(),
+      [](const GradientColorKey& a, const GradientColorKey& b) { return a.time < b.time; });
+  std::stable_sort(
+      alphaKeys.begin(), alphaKeys.end(),
+      [](const GradientAlphaKey& a, const GradientAlphaKey& b) { return a.time < b.time; });
   if (colorKeys.empty()) colorKeys = {{Color::White(), 0}};
   if (alphaKeys.empty()) alphaKeys = {{1, 0}};
   colorKeys_ = std::move(colorKeys);
@@ -55,8 +58,10 @@ void Gradient::SetKeys(std::vector<GradientColorKey> colorKeys, std::vector<Grad
 }
 
 Color Gradient::Evaluate(float t) const {
-  Color c = EvaluateKeys<GradientColorKey, Color>(colorKeys_, t, [](const GradientColorKey& k) { return k.color; });
-  c.a = EvaluateKeys<GradientAlphaKey, float>(alphaKeys_, t, [](const GradientAlphaKey& k) { return k.alpha; });
+  Color c = EvaluateKeys<GradientColorKey, Color>(
+      colorKeys_, t, [](const GradientColorKey& k) { return k.color; });
+  c.a = EvaluateKeys<GradientAlphaKey, float>(alphaKeys_, t,
+                                              [](const GradientAlphaKey& k) { return k.alpha; });
   return c;
 }
 

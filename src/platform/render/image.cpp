@@ -41,7 +41,8 @@ std::optional<Image> LoadPng(const std::string& path, std::string* error) {
   const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
                                          std::istreambuf_iterator<char>());
   int w = 0, h = 0, channels = 0;
-  unsigned char* data = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels, 4);
+  unsigned char* data =
+      stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels, 4);
   if (!data) {
     if (error) *error = path + ": not a readable PNG (" + stbi_failure_reason() + ")";
     return std::nullopt;

@@ -66,7 +66,8 @@ Color Material::GetColor(std::string_view name) const {
 }
 
 bool Material::HasColor(std::string_view name) const {
-  return std::any_of(colors_.begin(), colors_.end(), [&](const ColorParam& p) { return p.name == name; });
+  return std::any_of(colors_.begin(), colors_.end(),
+                     [&](const ColorParam& p) { return p.name == name; });
 }
 
 bool Material::SetFloat(std::string_view name, float value) {
@@ -92,7 +93,8 @@ float Material::GetFloat(std::string_view name) const {
 }
 
 bool Material::HasFloat(std::string_view name) const {
-  return std::any_of(floats_.begin(), floats_.end(), [&](const FloatParam& p) { return p.name == name; });
+  return std::any_of(floats_.begin(), floats_.end(),
+                     [&](const FloatParam& p) { return p.name == name; });
 }
 
 }  // namespace qm

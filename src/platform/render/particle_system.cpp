@@ -16,7 +16,9 @@ namespace {
 constexpr float kGravity = 9.81f;  // world units per second squared
 constexpr size_t kMaxCollisionEvents = 256;
 
-float Pick(Random& rng, FloatRange r) { return r.min == r.max ? r.min : rng.Range(std::min(r.min, r.max), std::max(r.min, r.max)); }
+float Pick(Random& rng, FloatRange r) {
+  return r.min == r.max ? r.min : rng.Range(std::min(r.min, r.max), std::max(r.min, r.max));
+}
 
 bool BadRange(FloatRange r) { return mathf::IsBad(r.min) || mathf::IsBad(r.max); }
 
@@ -159,8 +161,9 @@ void ParticleSystem::Spawn(float lifetime) {
   p.lifetime = lifetime;
   p.startLifetime = lifetime;
   p.size = std::max(0.0f, Pick(rng, def_.startSize));
-  p.color = def_.startColor == def_.startColorMax ? def_.startColor
-                                                  : mathf::Lerp(def_.startColor, def_.startColorMax, rng.Value());
+  p.color = def_.startColor == def_.startColorMax
+                ? def_.startColor
+                : mathf::Lerp(def_.startColor, def_.startColorMax, rng.Value());
   p.mix = rng.Value();
 }
 
@@ -196,7 +199,8 @@ void ParticleSystem::Simulate(float dt) {
 
   collisions_.clear();
   hitObjects_.clear();
-  const PhysicsWorld* world = def_.collision.enabled ? engine().FindSceneService<PhysicsWorld>() : nullptr;
+  const PhysicsWorld* world =
+      def_.collision.enabled ? engine().FindSceneService<PhysicsWorld>() : nullptr;
   const float fall = -kGravity * def_.gravityModifier * dt;
   for (size_t i = 0; i < count_;) {
     Particle& p = particles_[i];
@@ -211,12 +215,13 @@ void ParticleSystem::Simulate(float dt) {
     if (world && def_.worldSpace) {
       const float dist = step.xy().Length();
       if (dist > 0) {
-        const std::optional<RaycastHit2D> hit =
-            world->Raycast(p.position.xy(), step.xy() / dist, dist, def_.collision.collidesWith, false);
+        const std::optional<RaycastHit2D> hit = world->Raycast(
+            p.position.xy(), step.xy() / dist, dist, def_.collision.collidesWith, false);
         if (hit && hit->collider) {
           GameObject& other = hit->collider->gameObject();
           if (def_.collision.sendCollisionMessages && collisions_.size() < kMaxCollisionEvents) {
-            collisions_.push_back({Vec3{hit->point, p.position.z}, Vec3{hit->normal, 0}, p.velocity, &other});
+            collisions_.push_back(
+                {Vec3{hit->point, p.position.z}, Vec3{hit->normal, 0}, p.velocity, &other});
             if (std::find(hitObjects_.begin(), hitObjects_.end(), &other) == hitObjects_.end() &&
                 hitObjects_.size() < hitObjects_.capacity()) {
               hitObjects_.push_back(&other);
@@ -249,7 +254,8 @@ void ParticleSystem::Simulate(float dt) {
   }
 }
 
-size_t ParticleSystem::GetCollisionEvents(const GameObject* other, std::vector<ParticleCollisionEvent>& out) const {
+size_t ParticleSystem::GetCollisionEvents(const GameObject* other,
+                                          std::vector<ParticleCollisionEvent>& out) const {
   out.clear();
   for (const ParticleCollisionEvent& e : collisions_) {
     if (!other || e.other == other) out.push_back(e);
@@ -264,7 +270,8 @@ void ParticleSystem::Draw(detail::Rasteriser& raster) {
   for (size_t i = 0; i < count_; ++i) {
     const Particle& p = particles_[i];
     Color c = p.color;
-    if (def_.colorOverLifetimeEnabled) c = c * def_.colorOverLifetime.Evaluate(p.age / p.lifetime, p.mix);
+    if (def_.colorOverLifetimeEnabled)
+      c = c * def_.colorOverLifetime.Evaluate(p.age / p.lifetime, p.mix);
     if (c.a <= 0) continue;
     const Vec3 world = def_.worldSpace ? p.position : t.TransformPoint(p.position);
     const Vec2 f = raster.WorldToFrame(world.xy());

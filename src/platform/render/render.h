@@ -72,10 +72,10 @@ struct Frame {
   // Rows top to bottom, with kMargin extra pixels on every side, so the sub-pixel shift of
   // smooth scrolling never shows an undrawn edge.
   static constexpr int kMargin = 1;
-  std::vector<Pixel> pixels;          // (width + 2 * kMargin) * (height + 2 * kMargin)
-  ViewRect viewport;                  // screen pixels, origin lower left (the letterbox)
-  float pixelRatio = 1;               // screen pixels per game pixel (whole with a pixel camera)
-  Vec2 subPixelOffset;                // screen pixels the picture moves (smooth scrolling)
+  std::vector<Pixel> pixels;  // (width + 2 * kMargin) * (height + 2 * kMargin)
+  ViewRect viewport;          // screen pixels, origin lower left (the letterbox)
+  float pixelRatio = 1;       // screen pixels per game pixel (whole with a pixel camera)
+  Vec2 subPixelOffset;        // screen pixels the picture moves (smooth scrolling)
   int screenWidth = 0;
   int screenHeight = 0;
 
@@ -98,10 +98,10 @@ class SpriteAtlas;
 
 struct Sprite {
   std::string name;
-  std::string folder;  // the resource folder ("Char", "Glimmet", ...)
-  int x = 0, y = 0;    // top-left corner in the atlas image, pixels
-  int width = 0, height = 0;  // pixels
-  Vec2 pivot{0.5f, 0.5f};     // normalised, from the sprite's bottom-left corner
+  std::string folder;           // the resource folder ("Char", "Glimmet", ...)
+  int x = 0, y = 0;             // top-left corner in the atlas image, pixels
+  int width = 0, height = 0;    // pixels
+  Vec2 pivot{0.5f, 0.5f};       // normalised, from the sprite's bottom-left corner
   std::array<int, 4> border{};  // slice borders in pixels: left, bottom, right, top
   float pixelsPerUnit = 100;
   const SpriteAtlas* atlas = nullptr;
@@ -135,8 +135,8 @@ class SpriteAtlas {
   // says which file, where and why.
   [[nodiscard]] bool Load(const std::string& folder, std::string* error = nullptr);
   // The same from memory; sourceName is used in error messages.
-  [[nodiscard]] bool Parse(std::string_view spritesJson, Image image,
-                           const std::string& sourceName, std::string* error = nullptr);
+  [[nodiscard]] bool Parse(std::string_view spritesJson, Image image, const std::string& sourceName,
+                           std::string* error = nullptr);
   // A sprite over a new rectangle of pixels added to this atlas (solid squares, test art).
   // Pixels are rows top to bottom, width * height of them.
   const Sprite& AddSprite(std::string name, std::string folder, int width, int height,
@@ -355,8 +355,8 @@ class SpriteMask : public Component {
 // ----------------------------------------------------------------------------- Cameras
 
 struct CameraDef {
-  float orthographicSize = 0.9f;      // world units, half the view's height
-  ViewRect rect{0, 0, 1, 1};          // normalised viewport (a pixel camera overrides it)
+  float orthographicSize = 0.9f;  // world units, half the view's height
+  ViewRect rect{0, 0, 1, 1};      // normalised viewport (a pixel camera overrides it)
   Color backgroundColor = Color::Black();
 };
 
@@ -391,7 +391,6 @@ class Camera : public Component {
   // The centre of the view in world units as drawn this frame.
   Vec2 viewCenter() const;
 
-
  private:
   float orthographicSize_ = 0.9f;
   ViewRect rect_{0, 0, 1, 1};
@@ -400,10 +399,10 @@ class Camera : public Component {
 };
 
 struct PixelPerfectCameraDef {
-  int assetsPPU = 100;          // art pixels per world unit
-  int refResolutionX = 320;     // game pixels
-  int refResolutionY = 180;     // game pixels
-  bool upscaleRT = true;        // true: the view snaps to whole game pixels
+  int assetsPPU = 100;       // art pixels per world unit
+  int refResolutionX = 320;  // game pixels
+  int refResolutionY = 180;  // game pixels
+  bool upscaleRT = true;     // true: the view snaps to whole game pixels
 };
 
 // The pixel-perfect camera beside a Camera: the frame is refResolutionX x refResolutionY game
@@ -497,9 +496,12 @@ struct ColorAdjustments {
 class PostProcessVolume : public Component {
  public:
   PostProcessVolume() = default;
-  explicit PostProcessVolume(bool withColorAdjustments) : hasColorAdjustments_(withColorAdjustments) {}
+  explicit PostProcessVolume(bool withColorAdjustments)
+      : hasColorAdjustments_(withColorAdjustments) {}
   // Null when the volume's profile holds no colour-adjustments effect.
-  ColorAdjustments* colorAdjustments() { return hasColorAdjustments_ ? &colorAdjustments_ : nullptr; }
+  ColorAdjustments* colorAdjustments() {
+    return hasColorAdjustments_ ? &colorAdjustments_ : nullptr;
+  }
   const ColorAdjustments* colorAdjustments() const {
     return hasColorAdjustments_ ? &colorAdjustments_ : nullptr;
   }
@@ -517,7 +519,7 @@ class PostProcessVolume : public Component {
 // --------------------------------------------------------------------------- Renderer
 
 struct RendererDef {
-  int maxFrameWidth = 1024;        // game pixels; the framebuffer is reserved at this size
+  int maxFrameWidth = 1024;  // game pixels; the framebuffer is reserved at this size
   int maxFrameHeight = 512;
   size_t drawableCapacity = 8192;  // renderers reserved for (more works, with one allocation)
   int fallbackFrameHeight = 180;   // game pixels, for a main camera without a pixel camera
@@ -553,9 +555,9 @@ class Renderer : public Service {
   // ---- Sorting layers, in drawing order (first drawn first). "Default" is kept where the list
   // names it, or put first when it does not.
   void SetSortingLayers(const std::vector<std::string>& names);
-  int SortingLayerId(std::string_view name) const;   // 0 for unknown names
-  std::string_view SortingLayerName(int id) const;   // "" for unknown ids
-  int SortingLayerValue(int id) const;               // drawing position; unknown ids = Default
+  int SortingLayerId(std::string_view name) const;  // 0 for unknown names
+  std::string_view SortingLayerName(int id) const;  // "" for unknown ids
+  int SortingLayerValue(int id) const;              // drawing position; unknown ids = Default
 
   // ---- Screen (window) size in pixels.
   void SetScreenSize(int width, int height);
@@ -598,9 +600,13 @@ int64_t DrawOrderKey(const GameObject& object);
 // --------------------------------------------------------------------------- Animation
 
 enum class AnimatedProperty {
-  ScaleX, ScaleY, ScaleZ,           // the object's local scale
-  PositionX, PositionY, PositionZ,  // the object's local position, world units
-  ColorAlpha,                       // the sprite renderer's colour alpha
+  ScaleX,
+  ScaleY,
+  ScaleZ,  // the object's local scale
+  PositionX,
+  PositionY,
+  PositionZ,   // the object's local position, world units
+  ColorAlpha,  // the sprite renderer's colour alpha
 };
 
 struct CurveKey {
@@ -621,8 +627,8 @@ struct SpriteKey {
 };
 
 struct AnimationEvent {
-  float time = 0;       // seconds into the clip
-  std::string method;   // called with GameObject::SendMessage on the animator's object
+  float time = 0;      // seconds into the clip
+  std::string method;  // called with GameObject::SendMessage on the animator's object
 };
 
 struct AnimationClip {
@@ -790,8 +796,8 @@ struct ParticleBurst {
 struct ParticleCollisionDef {
   bool enabled = false;
   uint32_t collidesWith = 0xFFFFFFFFu;  // physics layer mask
-  float bounce = 0;         // 0..1 of the speed kept along the normal
-  float lifetimeLoss = 1;   // 0..1 of the start lifetime lost per hit (1 = the particle dies)
+  float bounce = 0;                     // 0..1 of the speed kept along the normal
+  float lifetimeLoss = 1;  // 0..1 of the start lifetime lost per hit (1 = the particle dies)
   bool sendCollisionMessages = true;
 };
 
@@ -805,14 +811,14 @@ struct ParticleSystemDef {
   FloatRange startSize{0.01f};  // world units (0.01 = one game pixel)
   Color startColor = Color::White();
   Color startColorMax = Color::White();  // a random mix of startColor and this per particle
-  float gravityModifier = 0;   // times -9.81 world units per second squared
-  bool worldSpace = true;      // false: particles move with the system's object
+  float gravityModifier = 0;             // times -9.81 world units per second squared
+  bool worldSpace = true;                // false: particles move with the system's object
   bool emission = true;
-  float rateOverTime = 10;     // particles per second
+  float rateOverTime = 10;  // particles per second
   std::vector<ParticleBurst> bursts;
   ParticleShape shape = ParticleShape::Circle;
-  float radius = 1;            // world units
-  bool emitFromEdge = false;   // circle: from its rim only
+  float radius = 1;           // world units
+  bool emitFromEdge = false;  // circle: from its rim only
   bool colorOverLifetimeEnabled = false;
   MinMaxGradient colorOverLifetime;
   const Sprite* sprite = nullptr;  // null = a solid square of the particle's size
@@ -824,7 +830,7 @@ struct ParticleSystemDef {
 struct ParticleCollisionEvent {
   Vec3 intersection;  // world units
   Vec3 normal;
-  Vec3 velocity;      // of the particle when it hit
+  Vec3 velocity;  // of the particle when it hit
   GameObject* other = nullptr;
 };
 
@@ -863,7 +869,8 @@ class ParticleSystem : public Drawable {
 
   // Collisions (against the scene's 2D physics colliders, triggers excepted) of the last
   // simulation step with `other` (all objects when null); reuses `out`.
-  size_t GetCollisionEvents(const GameObject* other, std::vector<ParticleCollisionEvent>& out) const;
+  size_t GetCollisionEvents(const GameObject* other,
+                            std::vector<ParticleCollisionEvent>& out) const;
   // Called at the end of a simulation step once per object that particles of this system hit.
   void SetCollisionListener(std::function<void(GameObject& other)> listener) {
     collisionListener_ = std::move(listener);
@@ -904,7 +911,6 @@ class ParticleSystem : public Drawable {
   float emitAccumulator_ = 0;
   std::vector<bool> burstDone_;
 };
-
 
 // ------------------------------------------------------------------ Layout rectangles
 

@@ -220,8 +220,9 @@ void Renderer::Render() {
   if (view.frameWidth > m.def.maxFrameWidth || view.frameHeight > m.def.maxFrameHeight) {
     if (!m.warnedFrameSize) {
       Log::Warning("render",
-                 "Frame of " + std::to_string(view.frameWidth) + "x" + std::to_string(view.frameHeight) +
-                     " game pixels is larger than the reserved one; drawing a part of it");
+                   "Frame of " + std::to_string(view.frameWidth) + "x" +
+                       std::to_string(view.frameHeight) +
+                       " game pixels is larger than the reserved one; drawing a part of it");
       m.warnedFrameSize = true;
     }
     view.frameWidth = std::min(view.frameWidth, m.def.maxFrameWidth);

@@ -49,7 +49,7 @@ inline std::vector<std::uint8_t> WavBytes(const std::vector<float>& frames, cons
                                                         .bitsPerSample = spec.bits,
                                                         .isFloat = spec.isFloat,
                                                         .sampleRate = spec.sampleRate},
-                                        dataBytes);
+                                       dataBytes);
   out.assign(header.begin(), header.end());
   for (float f : frames) {
     for (int c = 0; c < spec.channels; ++c) {

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "platform/core/event.h"
+
+#include <gtest/gtest.h>
 
 namespace qm {
 namespace {

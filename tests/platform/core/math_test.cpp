@@ -1,6 +1,7 @@
+#include "platform/core/math.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/core/math.h"
 #include "platform/core/random.h"
 
 namespace qm {
@@ -13,8 +14,8 @@ TEST(Mathf, RoundToDigitsFormsTheProductInSinglePrecisionAndRoundsHalfToEven) {
     float expected;
   };
   const Case cases[] = {
-      {1.005f, 2, 1.0f},   {2.675f, 2, 2.68f}, {0.125f, 2, 0.12f}, {2.5f, 0, 2.0f},
-      {3.5f, 0, 4.0f},     {-2.5f, 0, -2.0f},  {10.2449f, 2, 10.24f}, {7.0f, 2, 7.0f},
+      {1.005f, 2, 1.0f}, {2.675f, 2, 2.68f}, {0.125f, 2, 0.12f},    {2.5f, 0, 2.0f},
+      {3.5f, 0, 4.0f},   {-2.5f, 0, -2.0f},  {10.2449f, 2, 10.24f}, {7.0f, 2, 7.0f},
   };
   for (const Case& c : cases) {
     EXPECT_FLOAT_EQ(mathf::RoundToDigits(c.value, c.digits), c.expected)

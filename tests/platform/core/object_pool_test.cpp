@@ -1,6 +1,6 @@
-#include "platform/core/core.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/core/core.h"
 
 namespace qm {
 namespace {

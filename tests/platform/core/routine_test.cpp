@@ -154,7 +154,8 @@ TEST(Routine, StopRoutineByIdAndResumingAllocatesNothing) {
 struct Delayed : Component {
   Journal* journal = nullptr;
   Delayed() {
-    BindMethod("Restart", [this] { journal->Add("Restart at " + std::to_string(engine().frameCount())); });
+    BindMethod("Restart",
+               [this] { journal->Add("Restart at " + std::to_string(engine().frameCount())); });
   }
 };
 
@@ -190,7 +191,8 @@ TEST(DelayedCall, CancelByNameAndUnknownNameIsAnError) {
   EXPECT_TRUE(j.lines.empty());
   Log::Clear();
   d.Invoke("Nope", 0.0f);
-  EXPECT_TRUE(Log::Contains(LogLevel::Error, "Trying to Invoke method: a.Nope couldn't be called."));
+  EXPECT_TRUE(
+      Log::Contains(LogLevel::Error, "Trying to Invoke method: a.Nope couldn't be called."));
 }
 
 }  // namespace

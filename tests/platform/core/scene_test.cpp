@@ -23,7 +23,8 @@ TEST(Scene, LoadReplacesTheSceneAtTheEndOfTheFrameAndKeepsSurvivors) {
     e.MarkSurvivesSceneLoad(keep);
     e.CreateObject("one").AddComponent<Recorder>(j, "one");
   });
-  engine.RegisterScene("Two", [&](Engine& e) { e.CreateObject("two").AddComponent<Recorder>(j, "two"); });
+  engine.RegisterScene("Two",
+                       [&](Engine& e) { e.CreateObject("two").AddComponent<Recorder>(j, "two"); });
   ASSERT_TRUE(engine.LoadSceneNow("One"));
   EXPECT_EQ(j.Take(), (Lines{"keep.create", "keep.enable", "one.create", "one.enable"}));
   engine.RunFrame(0.01f);

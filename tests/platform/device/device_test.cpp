@@ -1,12 +1,13 @@
 // The device layer without a display: screenshots of letterboxed windows, the null window, the
 // SDL window on SDL's dummy video driver, and the device services.
+#include "platform/device/device.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 
 #include "platform/core/core.h"
-#include "platform/device/device.h"
 #include "platform/input/input.h"
 #include "platform/render/render.h"
 
@@ -14,15 +15,19 @@ namespace qm {
 namespace {
 
 struct Scene {
-  Scene(int screenW, int screenH) : renderer(engine.AddService<Renderer>(engine, RendererDef{.screenWidth = screenW, .screenHeight = screenH})) {
+  Scene(int screenW, int screenH)
+      : renderer(engine.AddService<Renderer>(
+            engine, RendererDef{.screenWidth = screenW, .screenHeight = screenH})) {
     GameObject& cam = engine.CreateObject("Main Camera");
     cam.SetTag("MainCamera");
     cam.AddComponent<Camera>(CameraDef{.backgroundColor = Color(0, 0, 1)});
-    cam.AddComponent<PixelPerfectCamera>(PixelPerfectCameraDef{.refResolutionX = 320, .refResolutionY = 180});
+    cam.AddComponent<PixelPerfectCamera>(
+        PixelPerfectCameraDef{.refResolutionX = 320, .refResolutionY = 180});
     // One red game pixel just right of and above the view's centre.
     GameObject& dot = engine.CreateObject("dot");
     dot.transform().SetPosition({0.005f, 0.005f, 0});
-    dot.AddComponent<SpriteRenderer>(SpriteRendererDef{.sprite = &renderer.whitePixel(), .color = Color(1, 0, 0)});
+    dot.AddComponent<SpriteRenderer>(
+        SpriteRendererDef{.sprite = &renderer.whitePixel(), .color = Color(1, 0, 0)});
     engine.RunFrame(1.0f / 60);
   }
   Engine engine;
@@ -30,7 +35,8 @@ struct Scene {
 };
 
 std::filesystem::path TempDir(const char* name) {
-  auto dir = std::filesystem::temp_directory_path() / ("qm-device-" + std::to_string(::getpid())) / name;
+  auto dir =
+      std::filesystem::temp_directory_path() / ("qm-device-" + std::to_string(::getpid())) / name;
   std::filesystem::create_directories(dir);
   return dir;
 }
@@ -39,9 +45,9 @@ TEST(SaveScreenshot, ShowsTheFrameScaledAndLetterboxed) {
   const struct {
     int w, h, ratio, left, top;
   } windows[] = {
-      {1920, 1080, 6, 0, 0},    // exactly six times the frame
-      {1000, 700, 3, 20, 80},   // three times, black bars on every side
-      {2000, 1080, 6, 40, 0},   // bars left and right only
+      {1920, 1080, 6, 0, 0},   // exactly six times the frame
+      {1000, 700, 3, 20, 80},  // three times, black bars on every side
+      {2000, 1080, 6, 40, 0},  // bars left and right only
   };
   Scene s(1920, 1080);
   const auto dir = TempDir("shots");

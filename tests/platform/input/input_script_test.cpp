@@ -98,7 +98,8 @@ TEST(InputScript, BadInputIsReportedWithFileAndEntry) {
 TEST(InputScript, TurnsTheMouseWheelForOneFrame) {
   auto script = InputScript::Parse(R"([
     { "frame": 1, "phase": "wheel", "notches": -2, "x": 30, "y": 40 }
-  ])", "wheel.json");
+  ])",
+                                   "wheel.json");
   ASSERT_TRUE(script.has_value());
   Engine engine;
   Input& input = engine.AddService<Input>(engine);
@@ -113,7 +114,8 @@ TEST(InputScript, TurnsTheMouseWheelForOneFrame) {
   EXPECT_EQ(input.touchCount(), 0u);
 
   std::string error;
-  EXPECT_FALSE(InputScript::Parse(R"([{ "frame": 1, "phase": "wheel", "x": 1, "y": 2 }])", "bad.json", &error));
+  EXPECT_FALSE(InputScript::Parse(R"([{ "frame": 1, "phase": "wheel", "x": 1, "y": 2 }])",
+                                  "bad.json", &error));
   EXPECT_NE(error.find("bad.json: entry 0"), std::string::npos) << error;
 }
 
@@ -134,7 +136,8 @@ TEST(InputScript, KeysButtonsSticksMouseFocusAndFrameTimes) {
     {"frame": 1, "frameTime": 0.05},
     {"frame": 1, "focus": false},
     {"frame": 1, "finger": 3, "phase": "cancel"}
-  ])", "s.json", &error);
+  ])",
+                                   "s.json", &error);
   ASSERT_TRUE(script.has_value()) << error;
   EXPECT_TRUE(script->hasFrameTimes());
   EXPECT_FLOAT_EQ(*script->FrameTime(1), 0.05f);
@@ -159,7 +162,8 @@ TEST(InputScript, KeysButtonsSticksMouseFocusAndFrameTimes) {
       {R"([{"frame":0,"key":"Hyper","down":true}])", "entry 0: \"key\" must name a key"},
       {R"([{"frame":0,"key":"H"}])", "entry 0: \"down\" must be true or false"},
       {R"([{"frame":0,"button":"Z","down":true}])", "entry 0: \"button\" must name a pad button"},
-      {R"([{"frame":0,"axis":"LeftX","value":3}])", "entry 0: \"value\" must be a number from -1 to 1"},
+      {R"([{"frame":0,"axis":"LeftX","value":3}])",
+       "entry 0: \"value\" must be a number from -1 to 1"},
       {R"([{"frame":0,"mouse":"wheel","x":1,"y":1}])", "entry 0: \"mouse\" must be"},
       {R"([{"frame":0,"frameTime":-1}])", "entry 0: \"frameTime\" must be seconds"},
       {R"([{"frame":0,"focus":1}])", "entry 0: \"focus\" must be true or false"},

@@ -1,4 +1,6 @@
 // The touch list, the Space tap, virtual axes and buttons, the screen.
+#include "platform/input/input.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "platform/core/core.h"
-#include "platform/input/input.h"
 
 namespace qm {
 namespace {
@@ -46,13 +47,18 @@ TEST_P(TouchPhases, ThePointerGoesThroughBeganMovedStationaryEnded) {
   const bool mouse = GetParam() == Device::Mouse;
   using Feed = std::function<void(Input&)>;
   auto down = [mouse](Vec2 p) -> Feed {
-    return [=](Input& in) { mouse ? in.FeedMouseButton(true, p) : in.FeedFinger(0, FingerAction::Down, p); };
+    return [=](Input& in) {
+      mouse ? in.FeedMouseButton(true, p) : in.FeedFinger(0, FingerAction::Down, p);
+    };
   };
   auto move = [mouse](Vec2 p) -> Feed {
-    return [=](Input& in) { mouse ? in.FeedMouseMove(p) : in.FeedFinger(0, FingerAction::Move, p); };
+    return
+        [=](Input& in) { mouse ? in.FeedMouseMove(p) : in.FeedFinger(0, FingerAction::Move, p); };
   };
   auto up = [mouse](Vec2 p) -> Feed {
-    return [=](Input& in) { mouse ? in.FeedMouseButton(false, p) : in.FeedFinger(0, FingerAction::Up, p); };
+    return [=](Input& in) {
+      mouse ? in.FeedMouseButton(false, p) : in.FeedFinger(0, FingerAction::Up, p);
+    };
   };
   using P = TouchPhase;
   Play({
@@ -60,7 +66,10 @@ TEST_P(TouchPhases, ThePointerGoesThroughBeganMovedStationaryEnded) {
       {down({10, 20}), {{0, P::Began, {10, 20}, {}}}},
       {nullptr, {{0, P::Stationary, {10, 20}, {}}}},
       {move({13, 24}), {{0, P::Moved, {13, 24}, {3, 4}}}},
-      {[&](Input& in) { move({14, 24})(in); move({20, 30})(in); },
+      {[&](Input& in) {
+         move({14, 24})(in);
+         move({20, 30})(in);
+       },
        {{0, P::Moved, {20, 30}, {7, 6}}}},
       {up({21, 30}), {{0, P::Ended, {21, 30}, {1, 0}}}},
       {nullptr, {}},
@@ -84,9 +93,13 @@ TEST(Input, TouchesAreListedByFingerIdAndAQuickTapStillShowsBothEnds) {
          in.FeedFinger(2, FingerAction::Up, {21, 0});
          in.FeedFingerCanceled(1);
        },
-       {{1, P::Canceled, {10, 0}, {}}, {2, P::Began, {20, 0}, {}}, {3, P::Stationary, {30, 0}, {}}}},
+       {{1, P::Canceled, {10, 0}, {}},
+        {2, P::Began, {20, 0}, {}},
+        {3, P::Stationary, {30, 0}, {}}}},
       {nullptr, {{2, P::Ended, {21, 0}, {1, 0}}, {3, P::Stationary, {30, 0}, {}}}},
-      {[](Input& in) { in.FeedFinger(3, FingerAction::Up, {30, 0}); },
+      {[](Input& in) {
+         in.FeedFinger(3, FingerAction::Up, {30, 0});
+       },
        {{3, P::Ended, {30, 0}, {}}}},
       {nullptr, {}},
   });
@@ -129,14 +142,24 @@ TEST(Input, VirtualAxesAndButtonsFollowKeysAndGamepad) {
   const AxisCase cases[] = {
       {"up arrow", [](Input& i) { i.FeedKey(Key::Up, true); }, 1, true, false, false, false},
       {"S", [](Input& i) { i.FeedKey(Key::S, true); }, -1, true, false, false, false},
-      {"W and Down", [](Input& i) { i.FeedKey(Key::W, true); i.FeedKey(Key::Down, true); }, 0, true, false, false, false},
-      {"pad up", [](Input& i) { i.FeedGamepadButton(GamepadButton::DPadUp, true); }, 1, true, false, false, false},
-      {"stick down", [](Input& i) { i.FeedGamepadAxis(GamepadAxis::LeftY, -0.8f); }, -0.8f, true, false, false, false},
-      {"stick rest", [](Input& i) { i.FeedGamepadAxis(GamepadAxis::LeftY, 0.1f); }, 0, false, false, false, false},
+      {"W and Down",
+       [](Input& i) {
+         i.FeedKey(Key::W, true);
+         i.FeedKey(Key::Down, true);
+       },
+       0, true, false, false, false},
+      {"pad up", [](Input& i) { i.FeedGamepadButton(GamepadButton::DPadUp, true); }, 1, true, false,
+       false, false},
+      {"stick down", [](Input& i) { i.FeedGamepadAxis(GamepadAxis::LeftY, -0.8f); }, -0.8f, true,
+       false, false, false},
+      {"stick rest", [](Input& i) { i.FeedGamepadAxis(GamepadAxis::LeftY, 0.1f); }, 0, false, false,
+       false, false},
       {"enter", [](Input& i) { i.FeedKey(Key::Enter, true); }, 0, false, true, true, false},
-      {"pad A", [](Input& i) { i.FeedGamepadButton(GamepadButton::A, true); }, 0, false, true, true, false},
+      {"pad A", [](Input& i) { i.FeedGamepadButton(GamepadButton::A, true); }, 0, false, true, true,
+       false},
       {"escape", [](Input& i) { i.FeedKey(Key::Escape, true); }, 0, false, false, false, true},
-      {"pad B", [](Input& i) { i.FeedGamepadButton(GamepadButton::B, true); }, 0, false, false, false, true},
+      {"pad B", [](Input& i) { i.FeedGamepadButton(GamepadButton::B, true); }, 0, false, false,
+       false, true},
   };
   for (const AxisCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -170,7 +193,8 @@ TEST(Input, RemembersWhetherTheLastInputWasKeysOrPointer) {
   EXPECT_EQ(input.lastInputSource(), InputSource::KeyboardOrGamepad);
   input.FeedMouseMove({3, 3});
   engine.RunFrame(0.02f);
-  EXPECT_EQ(input.lastInputSource(), InputSource::KeyboardOrGamepad) << "a moving mouse is no input";
+  EXPECT_EQ(input.lastInputSource(), InputSource::KeyboardOrGamepad)
+      << "a moving mouse is no input";
   input.FeedMouseButton(true, {3, 3});
   engine.RunFrame(0.02f);
   EXPECT_EQ(input.lastInputSource(), InputSource::TouchOrMouse);
@@ -226,13 +250,24 @@ TEST(Input, JumpAndTeleportKeysHoldTheirFingers) {
       {"Up", [](Input& i) { i.FeedKey(Key::Up, true); }, {kJumpFingerId}},
       {"pad A", [](Input& i) { i.FeedGamepadButton(GamepadButton::A, true); }, {kJumpFingerId}},
       {"X", [](Input& i) { i.FeedKey(Key::X, true); }, {kTeleportFingerId}},
-      {"Ctrl and W: W steers", [](Input& i) { i.FeedKey(Key::Ctrl, true); i.FeedKey(Key::W, true); },
+      {"Ctrl and W: W steers",
+       [](Input& i) {
+         i.FeedKey(Key::Ctrl, true);
+         i.FeedKey(Key::W, true);
+       },
        {kTeleportFingerId}},
-      {"pad shoulder and A", [](Input& i) {
+      {"pad shoulder and A",
+       [](Input& i) {
          i.FeedGamepadButton(GamepadButton::RightShoulder, true);
          i.FeedGamepadButton(GamepadButton::A, true);
-       }, {kTeleportFingerId, kJumpFingerId}},
-      {"Enter and arrows: no finger", [](Input& i) { i.FeedKey(Key::Enter, true); i.FeedKey(Key::Left, true); }, {}},
+       },
+       {kTeleportFingerId, kJumpFingerId}},
+      {"Enter and arrows: no finger",
+       [](Input& i) {
+         i.FeedKey(Key::Enter, true);
+         i.FeedKey(Key::Left, true);
+       },
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -121,7 +121,9 @@ TEST(Input, DragNotificationsArriveInOrderWithTheirMovement) {
   PointerScene scene;
   scene.a->GetComponent<PointerLog>()->withPositions = true;
   scene.Frame([](Input& in) { in.FeedFinger(0, FingerAction::Down, {20, 50}); });
-  scene.Frame([](Input& in) { in.FeedFinger(0, FingerAction::Move, {24, 50}); });  // under threshold
+  scene.Frame([](Input& in) {
+    in.FeedFinger(0, FingerAction::Move, {24, 50});
+  });  // under threshold
   scene.Frame([](Input& in) { in.FeedFinger(0, FingerAction::Move, {36, 50}); });
   scene.Frame();  // resting: no drag notification
   scene.Frame([](Input& in) { in.FeedFinger(0, FingerAction::Move, {46, 60}); });

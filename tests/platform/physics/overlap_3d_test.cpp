@@ -9,7 +9,8 @@ namespace {
 using test::PhysicsLog;
 using test::Step;
 
-Collider3D& MakePanel(Engine& e, const std::string& name, Vec3 at, const char* tag = "TransitionPanel") {
+Collider3D& MakePanel(Engine& e, const std::string& name, Vec3 at,
+                      const char* tag = "TransitionPanel") {
   GameObject& p = e.CreateObject(name);
   p.SetTag(tag);
   p.transform().SetPosition(at);
@@ -42,18 +43,18 @@ TEST(Collider3D, AGrowingSphereEntersPanelsInTurnAndShrinkingLetsThemGo) {
     sphere.SetRadius(0.05f * i);
     Step(engine);
   }
-  EXPECT_EQ(log, (std::vector<std::string>{
-                     "sweep enter3D panel0", "panel0 enter3D sweep", "sweep enter3D panel1",
-                     "panel1 enter3D sweep", "sweep enter3D panel2", "panel2 enter3D sweep"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"sweep enter3D panel0", "panel0 enter3D sweep",
+                                           "sweep enter3D panel1", "panel1 enter3D sweep",
+                                           "sweep enter3D panel2", "panel2 enter3D sweep"}));
   EXPECT_EQ(engine.FindSceneService<PhysicsWorld>()->overlapPairCount3D(), 3u);
   log.clear();
   for (int i = 40; i >= 1; --i) {
     sphere.SetRadius(0.05f * i);
     Step(engine);
   }
-  EXPECT_EQ(log, (std::vector<std::string>{
-                     "sweep exit3D panel2", "panel2 exit3D sweep", "sweep exit3D panel1",
-                     "panel1 exit3D sweep", "sweep exit3D panel0", "panel0 exit3D sweep"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"sweep exit3D panel2", "panel2 exit3D sweep",
+                                           "sweep exit3D panel1", "panel1 exit3D sweep",
+                                           "sweep exit3D panel0", "panel0 exit3D sweep"}));
 }
 
 TEST(Collider3D, SwitchingTheSweepOffEndsItsOverlaps) {
@@ -83,7 +84,7 @@ struct VolumeCase {
   Shape3D shapeA;
   Vec3 sizeA;  // box size, or radius in x for a sphere
   Vec3 eulerA;
-  Vec3 at;     // b's position; b is a unit box at a given rotation
+  Vec3 at;  // b's position; b is a unit box at a given rotation
   Vec3 eulerB;
   bool overlaps;
 };
@@ -111,13 +112,34 @@ TEST_P(Volumes, ExactTestsOfSpheresAndOrientedBoxes) {
 INSTANTIATE_TEST_SUITE_P(
     Collider3D, Volumes,
     ::testing::Values(
-        VolumeCase{"spheres_touching_box_face", Shape3D::Sphere, {0.5f, 0, 0}, {}, {0.99f, 0, 0}, {}, true},
-        VolumeCase{"sphere_clear_of_face", Shape3D::Sphere, {0.5f, 0, 0}, {}, {1.01f, 0, 0}, {}, false},
-        VolumeCase{"sphere_off_the_corner", Shape3D::Sphere, {0.5f, 0, 0}, {}, {0.9f, 0.9f, 0}, {}, false},
-        VolumeCase{"sphere_meets_turned_corner", Shape3D::Sphere, {0.5f, 0, 0}, {}, {1.1f, 0, 0}, {0, 0, 45}, true},
+        VolumeCase{"spheres_touching_box_face",
+                   Shape3D::Sphere,
+                   {0.5f, 0, 0},
+                   {},
+                   {0.99f, 0, 0},
+                   {},
+                   true},
+        VolumeCase{
+            "sphere_clear_of_face", Shape3D::Sphere, {0.5f, 0, 0}, {}, {1.01f, 0, 0}, {}, false},
+        VolumeCase{
+            "sphere_off_the_corner", Shape3D::Sphere, {0.5f, 0, 0}, {}, {0.9f, 0.9f, 0}, {}, false},
+        VolumeCase{"sphere_meets_turned_corner",
+                   Shape3D::Sphere,
+                   {0.5f, 0, 0},
+                   {},
+                   {1.1f, 0, 0},
+                   {0, 0, 45},
+                   true},
         VolumeCase{"boxes_apart", Shape3D::Box, {1, 1, 1}, {}, {1.05f, 0, 0}, {}, false},
-        VolumeCase{"turned_box_reaches", Shape3D::Box, {1, 1, 1}, {}, {1.05f, 0, 0}, {0, 0, 45}, true},
-        VolumeCase{"edge_on_panel_misses", Shape3D::Box, {1, 1, 0.01f}, {45, 90, 45}, {0.8f, -0.8f, 0}, {}, false},
+        VolumeCase{
+            "turned_box_reaches", Shape3D::Box, {1, 1, 1}, {}, {1.05f, 0, 0}, {0, 0, 45}, true},
+        VolumeCase{"edge_on_panel_misses",
+                   Shape3D::Box,
+                   {1, 1, 0.01f},
+                   {45, 90, 45},
+                   {0.8f, -0.8f, 0},
+                   {},
+                   false},
         VolumeCase{"flat_panel_hits", Shape3D::Box, {1, 1, 0.01f}, {}, {0.8f, -0.8f, 0}, {}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -46,13 +46,12 @@ TEST_P(TilemapOutlines, MergeCellsIntoLoopsAroundSolidArea) {
 
 INSTANTIATE_TEST_SUITE_P(
     TilemapCollider2D, TilemapOutlines,
-    ::testing::Values(
-        OutlineCase{"floor", 200, 1, std::vector<uint8_t>(200, 1), {4}, {200}},
-        OutlineCase{"step", 3, 2, {1, 1, 1, 0, 0, 1}, {6}, {4}},
-        OutlineCase{"ring", 3, 3, {1, 1, 1, 1, 0, 1, 1, 1, 1}, {4, 4}, {9, -1}},
-        OutlineCase{"diagonal", 2, 2, {1, 0, 0, 1}, {4, 4}, {1, 1}},
-        OutlineCase{"two blocks", 5, 1, {1, 1, 0, 1, 1}, {4, 4}, {2, 2}},
-        OutlineCase{"empty", 4, 2, std::vector<uint8_t>(8, 0), {}, {}}),
+    ::testing::Values(OutlineCase{"floor", 200, 1, std::vector<uint8_t>(200, 1), {4}, {200}},
+                      OutlineCase{"step", 3, 2, {1, 1, 1, 0, 0, 1}, {6}, {4}},
+                      OutlineCase{"ring", 3, 3, {1, 1, 1, 1, 0, 1, 1, 1, 1}, {4, 4}, {9, -1}},
+                      OutlineCase{"diagonal", 2, 2, {1, 0, 0, 1}, {4, 4}, {1, 1}},
+                      OutlineCase{"two blocks", 5, 1, {1, 1, 0, 1, 1}, {4, 4}, {2, 2}},
+                      OutlineCase{"empty", 4, 2, std::vector<uint8_t>(8, 0), {}, {}}),
     [](const auto& info) {
       std::string n = info.param.name;
       for (char& ch : n) ch = ch == ' ' ? '_' : ch;

@@ -41,10 +41,10 @@ TEST_P(TriggerSweep, OneEnterAndOneExitPerBoxInOrder) {
     Step(engine);
   }
   EXPECT_NEAR(zone.transform().position().y, 0.0f, 1e-5f) << "no gravity on the zone";
-  const std::vector<std::string> want = {
-      "zone enter box0", "box0 enter zone", "zone exit box0", "box0 exit zone",
-      "zone enter box1", "box1 enter zone", "zone exit box1", "box1 exit zone",
-      "zone enter box2", "box2 enter zone", "zone exit box2", "box2 exit zone"};
+  const std::vector<std::string> want = {"zone enter box0", "box0 enter zone", "zone exit box0",
+                                         "box0 exit zone",  "zone enter box1", "box1 enter zone",
+                                         "zone exit box1",  "box1 exit zone",  "zone enter box2",
+                                         "box2 enter zone", "zone exit box2",  "box2 exit zone"};
   EXPECT_EQ(log, want);
 }
 
@@ -61,8 +61,7 @@ TEST_P(TriggerEnd, EndingAnOverlapSendsTheExitAtOnce) {
   std::vector<std::string> log;
   GameObject& zone = MakeObject(engine, "zone", {0, 0});
   zone.AddComponent<Rigidbody2D>(test::FloatingBody());
-  BoxCollider2D& zoneCol =
-      zone.AddComponent<BoxCollider2D>(Vec2{2, 2}, test::TriggerDef());
+  BoxCollider2D& zoneCol = zone.AddComponent<BoxCollider2D>(Vec2{2, 2}, test::TriggerDef());
   zone.AddComponent<PhysicsLog>(log);
   GameObject& stage = MakeObject(engine, "stage", {0, 0});
   GameObject& marker = MakeObject(engine, "marker", {0.3f, 0}, &stage);
@@ -73,10 +72,18 @@ TEST_P(TriggerEnd, EndingAnOverlapSendsTheExitAtOnce) {
   log.clear();
 
   switch (GetParam()) {
-    case EndBy::DisableCollider: markerCol.SetEnabled(false); break;
-    case EndBy::DeactivateObject: stage.SetActive(false); break;
-    case EndBy::DestroyObject: engine.Destroy(stage); break;
-    case EndBy::DisableZone: zoneCol.SetEnabled(false); break;
+    case EndBy::DisableCollider:
+      markerCol.SetEnabled(false);
+      break;
+    case EndBy::DeactivateObject:
+      stage.SetActive(false);
+      break;
+    case EndBy::DestroyObject:
+      engine.Destroy(stage);
+      break;
+    case EndBy::DisableZone:
+      zoneCol.SetEnabled(false);
+      break;
   }
   if (GetParam() == EndBy::DestroyObject) {
     EXPECT_TRUE(log.empty()) << "destruction happens at the end of the frame";
@@ -90,13 +97,21 @@ TEST_P(TriggerEnd, EndingAnOverlapSendsTheExitAtOnce) {
 
   if (GetParam() == EndBy::DestroyObject) return;
   switch (GetParam()) {
-    case EndBy::DisableCollider: markerCol.SetEnabled(true); break;
-    case EndBy::DeactivateObject: stage.SetActive(true); break;
-    case EndBy::DisableZone: zoneCol.SetEnabled(true); break;
-    default: break;
+    case EndBy::DisableCollider:
+      markerCol.SetEnabled(true);
+      break;
+    case EndBy::DeactivateObject:
+      stage.SetActive(true);
+      break;
+    case EndBy::DisableZone:
+      zoneCol.SetEnabled(true);
+      break;
+    default:
+      break;
   }
   Step(engine);
-  EXPECT_EQ(log, (std::vector<std::string>{"zone enter marker"})) << "back on, the overlap begins again";
+  EXPECT_EQ(log, (std::vector<std::string>{"zone enter marker"}))
+      << "back on, the overlap begins again";
 }
 
 INSTANTIATE_TEST_SUITE_P(PhysicsWorld, TriggerEnd,

@@ -20,18 +20,22 @@ struct AnimatorScene {
   AnimatorScene() : scene(), object(scene.engine.CreateObject("animated")) {
     for (int i = 0; i < 4; ++i) {
       std::vector<Pixel> px(1, PackPixel(uint8_t(60 * i), 0, 0));
-      frames.push_back(&scene.renderer.AddAtlas().AddSprite("F" + std::to_string(i), "Test", 1, 1, px));
+      frames.push_back(
+          &scene.renderer.AddAtlas().AddSprite("F" + std::to_string(i), "Test", 1, 1, px));
     }
-    auto idle = std::make_shared<AnimationClip>(AnimationClip::FromFrames("Idle", {frames[0], frames[1]}, 4, true));
+    auto idle = std::make_shared<AnimationClip>(
+        AnimationClip::FromFrames("Idle", {frames[0], frames[1]}, 4, true));
     idle->events.push_back({0.5f, "OnHalfway"});
-    auto run = std::make_shared<AnimationClip>(AnimationClip::FromFrames("Run", {frames[2], frames[3]}, 4, true));
+    auto run = std::make_shared<AnimationClip>(
+        AnimationClip::FromFrames("Run", {frames[2], frames[3]}, 4, true));
     auto count = std::make_shared<AnimationClip>();
     count->name = "Countdown";
     count->length = 1;
     count->curves.push_back({AnimatedProperty::ScaleX, {{0, 0}, {0.5f, 2}, {1, 1}}});
     count->curves.push_back({AnimatedProperty::ColorAlpha, {{0, 1}, {1, 0}}});
     auto controller = std::make_shared<AnimatorController>();
-    controller->parameters = {{"Running", ParameterType::Bool}, {"StartCountdown", ParameterType::Trigger}};
+    controller->parameters = {{"Running", ParameterType::Bool},
+                              {"StartCountdown", ParameterType::Trigger}};
     controller->states = {{"Idle", idle}, {"Run", run}, {"Countdown", count}};
     controller->transitions = {
         {"Idle", "Run", {{ConditionMode::If, "Running"}}},

@@ -33,11 +33,15 @@ TEST(SpriteAtlas, BadTablesAreReportedWithWhereAndWhy) {
   } cases[] = {
       {"{", "not valid JSON"},
       {R"({"sprites": 3})", "\"sprites\": expected an array"},
-      {R"({"sprites": [{"name": "A", "x": 0, "y": 0, "w": 5, "h": 1}]})", "sprite 0 (A): the rectangle lies outside"},
-      {R"({"sprites": [{"name": "A", "x": 0, "y": 0, "w": 1.5, "h": 1}]})", "must be whole numbers"},
-      {R"({"sprites": [{"name": "A", "x": 0, "y": 0, "w": 1, "h": 1, "pivot": [0.5, "x"]}]})", "\"pivot\" must be two finite numbers"},
+      {R"({"sprites": [{"name": "A", "x": 0, "y": 0, "w": 5, "h": 1}]})",
+       "sprite 0 (A): the rectangle lies outside"},
+      {R"({"sprites": [{"name": "A", "x": 0, "y": 0, "w": 1.5, "h": 1}]})",
+       "must be whole numbers"},
+      {R"({"sprites": [{"name": "A", "x": 0, "y": 0, "w": 1, "h": 1, "pivot": [0.5, "x"]}]})",
+       "\"pivot\" must be two finite numbers"},
       {R"({"pixelsPerUnit": -1, "sprites": []})", "\"pixelsPerUnit\": expected a positive number"},
-      {R"({"sprites": [], "animations": [{"name": "R", "frames": ["Nope"]}]})", "unknown frame sprite Nope"},
+      {R"({"sprites": [], "animations": [{"name": "R", "frames": ["Nope"]}]})",
+       "unknown frame sprite Nope"},
   };
   for (const auto& c : cases) {
     SpriteAtlas atlas;

@@ -16,8 +16,8 @@ TEST(Camera, ScreenToWorldRoundTripsAtLetterboxCorners) {
     Vec3 camera;
   };
   const Window windows[] = {
-      {1920, 1080, true, {0, 0, -10}},     {1000, 700, true, {1.234f, -0.5f, -10}},
-      {2340, 1080, true, {0, 0, -10}},     {1280, 800, false, {0.0137f, 0.2219f, -10}},
+      {1920, 1080, true, {0, 0, -10}},       {1000, 700, true, {1.234f, -0.5f, -10}},
+      {2340, 1080, true, {0, 0, -10}},       {1280, 800, false, {0.0137f, 0.2219f, -10}},
       {800, 600, false, {-3.3333f, 1, -10}}, {3000, 1000, true, {0.005f, 0.005f, -10}},
   };
   for (const Window& w : windows) {
@@ -78,8 +78,10 @@ TEST(VirtualCamera, NoiseShakesTheMainCameraOnlyWithGain) {
   GameObject& target = s.engine.CreateObject("glimmet");
   target.transform().SetPosition({2, 0.5f, 0});
   GameObject& vcamObject = s.engine.CreateObject("CM vcam");
-  auto& vcam = vcamObject.AddComponent<VirtualCamera>(VirtualCameraDef{.follow = &target, .followY = false});
-  auto& noise = vcamObject.AddComponent<CameraNoise>(CameraNoiseDef{.amplitude = 0.1f, .frequency = 3});
+  auto& vcam =
+      vcamObject.AddComponent<VirtualCamera>(VirtualCameraDef{.follow = &target, .followY = false});
+  auto& noise =
+      vcamObject.AddComponent<CameraNoise>(CameraNoiseDef{.amplitude = 0.1f, .frequency = 3});
   ASSERT_EQ(vcam.noise(), &noise);
   noise.m_AmplitudeGain = 0;
   s.Render();

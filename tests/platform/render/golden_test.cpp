@@ -82,7 +82,8 @@ TEST(RendererGolden, PanelAt45DegreesAboutItsDiagonal) {
   const Vec3 diagonal{1, 1, 0};
   const float angles[3] = {0, 45, 90};
   for (int i = 0; i < 3; ++i) {
-    GameObject& p = s.Square("panel", {-0.2f + 0.2f * i, 0, 1}, 14, i % 2 ? Color(0.9f, 0.8f, 0.3f) : Color(0.3f, 0.7f, 0.9f));
+    GameObject& p = s.Square("panel", {-0.2f + 0.2f * i, 0, 1}, 14,
+                             i % 2 ? Color(0.9f, 0.8f, 0.3f) : Color(0.3f, 0.7f, 0.9f));
     p.transform().SetRotation(Quat::AngleAxis(angles[i], diagonal));
   }
   const Frame& f = s.Render();
@@ -152,7 +153,8 @@ TEST(RendererGolden, ParticleBurst) {
       .bursts = {{0, 40}},
       .radius = 0.02f,
       .colorOverLifetimeEnabled = true,
-      .colorOverLifetime = Gradient({{Color::White(), 0}, {Color::White(), 1}}, {{1, 0}, {1, 0.5f}, {0, 1}}),
+      .colorOverLifetime =
+          Gradient({{Color::White(), 0}, {Color::White(), 1}}, {{1, 0}, {1, 0.5f}, {0, 1}}),
   });
   for (int i = 0; i < 18; ++i) s.Render();
   EXPECT_EQ(ps.particleCount(), 40u);

@@ -18,8 +18,11 @@ ParticleSystem& AddSystem(RenderScene& s, ParticleSystemDef def, Vec3 at = {0, 0
 
 TEST(ParticleSystem, BurstsRateAndEmissionSwitch) {
   RenderScene s;
-  auto& burst = AddSystem(s, {.duration = 1, .looping = true, .startLifetime = FloatRange(0.55f),
-                              .rateOverTime = 0, .bursts = {{0.25f, 7}}});
+  auto& burst = AddSystem(s, {.duration = 1,
+                              .looping = true,
+                              .startLifetime = FloatRange(0.55f),
+                              .rateOverTime = 0,
+                              .bursts = {{0.25f, 7}}});
   auto& rate = AddSystem(s, {.startLifetime = FloatRange(100.0f), .rateOverTime = 20});
   for (int i = 0; i < 5; ++i) s.engine.RunFrame(0.1f);  // 0.5 s
   EXPECT_EQ(burst.particleCount(), 7u);
@@ -38,7 +41,8 @@ TEST(ParticleSystem, BurstsRateAndEmissionSwitch) {
 
 TEST(ParticleSystem, EmitGivesEachParticleTheLifetime) {
   RenderScene s;
-  auto& ps = AddSystem(s, {.playOnAwake = false, .startLifetime = FloatRange(1.0f), .rateOverTime = 50});
+  auto& ps =
+      AddSystem(s, {.playOnAwake = false, .startLifetime = FloatRange(1.0f), .rateOverTime = 50});
   ps.Emit(9, 10.0f);
   EXPECT_EQ(ps.particleCount(), 9u);
   for (size_t i = 0; i < 9; ++i) EXPECT_EQ(ps.particle(i).lifetime, 10.0f);
@@ -85,12 +89,13 @@ TEST(ParticleSystem, CollisionsReportIntersectionPoints) {
   other.transform().SetPosition({0, -0.3f, 0});
   other.SetLayer(4);  // not in the mask: particles pass through it
   other.AddComponent<BoxCollider2D>(Vec2{4, 0.05f});
-  auto& ps = AddSystem(s, {.playOnAwake = false,
-                           .startLifetime = FloatRange(10.0f),
-                           .startSpeed = FloatRange(0.0f),
-                           .gravityModifier = 1,
-                           .shape = ParticleShape::Point,
-                           .collision = {.enabled = true, .collidesWith = 1u << 3}},
+  auto& ps = AddSystem(s,
+                       {.playOnAwake = false,
+                        .startLifetime = FloatRange(10.0f),
+                        .startSpeed = FloatRange(0.0f),
+                        .gravityModifier = 1,
+                        .shape = ParticleShape::Point,
+                        .collision = {.enabled = true, .collidesWith = 1u << 3}},
                        {1.2345f, 0, 0});
   std::vector<GameObject*> hits;
   ps.SetCollisionListener([&](GameObject& o) { hits.push_back(&o); });
@@ -119,23 +124,34 @@ TEST(ParticleSystem, NoAllocationOnceWarm) {
   for (int i = 0; i < 200; ++i) {
     s.Glimmet("g", {float(i % 20) * 0.2f - 2.0f, float(i / 20) * 0.18f - 0.9f, 0});
   }
-  auto& ps = AddSystem(s, {.maxParticles = 500, .startLifetime = FloatRange(1, 2), .startSpeed = FloatRange(0.5f),
-                           .rateOverTime = 300, .bursts = {{0.5f, 50}},
-                           .colorOverLifetimeEnabled = true,
-                           .colorOverLifetime = MinMaxGradient(Gradient::Constant(Color(1, 0, 0)),
-                                                               Gradient::Constant(Color(0, 1, 0)))});
+  auto& ps =
+      AddSystem(s, {.maxParticles = 500,
+                    .startLifetime = FloatRange(1, 2),
+                    .startSpeed = FloatRange(0.5f),
+                    .rateOverTime = 300,
+                    .bursts = {{0.5f, 50}},
+                    .colorOverLifetimeEnabled = true,
+                    .colorOverLifetime = MinMaxGradient(Gradient::Constant(Color(1, 0, 0)),
+                                                        Gradient::Constant(Color(0, 1, 0)))});
   // A second system that rains on a collider: hits, events and the listener, every frame.
   GameObject& ground = s.engine.CreateObject("ground");
   ground.transform().SetPosition({0, -0.8f, 0});
   ground.AddComponent<BoxCollider2D>(Vec2{4, 0.1f});
-  auto& rain = AddSystem(s, {.maxParticles = 200, .startLifetime = FloatRange(3.0f), .startSpeed = FloatRange(0.0f),
-                             .gravityModifier = 1, .rateOverTime = 120, .shape = ParticleShape::Line, .radius = 1.5f,
-                             .collision = {.enabled = true}},
+  auto& rain = AddSystem(s,
+                         {.maxParticles = 200,
+                          .startLifetime = FloatRange(3.0f),
+                          .startSpeed = FloatRange(0.0f),
+                          .gravityModifier = 1,
+                          .rateOverTime = 120,
+                          .shape = ParticleShape::Line,
+                          .radius = 1.5f,
+                          .collision = {.enabled = true}},
                          {0, 0.5f, 0});
   rain.transform().SetRotation(Quat::Euler(0, 90, 0));  // the line's facing along +x
   size_t hits = 0;
   rain.SetCollisionListener([&hits](GameObject&) { ++hits; });
-  s.engine.CreateObject("volume").AddComponent<PostProcessVolume>().colorAdjustments()->hueShift = -40;
+  s.engine.CreateObject("volume").AddComponent<PostProcessVolume>().colorAdjustments()->hueShift =
+      -40;
   for (int i = 0; i < 120; ++i) s.Render();
   ASSERT_GT(hits, 0u);
   const uint64_t before = AllocationCount();

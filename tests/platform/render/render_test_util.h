@@ -19,9 +19,11 @@ inline std::string AssetDir() {
 }
 
 struct RenderScene {
-  explicit RenderScene(int refX = 64, int refY = 36, int screenW = 640, int screenH = 360, uint64_t seed = 7)
+  explicit RenderScene(int refX = 64, int refY = 36, int screenW = 640, int screenH = 360,
+                       uint64_t seed = 7)
       : engine(EngineDef{.seed = seed}),
-        renderer(engine.AddService<Renderer>(engine, RendererDef{.screenWidth = screenW, .screenHeight = screenH})) {
+        renderer(engine.AddService<Renderer>(
+            engine, RendererDef{.screenWidth = screenW, .screenHeight = screenH})) {
     std::string error;
     loaded = renderer.LoadAtlas(AssetDir(), &error);
     EXPECT_TRUE(loaded) << error;
@@ -43,7 +45,8 @@ struct RenderScene {
     GameObject& o = engine.CreateObject(std::move(name));
     o.transform().SetPosition(at);
     o.transform().SetLocalScale({sizePx, sizePx, 1});
-    o.AddComponent<SpriteRenderer>(SpriteRendererDef{.sprite = &renderer.whitePixel(), .color = color});
+    o.AddComponent<SpriteRenderer>(
+        SpriteRendererDef{.sprite = &renderer.whitePixel(), .color = color});
     return o;
   }
 
@@ -79,7 +82,8 @@ inline ::testing::AssertionResult MatchesGoldenImage(const Image& actual, const 
   auto differs = [&]() -> long {
     if (!golden || golden->width != actual.width || golden->height != actual.height) return -1;
     long changed = 0;
-    for (size_t i = 0; i < actual.pixels.size(); ++i) changed += actual.pixels[i] != golden->pixels[i];
+    for (size_t i = 0; i < actual.pixels.size(); ++i)
+      changed += actual.pixels[i] != golden->pixels[i];
     return changed;
   };
   const long changed = differs();
@@ -96,17 +100,19 @@ inline ::testing::AssertionResult MatchesGoldenImage(const Image& actual, const 
     Image diff = actual;
     for (size_t i = 0; i < diff.pixels.size(); ++i) {
       const Pixel a = actual.pixels[i];
-      diff.pixels[i] = a != golden->pixels[i]
-                           ? PackPixel(255, 0, 255)
-                           : PackPixel(uint8_t(PixelR(a) / 4), uint8_t(PixelG(a) / 4), uint8_t(PixelB(a) / 4));
+      diff.pixels[i] =
+          a != golden->pixels[i]
+              ? PackPixel(255, 0, 255)
+              : PackPixel(uint8_t(PixelR(a) / 4), uint8_t(PixelG(a) / 4), uint8_t(PixelB(a) / 4));
     }
     const std::string diffPath = "golden-diffs/" + name + ".diff.png";
     (void)SavePng(diff, diffPath, &error);
     diffNote = ", diff in " + std::filesystem::absolute(diffPath).string();
   }
   return ::testing::AssertionFailure()
-         << name << ": " << (changed < 0 ? std::string("golden missing or of another size (") + error + ")"
-                                         : std::to_string(changed) + " pixels differ")
+         << name << ": "
+         << (changed < 0 ? std::string("golden missing or of another size (") + error + ")"
+                         : std::to_string(changed) + " pixels differ")
          << "; picture in " << std::filesystem::absolute(actualPath).string() << diffNote;
 }
 

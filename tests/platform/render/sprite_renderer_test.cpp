@@ -17,22 +17,33 @@ TEST(Material, MarkerShadesFollowTheArtsRule) {
 TEST(Material, RecolourMapsExactlyTheSixMarkerValues) {
   RenderScene s(8, 4, 80, 40);
   const Pixel other = PackPixel(0xE6, 0x4D, 0x18);  // one step from the shell marker: kept
-  const std::vector<Pixel> art = {ShadeLight(kShellMarker), kShellMarker, ShadeDark(kShellMarker),
-                                  ShadeLight(kBodyMarker),  kBodyMarker,  ShadeDark(kBodyMarker),
-                                  other,                    PackPixel(0x18, 0x14, 0x25)};
+  const std::vector<Pixel> art = {ShadeLight(kShellMarker),
+                                  kShellMarker,
+                                  ShadeDark(kShellMarker),
+                                  ShadeLight(kBodyMarker),
+                                  kBodyMarker,
+                                  ShadeDark(kBodyMarker),
+                                  other,
+                                  PackPixel(0x18, 0x14, 0x25)};
   const Sprite& strip = s.renderer.AddAtlas().AddSprite("Strip", "Test", 8, 1, art, {0, 0});
   GameObject& def = s.engine.CreateObject("default");
   def.transform().SetPosition({-0.04f, 0.01f, 0});
   def.AddComponent<SpriteRenderer>(SpriteRendererDef{.sprite = &strip});
   GameObject& custom = s.engine.CreateObject("custom");
   custom.transform().SetPosition({-0.04f, -0.01f, 0});
-  auto& sr = custom.AddComponent<SpriteRenderer>(SpriteRendererDef{.sprite = &strip, .material = Material::Recolour()});
+  auto& sr = custom.AddComponent<SpriteRenderer>(
+      SpriteRendererDef{.sprite = &strip, .material = Material::Recolour()});
   ASSERT_TRUE(sr.material().SetColor("ShellColor", Color(0.2f, 0.4f, 1.0f)));  // 51, 102, 255
   ASSERT_TRUE(sr.material().SetColor("BodyColor", Color(1.0f, 1.0f, 0.0f)));
   const Frame& f = s.Render();
-  const Pixel expected[8] = {PackPixel(133, 163, 255), PackPixel(51, 102, 255), PackPixel(33, 66, 166),
-                             PackPixel(255, 255, 102), PackPixel(255, 255, 0),  PackPixel(166, 166, 0),
-                             other,                    PackPixel(0x18, 0x14, 0x25)};
+  const Pixel expected[8] = {PackPixel(133, 163, 255),
+                             PackPixel(51, 102, 255),
+                             PackPixel(33, 66, 166),
+                             PackPixel(255, 255, 102),
+                             PackPixel(255, 255, 0),
+                             PackPixel(166, 166, 0),
+                             other,
+                             PackPixel(0x18, 0x14, 0x25)};
   for (int x = 0; x < 8; ++x) {
     // Rows from the top of the 4-high frame: y = 0.01 is row 0, y = -0.01 is row 2.
     EXPECT_EQ(f.At(x, 0), art[size_t(x)]) << "default material, pixel " << x;

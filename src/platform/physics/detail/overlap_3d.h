@@ -8,9 +8,9 @@ namespace qm::detail {
 struct Volume3D {
   bool sphere = false;
   Vec3 center;
-  float radius = 0;              // sphere
+  float radius = 0;                                  // sphere
   Vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};  // box, unit axes
-  Vec3 halfExtents;              // box
+  Vec3 halfExtents;                                  // box
 };
 
 bool Overlap(const Volume3D& a, const Volume3D& b);

@@ -36,7 +36,8 @@ RecolourTable MakeRecolourTable(const Material& material);
 inline Pixel Recolour(const RecolourTable& table, Pixel texel) {
   const Pixel rgb = texel & 0x00FFFFFFu;
   for (int i = 0; i < 6; ++i) {
-    if (rgb == table.from[size_t(i)]) return (table.to[size_t(i)] & 0x00FFFFFFu) | (texel & 0xFF000000u);
+    if (rgb == table.from[size_t(i)])
+      return (table.to[size_t(i)] & 0x00FFFFFFu) | (texel & 0xFF000000u);
   }
   return texel;
 }
@@ -44,8 +45,8 @@ inline Pixel Recolour(const RecolourTable& table, Pixel texel) {
 struct DrawParams {
   Color tint = Color::White();
   const Material* material = nullptr;  // null = default
-  bool clipInside = false;   // draw only inside `mask`
-  bool clipOutside = false;  // draw only outside `mask`
+  bool clipInside = false;             // draw only inside `mask`
+  bool clipOutside = false;            // draw only outside `mask`
   ClipRect mask;
 };
 
@@ -56,7 +57,8 @@ class Rasteriser {
   void Begin(Frame& frame, float pixelsPerUnit, Vec2 worldAtOrigin, Pixel background);
 
   Vec2 WorldToFrame(Vec2 world) const {
-    return {(world.x - worldAtOrigin_.x) * pixelsPerUnit_, (world.y - worldAtOrigin_.y) * pixelsPerUnit_};
+    return {(world.x - worldAtOrigin_.x) * pixelsPerUnit_,
+            (world.y - worldAtOrigin_.y) * pixelsPerUnit_};
   }
   float pixelsPerUnit() const { return pixelsPerUnit_; }
   int width() const { return frame_->width; }
@@ -71,7 +73,11 @@ class Rasteriser {
   void HueShift(float degrees);
 
   // Blends src (straight alpha 0..255) over the frame pixel at buffer index.
-  Pixel* Row(int y) { return frame_->pixels.data() + size_t(frame_->height - 1 - y + Frame::kMargin) * size_t(frame_->stride()) + Frame::kMargin; }
+  Pixel* Row(int y) {
+    return frame_->pixels.data() +
+           size_t(frame_->height - 1 - y + Frame::kMargin) * size_t(frame_->stride()) +
+           Frame::kMargin;
+  }
 
  private:
   Frame* frame_ = nullptr;
@@ -95,7 +101,8 @@ inline Pixel Blend(Pixel dst, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
     uint32_t v = s * sa + d * da + 128;
     return (v + (v >> 8)) >> 8;
   };
-  return PackPixel(uint8_t(mix(r, dr, a, ia)), uint8_t(mix(g, dg, a, ia)), uint8_t(mix(b, db, a, ia)), 255);
+  return PackPixel(uint8_t(mix(r, dr, a, ia)), uint8_t(mix(g, dg, a, ia)),
+                   uint8_t(mix(b, db, a, ia)), 255);
 }
 
 }  // namespace qm::detail

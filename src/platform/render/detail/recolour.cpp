@@ -6,14 +6,11 @@
 #include "platform/render/shade.h"
 
 namespace qm {
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 Pixel ShadeLight(Pixel base) {
-  return PackPixel(shade::Light(PixelR(base)), shade::Light(PixelG(base)), shade::Light(PixelB(base)),
-                   PixelA(base));
+  return PackPixel(shade::Light(PixelR(base)), shade::Light(PixelG(base)),
+                   shade::Light(PixelB(base)), PixelA(base));
 }
 
 Pixel ShadeDark(Pixel base) {
