@@ -1,3 +1,4 @@
+// Sections: registry · pairs · the step · PhysicsWorld · queries.
 #include <algorithm>
 #include <cmath>
 
