@@ -41,7 +41,7 @@ struct Blinker : Component {
 void BM_EngineFrame(benchmark::State& state) {
   Engine engine;
   for (int i = 0; i < 2000; ++i) {
-    GameObject& o = engine.CreateObject("object");
+    Object& o = engine.CreateObject("object");
     o.AddComponent<Spinner>();
     o.AddComponent<Drifter>();
     o.AddComponent<Counter>();

@@ -19,13 +19,13 @@ struct Counts : Component {
 
 void BM_PhysicsStep(benchmark::State& state) {
   Engine engine;
-  GameObject& floor = engine.CreateObject("floor");
+  Object& floor = engine.CreateObject("floor");
   floor.transform().SetPosition({-1, -0.16f, 0});
   std::vector<uint8_t> cells(400 * 2, 1);
   for (int x = 0; x < 400; x += 7) cells[400 + x] = 0;  // a bumpy top row
   (void)floor.AddComponent<TilemapCollider2D>().SetCells(400, 2, cells);
   for (int i = 0; i < 500; ++i) {
-    GameObject& o = engine.CreateObject("body");
+    Object& o = engine.CreateObject("body");
     o.transform().SetPosition({0.12f * (i % 100), 0.3f + 0.15f * (i / 100), 0});
     o.AddComponent<Rigidbody2D>();
     if (i % 2) {
@@ -35,14 +35,14 @@ void BM_PhysicsStep(benchmark::State& state) {
     }
   }
   for (int i = 0; i < 300; ++i) {
-    GameObject& t = engine.CreateObject("trigger");
+    Object& t = engine.CreateObject("trigger");
     t.SetTag("StageTrigger");
     t.transform().SetPosition({0.2f * i, 2.0f + 0.1f * (i % 3), 0});
     ColliderDef def;
     def.isTrigger = true;
     t.AddComponent<BoxCollider2D>(Vec2{0.1f, 0.1f}, def);
   }
-  GameObject& zone = engine.CreateObject("zone");
+  Object& zone = engine.CreateObject("zone");
   zone.transform().SetPosition({0, 2, 0});
   BodyDef body;
   body.gravityScale = 0;

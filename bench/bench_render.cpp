@@ -24,7 +24,7 @@ struct RenderBenchScene {
     std::string error;
     if (!renderer.LoadAtlas(AssetDir(), &error)) Log::Error("bench", error);
     renderer.SetSortingLayers({"Background", "Default", "Transition"});
-    GameObject& cam = engine.CreateObject("Main Camera");
+    Object& cam = engine.CreateObject("Main Camera");
     cam.SetTag("MainCamera");
     cam.transform().SetPosition({0, 0, -10});
     cam.AddComponent<Camera>();
@@ -39,7 +39,7 @@ struct RenderBenchScene {
     if (all.empty()) all.push_back(&renderer.whitePixel());
     Random& rng = engine.random();
     for (int i = 0; i < 1000; ++i) {
-      GameObject& o = engine.CreateObject("sprite");
+      Object& o = engine.CreateObject("sprite");
       o.transform().SetPosition({rng.Range(-2.0f, 2.0f), rng.Range(-0.9f, 0.9f), 0});
       SpriteRendererDef def{.sprite = all[size_t(i) % all.size()], .sortingOrder = i % 7};
       if (i % 5 == 0) def.color = Color(1, 0.8f, 0.6f);
@@ -48,7 +48,7 @@ struct RenderBenchScene {
       o.AddComponent<SpriteRenderer>(def);
     }
     // Particles: 500 alive, long-lived, with a gradient mix.
-    GameObject& p = engine.CreateObject("particles");
+    Object& p = engine.CreateObject("particles");
     particles = &p.AddComponent<ParticleSystem>(ParticleSystemDef{
         .maxParticles = 500,
         .playOnAwake = false,
@@ -63,7 +63,7 @@ struct RenderBenchScene {
     // The panels: 17 x 8 of 22.5 game pixels, as the transition lays them out on this screen.
     for (int x = 0; x < 17; ++x) {
       for (int y = 0; y < 8; ++y) {
-        GameObject& panel = engine.CreateObject("panel");
+        Object& panel = engine.CreateObject("panel");
         panel.transform().SetPosition({(22.5f * x - 191.25f) * 0.01f, (22.5f * y - 90) * 0.01f, 1});
         panel.transform().SetLocalScale({22.5f, 22.5f, 1});
         panel.AddComponent<SpriteRenderer>(SpriteRendererDef{

@@ -74,7 +74,7 @@ struct OursScene {
       sprites[k] =
           &atlas.AddSprite("Blob" + std::to_string(k), "Bench", kSize, kSize, SpriteArt(k), {0, 1});
     }
-    GameObject& cam = engine.CreateObject("Main Camera");
+    Object& cam = engine.CreateObject("Main Camera");
     cam.SetTag("MainCamera");
     cam.transform().SetPosition({kFrameW * 0.005f, -kFrameH * 0.005f, -10});
     cam.AddComponent<Camera>();
@@ -82,7 +82,7 @@ struct OursScene {
         PixelPerfectCameraDef{.refResolutionX = kFrameW, .refResolutionY = kFrameH});
     // Pivot at the top-left corner; world y down from 0 is frame rows down from the top.
     for (const Placement& p : places) {
-      GameObject& o = engine.CreateObject("sprite");
+      Object& o = engine.CreateObject("sprite");
       o.transform().SetPosition({float(p.x) * 0.01f, -float(p.y) * 0.01f, 0});
       o.AddComponent<SpriteRenderer>(SpriteRendererDef{.sprite = sprites[p.kind]});
     }

@@ -316,7 +316,7 @@ int Run(const Options& options) {
     s.Add("displayName", profile ? profile->username : std::string());
     s.Add("generatedName", static_cast<int64_t>(store.GetInt(keys::kGeneratedName, 1)));
     const LeaderboardManager* board = LeaderboardManager::instance.get();
-    const bool boardShown = board && board->gameObject().activeInHierarchy();
+    const bool boardShown = board && board->object().activeInHierarchy();
     s.Add("leaderboard",
           boardShown ? std::string(LeaderboardTypeExtensions::GetString(board->curLeaderboardType))
                      : std::string("none"));

@@ -60,7 +60,7 @@ void AutoplayController::OnSceneUnload() {
   dropsKnown_ = false;
 }
 
-GameObject* AutoplayController::Glimmet() {
+Object* AutoplayController::Glimmet() {
   if (glimmet_ && !glimmetLife_.expired() && !glimmet_->destroyed()) return glimmet_;
   glimmet_ = engine_.FindWithTag(def_.playerTag);
   if (glimmet_) glimmetLife_ = glimmet_->lifeToken();
@@ -72,7 +72,7 @@ void AutoplayController::CollectDrops() {
   drops_.clear();
   std::vector<Collectibles*> found;
   engine_.FindObjectsOfType(found, /*includeInactive=*/true);
-  for (Collectibles* c : found) drops_.push_back(&c->gameObject());
+  for (Collectibles* c : found) drops_.push_back(&c->object());
   dropsKnown_ = true;
 }
 
@@ -104,7 +104,7 @@ bool AutoplayController::ShouldJump(const PhysicsWorld& world, Vec2 feet, float 
     }
   }
   // A drop above the path, when the ground goes on under the whole jump.
-  for (GameObject* drop : drops_) {
+  for (Object* drop : drops_) {
     if (!drop->activeInHierarchy()) continue;
     const Vec3 p = drop->transform().position();
     const float ahead = p.x - feet.x;
@@ -194,7 +194,7 @@ void AutoplayController::RestartAfterGameOver(Input& input) {
   const GameOverMobile* screen = game->m_GameOverScreen;
   const Camera* camera = Camera::main(engine_);
   if (!screen || screen->buttons.empty() || !screen->buttons.front() || !camera) return;
-  const GameObject& restart = *screen->buttons.front();
+  const Object& restart = *screen->buttons.front();
   const Button* button = restart.GetComponentInChildren<Button>();
   // A button that has just appeared is deaf for a moment; a press then would be lost.
   if (!restart.activeInHierarchy() || !button || !button->interactable ||
@@ -249,7 +249,7 @@ void AutoplayController::OnFrameBegin() {
     return;
   }
   const PhysicsWorld* world = engine_.FindSceneService<PhysicsWorld>();
-  GameObject* g = Glimmet();
+  Object* g = Glimmet();
   if (!world || !g) return;
   const Player* player = g->GetComponent<Player>();
   if (player && player->hyperspeedActive) return;  // touches are ignored meanwhile

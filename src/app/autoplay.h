@@ -56,7 +56,7 @@ class AutoplayController : public Service {
   }
 
  private:
-  GameObject* Glimmet();
+  Object* Glimmet();
   bool Grounded(const PhysicsWorld& world, Vec2 feet, float& groundY) const;
   bool ShouldJump(const PhysicsWorld& world, Vec2 feet, float groundY);
   bool JumpClears(const PhysicsWorld& world, Vec2 feet, float groundY) const;
@@ -75,9 +75,9 @@ class AutoplayController : public Service {
   Engine& engine_;
   AutoplayDef def_;
   Random random_;
-  GameObject* glimmet_ = nullptr;
+  Object* glimmet_ = nullptr;
   std::weak_ptr<const char> glimmetLife_;
-  std::vector<GameObject*> drops_;
+  std::vector<Object*> drops_;
   bool dropsKnown_ = false;
   bool fingerDown_ = false;
   float jitter_ = 0;

@@ -10,7 +10,7 @@ namespace qm {
 
 void AudioManager::onCreate() {
   if (!instance.Claim(*this)) return;
-  engine().MarkSurvivesSceneLoad(gameObject());
+  engine().MarkSurvivesSceneLoad(object());
   store = engine().GetService<SettingsStore>();
   LoadSounds();
 }

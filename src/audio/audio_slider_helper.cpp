@@ -8,7 +8,7 @@
 namespace qm {
 
 void AudioSliderHelper::onCreate() {
-  UISlider* slider = gameObject().GetComponent<UISlider>();
+  UISlider* slider = object().GetComponent<UISlider>();
   const SettingsStore* store = engine().GetService<SettingsStore>();
   if (!slider || !store) return;
   float stored = store->GetFloat(MixerGroupExtensions::GetString(mixerGroup), 0);

@@ -37,14 +37,14 @@ void ColorPaletteController::EnsureGeometry() {
 void ColorPaletteController::SetUpGeometry() {
   geometryReady_ = true;
   if (!colorWheelMat) {
-    if (SpriteRenderer* sr = gameObject().GetComponent<SpriteRenderer>()) {
+    if (SpriteRenderer* sr = object().GetComponent<SpriteRenderer>()) {
       colorWheelMat = &sr->material();
     }
   }
   const Vec3 world = transform().position();
   const Camera* cam = Camera::main(engine());
   float halfWidth = 0;
-  if (const LayoutRect* rect = gameObject().GetComponent<LayoutRect>()) {
+  if (const LayoutRect* rect = object().GetComponent<LayoutRect>()) {
     halfWidth = rect->size().x * transform().lossyScale().x * 0.5f;
   }
   if (cam) {
@@ -203,7 +203,7 @@ void ColorPaletteController::onFrame() {
 void ColorPaletteController::OnWheel() {
   const Input* input = engine().GetService<Input>();
   if (!input || input->wheelNotches() == 0) return;
-  if (input->ObjectAt(input->wheelPosition()) != &gameObject()) return;
+  if (input->ObjectAt(input->wheelPosition()) != &object()) return;
   // One segment of the colour circle per notch.
   omega = 0;
   Hue += input->wheelNotches() * static_cast<float>(m_WheelsCount) /

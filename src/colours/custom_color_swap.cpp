@@ -6,7 +6,7 @@ namespace qm {
 
 Material* CustomColorSwap::Mat() {
   if (!mat) {
-    if (SpriteRenderer* sr = gameObject().GetComponent<SpriteRenderer>()) mat = &sr->material();
+    if (SpriteRenderer* sr = object().GetComponent<SpriteRenderer>()) mat = &sr->material();
   }
   return mat;
 }
@@ -18,7 +18,7 @@ void CustomColorSwap::onCreate() {
 }
 
 void CustomColorSwap::SetToCustomMaterial() {
-  SpriteRenderer* sr = gameObject().GetComponent<SpriteRenderer>();
+  SpriteRenderer* sr = object().GetComponent<SpriteRenderer>();
   if (!sr) return;
   sr->SetMaterial(customMat);
   mat = &sr->material();
@@ -29,7 +29,7 @@ void CustomColorSwap::SetToCustomMaterial() {
 }
 
 void CustomColorSwap::SetToDefaultMaterial() {
-  SpriteRenderer* sr = gameObject().GetComponent<SpriteRenderer>();
+  SpriteRenderer* sr = object().GetComponent<SpriteRenderer>();
   if (!sr) return;
   sr->SetMaterial(defaultMat);
   mat = &sr->material();

@@ -15,7 +15,7 @@ class CustomColorSwap;
 
 class MenuCustomGlimmetColors : public Component {
  public:
-  GameObject* colorPickerCanvas = nullptr;  // the layer that holds the wheels
+  Object* colorPickerCanvas = nullptr;  // the layer that holds the wheels
   Ref<ColorPaletteController> shellColorPicker;
   Ref<ColorPaletteController> bodyColorPicker;
   Ref<SpriteRenderer> SpriteOnOffButton;

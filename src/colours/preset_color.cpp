@@ -20,8 +20,8 @@ void AddOnce(std::vector<SVOption*>& list, SVOption* option) {
 }  // namespace
 
 void PresetColor::onCreate() {
-  customColorSwap = gameObject().GetComponent<CustomColorSwap>();
-  toggle = gameObject().GetComponent<SpriteToggle>();
+  customColorSwap = object().GetComponent<CustomColorSwap>();
+  toggle = object().GetComponent<SpriteToggle>();
 }
 
 void PresetColor::onEnable() {

@@ -20,7 +20,7 @@ void SVOption::onEnable() {
   if (ColorPaletteController* wheel = ColorPaltte.get()) {
     hueListener_ = wheel->OnHueChange.Subscribe([this](float hue) { OnHueChange(hue); });
   }
-  if (!toggle) toggle = gameObject().GetComponent<SpriteToggle>();
+  if (!toggle) toggle = object().GetComponent<SpriteToggle>();
   if (SpriteToggle* t = toggle.get()) {
     const bool saved =
         IsSavedInSettingsStore(anatomy == CustomColorSwap::Anatomy::Body ? "Body" : "Shell");

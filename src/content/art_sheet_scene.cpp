@@ -46,7 +46,7 @@ class SheetLabel : public Component {
  public:
   explicit SheetLabel(std::string name) : name_(std::move(name)) {}
   void onStart() override {
-    if (PixelText* text = gameObject().GetComponent<PixelText>()) {
+    if (PixelText* text = object().GetComponent<PixelText>()) {
       text->SetSoringLayer("UI");
       text->SetText(name_, kLabelColor);
     }
@@ -70,7 +70,7 @@ void BuildArtSheetScene(Engine& engine) {
   const int width = renderer->screenWidth();
   const int height = renderer->screenHeight();
 
-  GameObject& cameraObject = engine.CreateObject("Main Camera");
+  Object& cameraObject = engine.CreateObject("Main Camera");
   cameraObject.SetTag("MainCamera");
   cameraObject.transform().SetLocalPosition(
       {width * kWorldUnitsPerPixel / 2, height * kWorldUnitsPerPixel / 2, -10});
@@ -106,7 +106,7 @@ void BuildArtSheetScene(Engine& engine) {
     }
     if (rowTop - cellHeight < kMargin) break;  // the screen is full
 
-    GameObject& picture = engine.CreateObject(sprite->name);
+    Object& picture = engine.CreateObject(sprite->name);
     const Vec2 pivot = sprite->pivotPixels();
     picture.transform().SetLocalPosition({(x + pivot.x) * kWorldUnitsPerPixel,
                                           (rowTop - sprite->height + pivot.y) * kWorldUnitsPerPixel,
@@ -114,7 +114,7 @@ void BuildArtSheetScene(Engine& engine) {
     picture.AddComponent<SpriteRenderer>(
         SpriteRendererDef{.sprite = sprite, .sortingLayer = "Level"});
 
-    GameObject& label = engine.CreateObject(sprite->name + " label");
+    Object& label = engine.CreateObject(sprite->name + " label");
     label.transform().SetLocalPosition(
         {x * kWorldUnitsPerPixel, (rowTop - cellHeight + 3) * kWorldUnitsPerPixel, 0});
     label.AddComponent<PixelText>();

@@ -108,21 +108,21 @@ Pixel RingPixel(int x, int y) {
 
 Pixel WhitePixel(int, int) { return PackPixel(255, 255, 255); }
 
-GameObject& Child(Engine& engine, GameObject& parent, const std::string& name, Vec3 at) {
-  GameObject& o = engine.CreateObject(name, &parent);
+Object& Child(Engine& engine, Object& parent, const std::string& name, Vec3 at) {
+  Object& o = engine.CreateObject(name, &parent);
   o.transform().SetLocalPosition(at);
   o.SetLayer(kUiLayer);
   return o;
 }
 
-SpriteRenderer& AddSprite(GameObject& o, const Sprite* sprite, int order) {
+SpriteRenderer& AddSprite(Object& o, const Sprite* sprite, int order) {
   return o.AddComponent<SpriteRenderer>(
       SpriteRendererDef{.sprite = sprite, .sortingLayer = kLayer, .sortingOrder = order});
 }
 
-ColorPaletteController& BuildWheel(Engine& engine, GameObject& parent, const char* name, Vec3 at,
+ColorPaletteController& BuildWheel(Engine& engine, Object& parent, const char* name, Vec3 at,
                                    float startingAngle) {
-  GameObject& o = Child(engine, parent, name, at);
+  Object& o = Child(engine, parent, name, at);
   o.AddComponent<SpriteRenderer>(SpriteRendererDef{
       .sprite = MadeSprite(engine, "ColorWheel_Ring", kRingSize, kRingSize, RingPixel),
       .sortingLayer = kLayer,
@@ -130,7 +130,7 @@ ColorPaletteController& BuildWheel(Engine& engine, GameObject& parent, const cha
       .material = ColorRingMaterial()});
   o.AddComponent<LayoutRect>().sizeDelta = {kRingSize / 100.0f, kRingSize / 100.0f};
   o.AddComponent<CircleCollider2D>(kRingOuter / 100.0f);
-  GameObject& marker = Child(engine, o, "Marker", kMarker);
+  Object& marker = Child(engine, o, "Marker", kMarker);
   AddSprite(marker, Find(engine, "ColorWheel_Marker"), 2);
   ColorPaletteController& wheel = o.AddComponent<ColorPaletteController>();
   LayoutRect& markerRect = marker.AddComponent<LayoutRect>();
@@ -143,17 +143,17 @@ ColorPaletteController& BuildWheel(Engine& engine, GameObject& parent, const cha
 
 // A toggle button: selection square, frame and a small glimmet.
 struct ToggleButton {
-  GameObject* object;
+  Object* object;
   SpriteToggle* toggle;
   SpriteRenderer* background;
   SpriteRenderer* foreground;
   CustomColorSwap* glimmet;
 };
 
-ToggleButton BuildToggleButton(Engine& engine, GameObject& parent, const std::string& name, Vec3 at,
+ToggleButton BuildToggleButton(Engine& engine, Object& parent, const std::string& name, Vec3 at,
                                SpriteToggleGroup& group) {
   // The object is the small glimmet (standing on its feet); its frame is centred above them.
-  GameObject& o = Child(engine, parent, name, at - kFigureLift);
+  Object& o = Child(engine, parent, name, at - kFigureLift);
   o.AddComponent<BoxCollider2D>(kButtonSize, ColliderDef{.offset = kFigureLift.xy()});
   ToggleButton b{&o, &o.AddComponent<SpriteToggle>(), nullptr, nullptr, nullptr};
   b.toggle->m_Group = &group;
@@ -170,9 +170,9 @@ ToggleButton BuildToggleButton(Engine& engine, GameObject& parent, const std::st
 
 }  // namespace
 
-CloseButton& BuildPageCloseButton(Engine& engine, GameObject& mainCamera, const char* name) {
+CloseButton& BuildPageCloseButton(Engine& engine, Object& mainCamera, const char* name) {
   Engine::Batch batch(engine);
-  GameObject& close = Child(engine, mainCamera, name, {0, 0, 5});
+  Object& close = Child(engine, mainCamera, name, {0, 0, 5});
   const Sprite* closeSprite = Find(engine, "CloseButton");
   AddSprite(close, closeSprite, 5);
   close.AddComponent<BoxCollider2D>(Vec2{0.13f, 0.13f});
@@ -185,23 +185,23 @@ CloseButton& BuildPageCloseButton(Engine& engine, GameObject& mainCamera, const 
   return closeButton;
 }
 
-ColoursPage BuildColoursPage(Engine& engine, GameObject& mainCamera, CloseButton* closeButton) {
+ColoursPage BuildColoursPage(Engine& engine, Object& mainCamera, CloseButton* closeButton) {
   Engine::Batch batch(engine);
   ColoursPage page;
-  GameObject& o = Child(engine, mainCamera, "CustomGlimmetColorsMenu", {0, 0, 10});
+  Object& o = Child(engine, mainCamera, "CustomGlimmetColorsMenu", {0, 0, 10});
   page.menu = &o.AddComponent<MenuUI>();
   page.colors = &o.AddComponent<MenuCustomGlimmetColors>();
   MenuCustomGlimmetColors& colors = *page.colors;
 
   // The large glimmet and the switch.
-  GameObject& glimmet = Child(engine, o, "Glimmet", kGlimmet);
+  Object& glimmet = Child(engine, o, "Glimmet", kGlimmet);
   glimmet.transform().SetLocalScale({kGlimmetScale, kGlimmetScale, 1});
   AddSprite(glimmet, Find(engine, "GlimmetIdle_0"), 1);
   CustomColorSwap& mainGlimmet = glimmet.AddComponent<CustomColorSwap>();
   colors.mainGlimmet = &mainGlimmet;
   AddSprite(Child(engine, o, "CustomColoursLabel", kOnOffLabel),
             Find(engine, "Label_CustomColours"), 1);
-  GameObject& onOff = Child(engine, o, "CustomColorOnOff", kOnOff);
+  Object& onOff = Child(engine, o, "CustomColorOnOff", kOnOff);
   colors.spriteOnOff = {Find(engine, "CustomColors_On"), Find(engine, "CustomColors_Off")};
   colors.SpriteOnOffButton = &AddSprite(onOff, colors.spriteOnOff[1], 1);
   onOff.AddComponent<BoxCollider2D>(Vec2{0.16f, 0.14f});
@@ -209,7 +209,7 @@ ColoursPage BuildColoursPage(Engine& engine, GameObject& mainCamera, CloseButton
   page.onOff->onValueChanged.Add([&colors](bool) { colors.OnCustomColorOnOffButton(); });
 
   // The wheels with their options.
-  GameObject& canvas = Child(engine, o, "ColorPicker", {});
+  Object& canvas = Child(engine, o, "ColorPicker", {});
   colors.colorPickerCanvas = &canvas;
   page.shellWheel =
       &BuildWheel(engine, canvas, "ShellColorPicker", kShellWheel, shellStartingAngle);
@@ -219,7 +219,7 @@ ColoursPage BuildColoursPage(Engine& engine, GameObject& mainCamera, CloseButton
   page.shellWheel->OnColorChange.Add([&mainGlimmet](Color c) { mainGlimmet.SetShellColor(c); });
   page.bodyWheel->OnColorChange.Add([&mainGlimmet](Color c) { mainGlimmet.SetBodyColor(c); });
 
-  GameObject& presetsObject = Child(engine, canvas, "Presets", {});
+  Object& presetsObject = Child(engine, canvas, "Presets", {});
   SpriteToggleGroup& presetToggles = presetsObject.AddComponent<SpriteToggleGroup>();
   presetToggles.m_AllowSwitchOff = true;  // a drag deselects every preset
   PresetColorGroup& presetGroup = presetsObject.AddComponent<PresetColorGroup>();
@@ -232,7 +232,7 @@ ColoursPage BuildColoursPage(Engine& engine, GameObject& mainCamera, CloseButton
   };
   for (const Part& part : {Part{Anatomy::Shell, page.shellWheel, kShellWheel, "Shell"},
                            Part{Anatomy::Body, page.bodyWheel, kBodyWheel, "Body"}}) {
-    GameObject& groupObject = Child(engine, canvas, std::string(part.name) + "Options", {});
+    Object& groupObject = Child(engine, canvas, std::string(part.name) + "Options", {});
     SpriteToggleGroup& group = groupObject.AddComponent<SpriteToggleGroup>();
     // All off is allowed: a stored saturation and value that no option has stays as it is.
     group.m_AllowSwitchOff = true;

@@ -7,7 +7,7 @@ namespace qm {
 class CloseButton;
 class ColorPaletteController;
 class Engine;
-class GameObject;
+class Object;
 class MenuCustomGlimmetColors;
 class MenuUI;
 class SpriteToggle;
@@ -26,9 +26,9 @@ struct ColoursPage {
 
 // `closeButton`: a close button the page shares with other pages; null makes its own. The
 // page hides it as it closes (the page opened next shows it again if it has it).
-ColoursPage BuildColoursPage(Engine& engine, GameObject& mainCamera,
+ColoursPage BuildColoursPage(Engine& engine, Object& mainCamera,
                              CloseButton* closeButton = nullptr);
 // A close button in the view's top-right corner, hidden.
-CloseButton& BuildPageCloseButton(Engine& engine, GameObject& mainCamera, const char* name);
+CloseButton& BuildPageCloseButton(Engine& engine, Object& mainCamera, const char* name);
 
 }  // namespace qm::content

@@ -31,7 +31,7 @@ class OpenColoursPage : public Component {
 void BuildColoursScene(Engine& engine) {
   EnsureSurvivors(engine);
   MenuUI* done = nullptr;
-  GameObject* camera = nullptr;
+  Object* camera = nullptr;
   {
     Engine::Batch batch(engine);
     camera = &engine.CreateObject("Main Camera");
@@ -41,7 +41,7 @@ void BuildColoursScene(Engine& engine) {
     camera->AddComponent<PixelPerfectCamera>();
     engine.CreateObject("UIManager").AddComponent<UIManager>();
     // Where leaving the page goes: nothing but the background.
-    GameObject& left = engine.CreateObject("ColoursLeft", camera);
+    Object& left = engine.CreateObject("ColoursLeft", camera);
     done = &left.AddComponent<MenuUI>();
     left.SetActive(false);
   }

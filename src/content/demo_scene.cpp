@@ -44,7 +44,7 @@ class Spark : public Component {
  public:
   Routine Fade() {
     co_await WaitForSeconds{kSparkLife};
-    gameObject().SetActive(false);  // back to the pool
+    object().SetActive(false);  // back to the pool
   }
   void onEnable() override { StartRoutine(Fade()); }
 };
@@ -55,7 +55,7 @@ class Sparker : public Component {
   Routine Emit() {
     for (;;) {
       co_await WaitForSeconds{kSparkInterval};
-      GameObject& spark = pool->GetObject();
+      Object& spark = pool->GetObject();
       spark.transform().SetLocalPosition({engine().random().Range(-1.0f, 1.0f), 0, 0});
     }
   }
@@ -67,22 +67,22 @@ class Sparker : public Component {
 void BuildDemoScene(Engine& engine) {
   EnsureSurvivors(engine);
   ApplyLayerMatrix(engine.SceneService<PhysicsWorld>());
-  GameObject& camera = engine.CreateObject("Main Camera");
+  Object& camera = engine.CreateObject("Main Camera");
   camera.SetTag("MainCamera");
   camera.transform().SetLocalPosition({0, 0, -10});
   camera.AddComponent<Camera>(CameraDef{.backgroundColor = kBackground});
   const Renderer* renderer = engine.GetService<Renderer>();
   for (int i = 0; i < kDrifters; ++i) {
-    GameObject& drifter = engine.CreateObject("Drifter");
+    Object& drifter = engine.CreateObject("Drifter");
     drifter.AddComponent<Drifter>();
     if (!renderer) continue;
     drifter.transform().SetLocalScale({kDrifterPixels, kDrifterPixels, 1});
     drifter.AddComponent<SpriteRenderer>(
         SpriteRendererDef{.sprite = &renderer->whitePixel(), .color = kDrifterColor});
   }
-  GameObject& sparks = engine.CreateObject("Sparks");
+  Object& sparks = engine.CreateObject("Sparks");
   ObjectPool& pool = sparks.AddComponent<ObjectPool>();
-  pool.objTemplate = Template{"Spark", [](GameObject& root) { root.AddComponent<Spark>(); }};
+  pool.objTemplate = Template{"Spark", [](Object& root) { root.AddComponent<Spark>(); }};
   pool.createOnStart = 4;
   pool.CreateInParent = true;
   sparks.AddComponent<Sparker>().pool = &pool;

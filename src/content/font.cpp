@@ -18,7 +18,7 @@ constexpr const char* characterSortingLayer = "UI";
 
 Template CharacterTemplate() {
   return Template{
-      "Character", [](GameObject& root) {
+      "Character", [](Object& root) {
         root.AddComponent<SpriteRenderer>(SpriteRendererDef{.sortingLayer = characterSortingLayer});
         root.AddComponent<Character>();
       }};
@@ -26,7 +26,7 @@ Template CharacterTemplate() {
 
 CharLoader& BuildCharLoader(Engine& engine) {
   Engine::Batch batch(engine);
-  GameObject& o = engine.CreateObject("CharLoader");
+  Object& o = engine.CreateObject("CharLoader");
   auto& pool = o.AddComponent<ObjectPool>();
   pool.objTemplate = CharacterTemplate();
   pool.createOnStart = characterPoolCreateOnStart;

@@ -85,7 +85,7 @@ const Sprite* FindSprite(const Engine& engine, std::string_view name) {
   return sprite;
 }
 
-SpriteRenderer& AddSprite(GameObject& o, const Sprite* sprite, int order,
+SpriteRenderer& AddSprite(Object& o, const Sprite* sprite, int order,
                           SpriteDrawMode mode = SpriteDrawMode::Simple, Vec2 size = {}) {
   SpriteRendererDef def;
   def.sprite = sprite;
@@ -96,15 +96,15 @@ SpriteRenderer& AddSprite(GameObject& o, const Sprite* sprite, int order,
   return o.AddComponent<SpriteRenderer>(def);
 }
 
-GameObject& Child(Engine& engine, GameObject& parent, const std::string& name, Vec3 position) {
-  GameObject& o = engine.CreateObject(name, &parent);
+Object& Child(Engine& engine, Object& parent, const std::string& name, Vec3 position) {
+  Object& o = engine.CreateObject(name, &parent);
   o.transform().SetLocalPosition(position);
   return o;
 }
 
-PixelText& AddText(Engine& engine, GameObject& parent, const std::string& name, Vec3 position,
+PixelText& AddText(Engine& engine, Object& parent, const std::string& name, Vec3 position,
                    bool centred) {
-  GameObject& o = Child(engine, parent, name, position);
+  Object& o = Child(engine, parent, name, position);
   PixelText& text = o.AddComponent<PixelText>();
   text.centerText = centred;
   return text;
@@ -137,8 +137,8 @@ const Sprite* KeyboardPicture(Engine& engine, int highlighted) {
   return &renderer->AddAtlas().AddSprite(name, "GameOver", kPictureWidth, kPictureHeight, pixels);
 }
 
-GameOver& BuildKeyboardScreen(Engine& engine, GameObject& mainCamera) {
-  GameObject& o = Child(engine, mainCamera, "GameOverKeyboard", kKeyboardStart);
+GameOver& BuildKeyboardScreen(Engine& engine, Object& mainCamera) {
+  Object& o = Child(engine, mainCamera, "GameOverKeyboard", kKeyboardStart);
   GameOver& screen = o.AddComponent<GameOver>();
   for (int i = 0; i < 3; ++i) screen.MenuSelect.push_back(KeyboardPicture(engine, i));
   SpriteRenderer& picture = AddSprite(o, screen.MenuSelect[0], kBackdropOrder);
@@ -152,8 +152,8 @@ GameOver& BuildKeyboardScreen(Engine& engine, GameObject& mainCamera) {
   }
   const auto digits = [&](const char* name, float y, std::vector<Ref<SpriteRenderer>>& out) {
     for (int i = 0; i < 5; ++i) {
-      GameObject& place = Child(engine, o, std::string(name) + std::to_string(i),
-                                {kDigitsRight - kDigitStep * static_cast<float>(i), y, 0});
+      Object& place = Child(engine, o, std::string(name) + std::to_string(i),
+                            {kDigitsRight - kDigitStep * static_cast<float>(i), y, 0});
       out.push_back(&AddSprite(place, screen.Digits[0], kContentOrder));
     }
   };
@@ -163,7 +163,7 @@ GameOver& BuildKeyboardScreen(Engine& engine, GameObject& mainCamera) {
   digits("HighScoreDigit", kHighscoreDigitsY, screen.HighScoreDigits);
   const char* entries[] = {"Label_Restart", "Label_MainMenu", "Label_Quit"};
   for (int i = 0; i < 3; ++i) {
-    GameObject& entry = Child(engine, o, entries[i], {0, kEntryY[i], 0});
+    Object& entry = Child(engine, o, entries[i], {0, kEntryY[i], 0});
     AddSprite(entry, FindSprite(engine, entries[i]), kContentOrder);
   }
   return screen;
@@ -171,14 +171,13 @@ GameOver& BuildKeyboardScreen(Engine& engine, GameObject& mainCamera) {
 
 }  // namespace
 
-GameObject& BuildMenuButton(Engine& engine, GameObject& parent, const char* name,
-                            const char* labelSprite, Vec3 localPosition,
-                            std::function<void()> onClick) {
-  GameObject& label = Child(engine, parent, std::string(name) + "Button", localPosition);
+Object& BuildMenuButton(Engine& engine, Object& parent, const char* name, const char* labelSprite,
+                        Vec3 localPosition, std::function<void()> onClick) {
+  Object& label = Child(engine, parent, std::string(name) + "Button", localPosition);
   label.SetLayer(kUiLayer);
   const Sprite* labelPicture = FindSprite(engine, labelSprite);
   AddSprite(label, labelPicture, kContentOrder + 1);
-  GameObject& o = Child(engine, label, "Button", {});
+  Object& o = Child(engine, label, "Button", {});
   o.SetLayer(kUiLayer);
   const float width =
       (labelPicture ? PixelsToWorld(static_cast<float>(labelPicture->width)) : 0.3f) +
@@ -194,8 +193,8 @@ GameObject& BuildMenuButton(Engine& engine, GameObject& parent, const char* name
   return label;
 }
 
-MessageBox& BuildNoConnectionBox(Engine& engine, GameObject& parent) {
-  GameObject& o = Child(engine, parent, "MessageBoxNoConnection", {0, 0, -1});
+MessageBox& BuildNoConnectionBox(Engine& engine, Object& parent) {
+  Object& o = Child(engine, parent, "MessageBoxNoConnection", {0, 0, -1});
   o.SetLayer(kUiLayer);
   AddSprite(o, FindSprite(engine, "Window_Background"), kWindowOrder, SpriteDrawMode::Sliced,
             kWindowSize);
@@ -203,18 +202,18 @@ MessageBox& BuildNoConnectionBox(Engine& engine, GameObject& parent) {
   box.padding = {kWindowPadding, kWindowPadding};
   box.text = FindSprite(engine, "Message_NoConnection");
   box.showCloseButton = true;
-  GameObject& message = Child(engine, o, "Text", {});
+  Object& message = Child(engine, o, "Text", {});
   box.messageWindowText = &AddSprite(message, box.text, kWindowOrder + 1);
 
-  GameObject& ok = Child(engine, o, "OK", {});
+  Object& ok = Child(engine, o, "OK", {});
   ok.SetLayer(kUiLayer);
   AddSprite(ok, nullptr, kWindowOrder + 3);
   ok.AddComponent<BoxCollider2D>();
-  GameObject& okBackground = Child(engine, ok, "Background", {});
+  Object& okBackground = Child(engine, ok, "Background", {});
   SpriteRenderer& okBack =
       AddSprite(okBackground, FindSprite(engine, "Button_Background"), kWindowOrder + 2,
                 SpriteDrawMode::Sliced, {kBoxButtonWidth, kButtonHeight});
-  GameObject& okMask = Child(engine, ok, "Mask", {0, 0.01f, 2});
+  Object& okMask = Child(engine, ok, "Mask", {0, 0.01f, 2});
   MessageBoxButton& okButton = ok.AddComponent<MessageBoxButton>();
   okButton.buttonText = FindSprite(engine, "Label_OK");
   okButton.buttonBackground = &okBack;
@@ -222,14 +221,14 @@ MessageBox& BuildNoConnectionBox(Engine& engine, GameObject& parent) {
   okButton.buttonBackgroundSize = {kBoxButtonWidthExtra, 0};
   box.buttons.push_back(&okButton);
 
-  GameObject& close = Child(engine, o, "Close", {});
+  Object& close = Child(engine, o, "Close", {});
   close.SetLayer(kUiLayer);
   const Sprite* closeSprite = FindSprite(engine, "CloseButton");
   AddSprite(close, closeSprite, kWindowOrder + 3);
   close.AddComponent<BoxCollider2D>(kCloseButtonSize);
-  GameObject& closeBackground = Child(engine, close, "Background", {});
+  Object& closeBackground = Child(engine, close, "Background", {});
   SpriteRenderer& closeBack = AddSprite(closeBackground, nullptr, kWindowOrder + 2);
-  GameObject& closeMask = Child(engine, close, "Mask", {0, 0, 3});
+  Object& closeMask = Child(engine, close, "Mask", {0, 0, 3});
   MessageBoxCloseButton& closeButton = close.AddComponent<MessageBoxCloseButton>();
   closeButton.padding = closePadding;
   closeButton.buttonSprite = closeSprite;
@@ -245,11 +244,11 @@ MessageBox& BuildNoConnectionBox(Engine& engine, GameObject& parent) {
   return box;
 }
 
-GameOverObjects BuildGameOverScreens(Engine& engine, GameObject& mainCamera) {
+GameOverObjects BuildGameOverScreens(Engine& engine, Object& mainCamera) {
   Engine::Batch batch(engine);
   GameOverObjects out;
 
-  GameObject& o = Child(engine, mainCamera, "GameOverScreen", {0, 0, 10});
+  Object& o = Child(engine, mainCamera, "GameOverScreen", {0, 0, 10});
   o.SetLayer(kUiLayer);
   SpriteRenderer& backdrop = AddSprite(o, FindSprite(engine, "GameOver_Backdrop"), kBackdropOrder,
                                        SpriteDrawMode::Sliced, kBackdropSize);
@@ -273,7 +272,7 @@ GameOverObjects BuildGameOverScreens(Engine& engine, GameObject& mainCamera) {
               kContentOrder);
     PixelText& text = AddText(engine, o, std::string("Highscore") + std::to_string(i),
                               {kHighscoreTextX, y - kHighscoreTextDrop, 0}, false);
-    text.gameObject().AddComponent<LeaderboardScore>();
+    text.object().AddComponent<LeaderboardScore>();
     screen.highscoreTexts.push_back(&text);
   }
 
@@ -290,8 +289,8 @@ GameOverObjects BuildGameOverScreens(Engine& engine, GameObject& mainCamera) {
   };
   out.noConnection = &BuildNoConnectionBox(engine, mainCamera);
   screen.MessageBoxNoConnection = out.noConnection;
-  screen.settingsMenu = &BuildSettingsMenu(engine, mainCamera, out.noConnection).main->gameObject();
-  screen.leaderboards = &BuildLeaderboardWindow(engine, mainCamera).gameObject();
+  screen.settingsMenu = &BuildSettingsMenu(engine, mainCamera, out.noConnection).main->object();
+  screen.leaderboards = &BuildLeaderboardWindow(engine, mainCamera).object();
   o.SetActive(false);
 
   out.keyboard = &BuildKeyboardScreen(engine, mainCamera);

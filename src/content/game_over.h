@@ -9,7 +9,7 @@
 
 namespace qm {
 class Engine;
-class GameObject;
+class Object;
 class GameOver;
 class GameOverMobile;
 class MessageBox;
@@ -23,17 +23,16 @@ struct GameOverObjects {
   MessageBox* noConnection = nullptr;
 };
 
-GameOverObjects BuildGameOverScreens(Engine& engine, GameObject& mainCamera);
+GameOverObjects BuildGameOverScreens(Engine& engine, Object& mainCamera);
 
 // A button as the menus hold it: the label picture, with the button (a sliced background
 // sized to the label, its collider and the Button) as its child. Returns the label object,
 // which is what a menu shows and hides.
-GameObject& BuildMenuButton(Engine& engine, GameObject& parent, const char* name,
-                            const char* labelSprite, Vec3 localPosition,
-                            std::function<void()> onClick);
+Object& BuildMenuButton(Engine& engine, Object& parent, const char* name, const char* labelSprite,
+                        Vec3 localPosition, std::function<void()> onClick);
 
 // The notice shown when the back-end cannot be reached: the message, an "OK" button and a
 // close button, both of which close it. Built inactive.
-MessageBox& BuildNoConnectionBox(Engine& engine, GameObject& parent);
+MessageBox& BuildNoConnectionBox(Engine& engine, Object& parent);
 
 }  // namespace qm::content

@@ -233,7 +233,7 @@ std::vector<Template> StageTemplates(const char* prefix, const StageTemplateDef&
 }
 
 Template TrailPixelTemplate(const Renderer* renderer) {
-  return Template{"TrailPixel", [renderer](GameObject& root) {
+  return Template{"TrailPixel", [renderer](Object& root) {
                     auto& sr = root.AddComponent<SpriteRenderer>();
                     if (renderer) sr.SetSprite(&renderer->whitePixel());
                     sr.SetSortingLayerName("Default");
@@ -260,17 +260,16 @@ ParticleSystemDef SlimeDef(float rateOverTime) {
 }
 
 // A background layer: tiles side by side under one root that jumps a tile ahead to keep up.
-void AddParallaxLayer(Engine& engine, const Sprite* tile, float y, int order,
-                      GameObject& tracking) {
+void AddParallaxLayer(Engine& engine, const Sprite* tile, float y, int order, Object& tracking) {
   if (!tile) return;
-  GameObject& root = engine.CreateObject(tile->name);
+  Object& root = engine.CreateObject(tile->name);
   root.transform().SetPosition({kParallaxStart.x, y, kParallaxStart.z});
   root.AddComponent<SpriteRenderer>(
       SpriteRendererDef{.sprite = tile, .sortingLayer = "Parallax", .sortingOrder = order});
   const float w = tile->size().x;
   for (int i = -kParallaxTilesEachSide; i <= kParallaxTilesEachSide; ++i) {
     if (i == 0) continue;
-    GameObject& copy = engine.CreateObject(tile->name, &root);
+    Object& copy = engine.CreateObject(tile->name, &root);
     copy.transform().SetLocalPosition({w * static_cast<float>(i), 0, 0});
     copy.AddComponent<SpriteRenderer>(
         SpriteRendererDef{.sprite = tile, .sortingLayer = "Parallax", .sortingOrder = order});
@@ -284,9 +283,9 @@ void AddParallaxLayer(Engine& engine, const Sprite* tile, float y, int order,
 // The view: a body moved by the level mover, carrying the camera and the zone; the effects
 // that work on the whole picture; the background; and the tile grid the stages go under.
 struct RunView {
-  GameObject* view = nullptr;
-  GameObject* camera = nullptr;
-  GameObject* grid = nullptr;
+  Object* view = nullptr;
+  Object* camera = nullptr;
+  Object* grid = nullptr;
   PixelPerfectCamera* pixelPerfect = nullptr;
   PixelCamera* pixelCamera = nullptr;
   CameraShake* cameraShake = nullptr;
@@ -297,7 +296,7 @@ RunView BuildView(Engine& engine, const Renderer* renderer) {
   RunView v;
   // Dynamic (without gravity, holding only the zone's trigger) so that the zone meets the
   // stages' triggers, which stand still in the level.
-  GameObject& view = engine.CreateObject("LevelMover");
+  Object& view = engine.CreateObject("LevelMover");
   v.view = &view;
   view.transform().SetPosition(kViewStart);
   view.AddComponent<Rigidbody2D>(BodyDef{
@@ -307,7 +306,7 @@ RunView BuildView(Engine& engine, const Renderer* renderer) {
   mover.menuSpeed = menuSpeed;
   view.AddComponent<DistanceScoreCalc>().travelDistanceStep = travelDistanceStep;
 
-  GameObject& cameraObject = engine.CreateObject("Main Camera", &view);
+  Object& cameraObject = engine.CreateObject("Main Camera", &view);
   v.camera = &cameraObject;
   cameraObject.SetTag("MainCamera");
   cameraObject.transform().SetLocalPosition(kCameraOffset);
@@ -317,7 +316,7 @@ RunView BuildView(Engine& engine, const Renderer* renderer) {
 
   // The follow camera rides with the view and carries the shake; between shakes it holds the
   // main camera at height 0.
-  GameObject& followCamera = engine.CreateObject("VirtualCamera", &view);
+  Object& followCamera = engine.CreateObject("VirtualCamera", &view);
   followCamera.transform().SetLocalPosition(kCameraOffset);
   auto& virtualCamera = followCamera.AddComponent<VirtualCamera>();
   followCamera.AddComponent<CameraNoise>(kShakeNoise);
@@ -325,7 +324,7 @@ RunView BuildView(Engine& engine, const Renderer* renderer) {
   v.cameraShake->virtualCamera = &virtualCamera;
 
   // The colour flash.
-  GameObject& postProcess = engine.CreateObject("PostProcess");
+  Object& postProcess = engine.CreateObject("PostProcess");
   postProcess.AddComponent<PostProcessVolume>(true);
   v.postProcessControl = &postProcess.AddComponent<PostProcessControl>();
   v.postProcessControl->speed = flashSpeed;
@@ -344,7 +343,7 @@ RunView BuildView(Engine& engine, const Renderer* renderer) {
   if (const Sprite* sky = FindSprite(renderer, "Background_Sky")) {
     const float w = sky->size().x;
     for (int i = 0; static_cast<float>(i) * w < kSkyWidth; ++i) {
-      GameObject& strip = engine.CreateObject("Sky", &cameraObject);
+      Object& strip = engine.CreateObject("Sky", &cameraObject);
       strip.transform().SetLocalPosition(
           {kSkyStart.x + static_cast<float>(i) * w, kSkyStart.y, kSkyStart.z});
       auto& sr = strip.AddComponent<SpriteRenderer>();
@@ -360,20 +359,20 @@ RunView BuildView(Engine& engine, const Renderer* renderer) {
 // The glimmet: body, colliders, ground sensor, sprite with outline, landing sound, crown,
 // the trail pixels it lays and the slime it leaves.
 struct Glimmet {
-  GameObject* object = nullptr;
+  Object* object = nullptr;
   CircleCollider2D* circle = nullptr;
   BoxCollider2D* box = nullptr;
   Animator* animator = nullptr;
   SpriteRenderer* sprite = nullptr;
   Crown* crown = nullptr;
   ObjectPool* trailParticles = nullptr;
-  GameObject* trailStartPos = nullptr;
+  Object* trailStartPos = nullptr;
   SpinningSlimeColors* spinningSlime = nullptr;
 };
 
 Glimmet BuildGlimmet(Engine& engine, const Renderer* renderer) {
   Glimmet g;
-  GameObject& glimmet = engine.CreateObject("Glimmet");
+  Object& glimmet = engine.CreateObject("Glimmet");
   g.object = &glimmet;
   glimmet.SetTag("Player");
   glimmet.SetLayer(kPlayerLayer);
@@ -384,13 +383,13 @@ Glimmet BuildGlimmet(Engine& engine, const Renderer* renderer) {
       kGlimmetRadius, ColliderDef{.offset = {0, kGlimmetRadius}, .friction = 0});
   g.box = &glimmet.AddComponent<BoxCollider2D>(
       kGlimmetBox, ColliderDef{.offset = {0, kGlimmetRadius + kGlimmetBoxRaise}, .friction = 0});
-  GameObject& feet = engine.CreateObject("GroundCheck", &glimmet);
+  Object& feet = engine.CreateObject("GroundCheck", &glimmet);
   auto& sensor = glimmet.AddComponent<GroundedCheck2D>();
   sensor.WhatIsGround = LayerBit(kGroundLayer);
   sensor.GroundCheck = &feet;
   sensor.coyoteTimeDuration = coyoteTimeDuration;
   // The sprite is a child kept on the pixel grid while grounded, with its outline behind it.
-  GameObject& spriteObject = engine.CreateObject("Sprite", &glimmet);
+  Object& spriteObject = engine.CreateObject("Sprite", &glimmet);
   auto& glimmetSprite = spriteObject.AddComponent<SpriteRenderer>();
   g.sprite = &glimmetSprite;
   glimmetSprite.SetSprite(FindSprite(renderer, "GlimmetRun_0"));
@@ -399,7 +398,7 @@ Glimmet BuildGlimmet(Engine& engine, const Renderer* renderer) {
   spriteObject.AddComponent<CustomColorSwap>().isPlayer = true;
   g.animator = &spriteObject.AddComponent<Animator>(GlimmetController(renderer));
   spriteObject.AddComponent<PlayerSpriteCorrection>().offsetY = offsetY;
-  GameObject& outlineObject = engine.CreateObject("Outline", &spriteObject);
+  Object& outlineObject = engine.CreateObject("Outline", &spriteObject);
   auto& outlineSprite = outlineObject.AddComponent<SpriteRenderer>(SpriteRendererDef{
       .sprite = FindSprite(renderer, "GlimmetRunOutline_0"), .sortingLayer = "Player"});
   auto& outline = outlineObject.AddComponent<PlayerSpriteOutline>();
@@ -409,7 +408,7 @@ Glimmet BuildGlimmet(Engine& engine, const Renderer* renderer) {
   landing.landingVelocityMinTrigger = landingVelocityMinTrigger;
   sensor.OnLandEvent.Add([&landing] { landing.PlaySound(); });
 
-  GameObject& crownObject = engine.CreateObject("Crown", &glimmet);
+  Object& crownObject = engine.CreateObject("Crown", &glimmet);
   crownObject.transform().SetLocalPosition(kCrownOffset);
   crownObject.AddComponent<SpriteRenderer>().SetSortingLayerName("Player");
   g.crown = &crownObject.AddComponent<Crown>();
@@ -417,7 +416,7 @@ Glimmet BuildGlimmet(Engine& engine, const Renderer* renderer) {
                      FindSprite(renderer, "CrownMonthly"), FindSprite(renderer, "CrownAllTime")};
 
   // The trail pixels, laid by the glimmet and left by its slime.
-  GameObject& trailPool = engine.CreateObject("TrailParticles");
+  Object& trailPool = engine.CreateObject("TrailParticles");
   auto& trailParticles = trailPool.AddComponent<ObjectPool>();
   g.trailParticles = &trailParticles;
   trailParticles.objTemplate = TrailPixelTemplate(renderer);
@@ -425,12 +424,12 @@ Glimmet BuildGlimmet(Engine& engine, const Renderer* renderer) {
   g.trailStartPos = &engine.CreateObject("TrailStartPos", &glimmet);
   g.trailStartPos->transform().SetLocalPosition(kTrailStartOffset);
 
-  GameObject& spinSlime = engine.CreateObject("SpinningSlime", &glimmet);
+  Object& spinSlime = engine.CreateObject("SpinningSlime", &glimmet);
   spinSlime.transform().SetLocalPosition({0, kGlimmetRadius, 0});
   spinSlime.AddComponent<ParticleSystem>(SlimeDef(kSpinningSlimeRate));
   g.spinningSlime = &spinSlime.AddComponent<SpinningSlimeColors>();
   g.spinningSlime->trailParticles = &trailParticles;
-  GameObject& landSlime = engine.CreateObject("LandingSlime", &glimmet);
+  Object& landSlime = engine.CreateObject("LandingSlime", &glimmet);
   landSlime.transform().SetLocalPosition(kLandingSlimeOffset);
   landSlime.AddComponent<ParticleSystem>(SlimeDef(0));
   auto& landingSlime = landSlime.AddComponent<LandingSlimeColors>();
@@ -446,13 +445,13 @@ struct Teleport {
   ParticleSystem* line = nullptr;
   ParticleSystem* beam = nullptr;
   ParticleSystem* endBurst = nullptr;
-  GameObject* pickupLine = nullptr;
+  Object* pickupLine = nullptr;
 };
 
-Teleport BuildTeleport(Engine& engine, const Renderer* renderer, GameObject& glimmet) {
+Teleport BuildTeleport(Engine& engine, const Renderer* renderer, Object& glimmet) {
   Teleport t;
   const Sprite* teleportSprite = FindSprite(renderer, "Teleport_0");
-  GameObject& lineObject = engine.CreateObject("TeleportLine");
+  Object& lineObject = engine.CreateObject("TeleportLine");
   t.line = &lineObject.AddComponent<ParticleSystem>(
       ParticleSystemDef{.maxParticles = 256,
                         .duration = 1,
@@ -467,7 +466,7 @@ Teleport BuildTeleport(Engine& engine, const Renderer* renderer, GameObject& gli
                         .sprite = teleportSprite,
                         .sortingLayer = "Effects"});
   lineObject.AddComponent<TeleportationColors>();
-  GameObject& beamObject = engine.CreateObject("TeleportBeam", &glimmet);
+  Object& beamObject = engine.CreateObject("TeleportBeam", &glimmet);
   beamObject.transform().SetLocalPosition({0, kGlimmetRadius, 0});
   t.beam = &beamObject.AddComponent<ParticleSystem>(
       ParticleSystemDef{.maxParticles = 128,
@@ -480,7 +479,7 @@ Teleport BuildTeleport(Engine& engine, const Renderer* renderer, GameObject& gli
                         .sprite = FindSprite(renderer, "Beam_2"),
                         .sortingLayer = "Effects"});
   beamObject.AddComponent<TeleportationTrailColors>();
-  GameObject& burstObject = engine.CreateObject("TeleportEndBurst", &glimmet);
+  Object& burstObject = engine.CreateObject("TeleportEndBurst", &glimmet);
   burstObject.transform().SetLocalPosition({0, kGlimmetRadius, 0});
   t.endBurst = &burstObject.AddComponent<ParticleSystem>(
       ParticleSystemDef{.maxParticles = 64,
@@ -496,7 +495,7 @@ Teleport BuildTeleport(Engine& engine, const Renderer* renderer, GameObject& gli
                         .sprite = teleportSprite,
                         .sortingLayer = "Effects"});
   burstObject.AddComponent<TeleportationColors>();
-  GameObject& pickupLine = engine.CreateObject("TeleportPickupLine");
+  Object& pickupLine = engine.CreateObject("TeleportPickupLine");
   t.pickupLine = &pickupLine;
   pickupLine.SetTag("CollectablesPickupLine");
   pickupLine.SetLayer(kPlayerLayer);  // meets the drops
@@ -512,7 +511,7 @@ Teleport BuildTeleport(Engine& engine, const Renderer* renderer, GameObject& gli
 
 // Where collected drops fly (the power bar), and the hyper speed button with its time bars.
 struct PowerUi {
-  GameObject* powerBarObject = nullptr;
+  Object* powerBarObject = nullptr;
   PowerBar* powerBar = nullptr;
   HyperSpeedUI* hyperSpeedButton = nullptr;
   HyperSpeedTimeBar* hyperSpeedTimeBar = nullptr;
@@ -520,8 +519,8 @@ struct PowerUi {
 
 PowerUi BuildPowerUi(Engine& engine, const Renderer* renderer, const RunView& v) {
   PowerUi u;
-  GameObject& cameraObject = *v.camera;
-  GameObject& powerBarObject = engine.CreateObject("PowerBar", &cameraObject);
+  Object& cameraObject = *v.camera;
+  Object& powerBarObject = engine.CreateObject("PowerBar", &cameraObject);
   u.powerBarObject = &powerBarObject;
   powerBarObject.transform().SetLocalPosition(kPowerBarPosition);
   powerBarObject.AddComponent<SpriteRenderer>(
@@ -533,13 +532,13 @@ PowerUi BuildPowerUi(Engine& engine, const Renderer* renderer, const RunView& v)
   }
   powerBar.blinkSpeed = power_bar::blinkSpeed;
 
-  GameObject& buttonObject = engine.CreateObject("HyperSpeedButton", &cameraObject);
+  Object& buttonObject = engine.CreateObject("HyperSpeedButton", &cameraObject);
   buttonObject.SetLayer(kUiLayer);
   buttonObject.transform().SetLocalPosition(kHyperSpeedButtonPosition);
   buttonObject.AddComponent<SpriteRenderer>(
       SpriteRendererDef{.sprite = FindSprite(renderer, "HyperSpeedButton"), .sortingLayer = "UI"});
   buttonObject.AddComponent<BoxCollider2D>(kHyperSpeedButtonSize, ColliderDef{.isTrigger = true});
-  GameObject& labelObject = engine.CreateObject("Label", &buttonObject);
+  Object& labelObject = engine.CreateObject("Label", &buttonObject);
   labelObject.transform().SetLocalPosition(kHyperSpeedLabelOffset);
   auto& label = labelObject.AddComponent<SpriteRenderer>(SpriteRendererDef{
       .sprite = FindSprite(renderer, "Label_HyperSpeed"), .sortingLayer = "UI", .sortingOrder = 1});
@@ -550,12 +549,12 @@ PowerUi BuildPowerUi(Engine& engine, const Renderer* renderer, const RunView& v)
   hyperSpeedButton.moveSpeed = hyper_speed_button::moveSpeed;
   hyperSpeedButton.blinkSpeed = hyper_speed_button::blinkSpeed;
 
-  GameObject& barsObject = engine.CreateObject("HyperSpeedTimeBars", &cameraObject);
+  Object& barsObject = engine.CreateObject("HyperSpeedTimeBars", &cameraObject);
   barsObject.transform().SetLocalPosition(kHyperSpeedBarsPosition);
   auto& hyperSpeedTimeBar = barsObject.AddComponent<HyperSpeedTimeBar>();
   u.hyperSpeedTimeBar = &hyperSpeedTimeBar;
   for (int i = 0; i < kHyperSpeedBars; ++i) {
-    GameObject& bar = engine.CreateObject("TimeBar", &barsObject);
+    Object& bar = engine.CreateObject("TimeBar", &barsObject);
     bar.transform().SetLocalPosition({-kHyperSpeedBarSpacing * static_cast<float>(i), 0, 0});
     bar.transform().SetLocalScale({1, maxBarLength, 1});
     bar.AddComponent<SpriteRenderer>(SpriteRendererDef{
@@ -624,7 +623,7 @@ Level BuildLevel(Engine& engine, const Renderer* renderer, const RunView& v, con
                             .renderer = renderer};
   stageDef.addStep = def.addStep;
 
-  GameObject& zone = engine.CreateObject("LevelManager", v.view);
+  Object& zone = engine.CreateObject("LevelManager", v.view);
   zone.SetLayer(kZoneLayer);
   zone.transform().SetLocalScale({kZoneScale, kZoneScale, 1});
   auto& zoneBox = zone.AddComponent<BoxCollider2D>(kZoneStartSize, ColliderDef{.isTrigger = true});
@@ -649,7 +648,7 @@ Level BuildLevel(Engine& engine, const Renderer* renderer, const RunView& v, con
   level.isTutorial = def.isTutorial;
 
   // The game manager; its children are the pooled points popups.
-  GameObject& managerObject = engine.CreateObject("GameManager");
+  Object& managerObject = engine.CreateObject("GameManager");
   auto& pool = managerObject.AddComponent<ObjectPool>();
   pool.objTemplate = PointsGainedTextTemplate();
   pool.createOnStart = pointsPopupsOnStart;
@@ -668,7 +667,7 @@ Level BuildLevel(Engine& engine, const Renderer* renderer, const RunView& v, con
       u.hyperSpeedButton;
 
   // The countdown in the middle of the view.
-  GameObject& countdown = engine.CreateObject("Countdown", v.camera);
+  Object& countdown = engine.CreateObject("Countdown", v.camera);
   countdown.transform().SetLocalPosition(kCountdownPosition);
   countdown.AddComponent<SpriteRenderer>().SetSortingLayerName("UI");
   auto& countdownAni = countdown.AddComponent<Animator>(CountdownController(renderer));

@@ -14,7 +14,7 @@
 
 namespace qm {
 class Engine;
-class GameObject;
+class Object;
 class GameManager;
 class LevelManager;
 class LevelUI;
@@ -35,8 +35,8 @@ struct RunSceneDef {
 
 // The parts of a built run scene that a scene's own additions reach.
 struct RunScene {
-  GameObject* view = nullptr;
-  GameObject* camera = nullptr;
+  Object* view = nullptr;
+  Object* camera = nullptr;
   Player* player = nullptr;
   LevelManager* level = nullptr;
   GameManager* game = nullptr;

@@ -44,10 +44,9 @@ const Sprite* Find(const Renderer* renderer, const std::string& name) {
   return s;
 }
 
-void BuildPowerbarHighlight(Engine& engine, GameObject& cameraObject, GameObject* powerBar,
-                            LevelUI& ui, const Renderer* renderer) {
-  GameObject& highlight =
-      engine.CreateObject("PowerbarHighlight", powerBar ? powerBar : &cameraObject);
+void BuildPowerbarHighlight(Engine& engine, Object& cameraObject, Object* powerBar, LevelUI& ui,
+                            const Renderer* renderer) {
+  Object& highlight = engine.CreateObject("PowerbarHighlight", powerBar ? powerBar : &cameraObject);
   if (!powerBar) {
     auto& pin = highlight.AddComponent<ScreenCornerPin>();
     pin.corner = ScreenCorner::BottomLeft;
@@ -69,9 +68,9 @@ void BuildPowerbarHighlight(Engine& engine, GameObject& cameraObject, GameObject
   ui.powerbarHighlightAnimation = &highlight;
 }
 
-void BuildTutorialCloseButton(Engine& engine, GameObject& cameraObject, LevelUI& ui,
+void BuildTutorialCloseButton(Engine& engine, Object& cameraObject, LevelUI& ui,
                               const Renderer* renderer) {
-  GameObject& o = engine.CreateObject("TutorialCloseButton", &cameraObject);
+  Object& o = engine.CreateObject("TutorialCloseButton", &cameraObject);
   o.SetLayer(kUiLayer);
   const Sprite* sprite = Find(renderer, "CloseButton");
   o.AddComponent<SpriteRenderer>(
@@ -85,9 +84,9 @@ void BuildTutorialCloseButton(Engine& engine, GameObject& cameraObject, LevelUI&
   ui.closeButton = &close;
 }
 
-void BuildTutorialEndWindow(Engine& engine, GameObject& cameraObject, LevelUI& ui,
+void BuildTutorialEndWindow(Engine& engine, Object& cameraObject, LevelUI& ui,
                             const Renderer* renderer) {
-  GameObject& o = engine.CreateObject("TutorialEndWindow", &cameraObject);
+  Object& o = engine.CreateObject("TutorialEndWindow", &cameraObject);
   o.SetLayer(kUiLayer);
   o.AddComponent<SpriteRenderer>(SpriteRendererDef{.sprite = Find(renderer, "Window_Background"),
                                                    .sortingLayer = windowSortingLayer,
@@ -96,16 +95,16 @@ void BuildTutorialEndWindow(Engine& engine, GameObject& cameraObject, LevelUI& u
   auto& box = o.AddComponent<MessageBox>();
   box.padding = windowPadding;
   box.text = Find(renderer, "Message_TutorialEnd");
-  GameObject& message = engine.CreateObject("Message", &o);
+  Object& message = engine.CreateObject("Message", &o);
   box.messageWindowText = &message.AddComponent<SpriteRenderer>(
       SpriteRendererDef{.sortingLayer = windowSortingLayer, .sortingOrder = 1});
 
-  GameObject& ok = engine.CreateObject("OK", &o);
+  Object& ok = engine.CreateObject("OK", &o);
   ok.SetLayer(kUiLayer);
   ok.AddComponent<SpriteRenderer>(
       SpriteRendererDef{.sortingLayer = windowSortingLayer, .sortingOrder = 3});
   ok.AddComponent<BoxCollider2D>();
-  GameObject& background = engine.CreateObject("Background", &ok);
+  Object& background = engine.CreateObject("Background", &ok);
   auto& backgroundRenderer = background.AddComponent<SpriteRenderer>(
       SpriteRendererDef{.sprite = Find(renderer, "Button_Background"),
                         .sortingLayer = windowSortingLayer,
@@ -125,7 +124,7 @@ void BuildTutorialEndWindow(Engine& engine, GameObject& cameraObject, LevelUI& u
 }  // namespace
 
 Template PointsGainedTextTemplate() {
-  return Template{"PointsGainedText", [](GameObject& root) {
+  return Template{"PointsGainedText", [](Object& root) {
                     root.AddComponent<PixelText>().centerText = false;
                     auto& points = root.AddComponent<PointsGainedOnScreenText>();
                     points.moveSpeed = moveSpeed;
@@ -133,12 +132,12 @@ Template PointsGainedTextTemplate() {
                   }};
 }
 
-LevelUI& BuildHud(Engine& engine, GameObject& cameraObject, GameObject* powerBar) {
+LevelUI& BuildHud(Engine& engine, Object& cameraObject, Object* powerBar) {
   Engine::Batch batch(engine);
   const Renderer* renderer = engine.GetService<Renderer>();
   if (!UIManager::instance) engine.CreateObject("UIManager").AddComponent<UIManager>();
 
-  GameObject& hud = engine.CreateObject("LevelUI", &cameraObject);
+  Object& hud = engine.CreateObject("LevelUI", &cameraObject);
   auto& pin = hud.AddComponent<ScreenCornerPin>();
   pin.corner = scoreCorner;
   pin.margin = scoreMargin;
@@ -147,7 +146,7 @@ LevelUI& BuildHud(Engine& engine, GameObject& cameraObject, GameObject* powerBar
   // The digits hang down and to the left of the pinned corner, their pivot at the lower left.
   const Vec2 digitSize = ui.Digits[0] ? ui.Digits[0]->size() : Vec2{0.09f, 0.1f};
   for (int place = 0; place < 5; ++place) {
-    GameObject& digit = engine.CreateObject("Digit" + std::to_string(place), &hud);
+    Object& digit = engine.CreateObject("Digit" + std::to_string(place), &hud);
     const float x = -(digitSize.x + digitSpacing) * static_cast<float>(place + 1) + digitSpacing;
     digit.transform().SetLocalPosition({x, -digitSize.y, 0});
     auto& sr = digit.AddComponent<SpriteRenderer>(

@@ -18,6 +18,6 @@ Template PointsGainedTextTemplate();
 // safe area, the power-bar highlight (under powerBar when given, hidden), the close button the
 // tutorial shows and the tutorial's closing message window (both hidden), and a UIManager when
 // the scene has none yet. Call it before the scene's other buttons are made.
-LevelUI& BuildHud(Engine& engine, GameObject& cameraObject, GameObject* powerBar = nullptr);
+LevelUI& BuildHud(Engine& engine, Object& cameraObject, Object* powerBar = nullptr);
 
 }  // namespace qm::content

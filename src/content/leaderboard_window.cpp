@@ -53,25 +53,25 @@ const Sprite* Find(const Engine& engine, std::string_view name) {
   return s;
 }
 
-SpriteRenderer& AddSprite(GameObject& o, const Sprite* sprite, int order) {
+SpriteRenderer& AddSprite(Object& o, const Sprite* sprite, int order) {
   return o.AddComponent<SpriteRenderer>(
       SpriteRendererDef{.sprite = sprite, .sortingLayer = kLayer, .sortingOrder = order});
 }
 
-GameObject& Child(Engine& engine, GameObject& parent, const std::string& name, Vec3 at) {
-  GameObject& o = engine.CreateObject(name, &parent);
+Object& Child(Engine& engine, Object& parent, const std::string& name, Vec3 at) {
+  Object& o = engine.CreateObject(name, &parent);
   o.transform().SetLocalPosition(at);
   return o;
 }
 
 Template RowTemplate(const Sprite* figure) {
-  return Template{"LeaderboardRow", [figure](GameObject& root) {
+  return Template{"LeaderboardRow", [figure](Object& root) {
                     Engine& engine = root.engine();
                     auto& row = root.AddComponent<LeaderboardRow>();
                     row.rankText = &Child(engine, root, "Rank", {});
                     row.nameText = &Child(engine, root, "Name", {});
                     row.scoreText = &Child(engine, root, "Score", {});
-                    GameObject& glimmet = Child(engine, root, "Glimmet", kFigurePos);
+                    Object& glimmet = Child(engine, root, "Glimmet", kFigurePos);
                     glimmet.transform().SetLocalScale({kFigureScale, kFigureScale, 1});
                     row.glimmetColorSwap = &AddSprite(glimmet, figure, kWindowOrder + 1);
                     row.rowHeight = rowHeight;
@@ -84,9 +84,9 @@ Template RowTemplate(const Sprite* figure) {
 
 }  // namespace
 
-LeaderboardManager& BuildLeaderboardWindow(Engine& engine, GameObject& mainCamera) {
+LeaderboardManager& BuildLeaderboardWindow(Engine& engine, Object& mainCamera) {
   Engine::Batch batch(engine);
-  GameObject& o = Child(engine, mainCamera, "Leaderboards", {0, 0, 10});
+  Object& o = Child(engine, mainCamera, "Leaderboards", {0, 0, 10});
   o.AddComponent<SpriteRenderer>(SpriteRendererDef{.sprite = Find(engine, "Window_Background"),
                                                    .sortingLayer = kLayer,
                                                    .sortingOrder = kWindowOrder,

@@ -5,12 +5,12 @@
 
 namespace qm {
 class Engine;
-class GameObject;
+class Object;
 class LeaderboardManager;
 }  // namespace qm
 
 namespace qm::content {
 
-LeaderboardManager& BuildLeaderboardWindow(Engine& engine, GameObject& mainCamera);
+LeaderboardManager& BuildLeaderboardWindow(Engine& engine, Object& mainCamera);
 
 }  // namespace qm::content

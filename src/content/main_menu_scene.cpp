@@ -40,7 +40,7 @@ void BuildMainMenuScene(Engine& engine) {
   ApplyLayerMatrix(engine.SceneService<PhysicsWorld>());
   Engine::Batch batch(engine);
 
-  GameObject& camera = engine.CreateObject("Main Camera");
+  Object& camera = engine.CreateObject("Main Camera");
   camera.SetTag("MainCamera");
   camera.transform().SetLocalPosition({0, 0, -10});
   CameraDef cameraDef;
@@ -51,11 +51,11 @@ void BuildMainMenuScene(Engine& engine) {
 
   engine.CreateObject("UIManager").AddComponent<UIManager>();
 
-  GameObject& menuObject = engine.CreateObject("MainMenu", &camera);
+  Object& menuObject = engine.CreateObject("MainMenu", &camera);
   menuObject.transform().SetLocalPosition({0, 0, 10});
   MenuUI& menu = menuObject.AddComponent<MenuUI>();
   // The logo belongs to the menu: it leaves with it when a settings page opens.
-  GameObject& logo = engine.CreateObject("Logo", &menuObject);
+  Object& logo = engine.CreateObject("Logo", &menuObject);
   logo.transform().SetLocalPosition(kLogo);
   SpriteRendererDef logoDef;
   if (const Renderer* renderer = engine.GetService<Renderer>()) {
@@ -88,11 +88,11 @@ void BuildMainMenuScene(Engine& engine) {
                                                 [m, h = e.handler] { (m->*h)(); }));
   }
   // Hidden until the menu shows them one by one.
-  for (GameObject* button : mainMenu.buttons) button->SetActive(false);
+  for (Object* button : mainMenu.buttons) button->SetActive(false);
   mainMenu.MessageBoxNoConnection = &BuildNoConnectionBox(engine, camera);
   mainMenu.settingsMenu =
       BuildSettingsMenu(engine, camera, mainMenu.MessageBoxNoConnection.get()).main;
-  mainMenu.leaderboards = &BuildLeaderboardWindow(engine, camera).gameObject();
+  mainMenu.leaderboards = &BuildLeaderboardWindow(engine, camera).object();
 
   BuildTransition(engine, camera);
 }

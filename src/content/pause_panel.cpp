@@ -30,11 +30,11 @@ constexpr int kBackdropOrder = -5;  // below the buttons and the title's charact
 
 }  // namespace
 
-PauseScreen& BuildPauseScreen(Engine& engine, GameObject& mainCamera) {
+PauseScreen& BuildPauseScreen(Engine& engine, Object& mainCamera) {
   Engine::Batch batch(engine);
   const Renderer* renderer = engine.GetService<Renderer>();
-  GameObject& root = engine.CreateObject("Pause", &mainCamera);
-  GameObject& panel = engine.CreateObject("PausePanel", &root);
+  Object& root = engine.CreateObject("Pause", &mainCamera);
+  Object& panel = engine.CreateObject("PausePanel", &root);
   panel.SetLayer(kUiLayer);
   panel.transform().SetLocalPosition({0, 0, 5});
   SpriteRendererDef backdrop;
@@ -46,7 +46,7 @@ PauseScreen& BuildPauseScreen(Engine& engine, GameObject& mainCamera) {
   backdrop.size = kBackdropSize;
   panel.AddComponent<SpriteRenderer>(backdrop);
 
-  GameObject& title = engine.CreateObject("Title", &panel);
+  Object& title = engine.CreateObject("Title", &panel);
   title.transform().SetLocalPosition(kTitle);
   PixelText& titleText = title.AddComponent<PixelText>();
   titleText.centerText = true;
@@ -68,13 +68,13 @@ PauseScreen& BuildPauseScreen(Engine& engine, GameObject& mainCamera) {
   };
   float y = kButtonsTop;
   for (const auto& b : buttons) {
-    GameObject& label = BuildMenuButton(engine, panel, b.name, b.label, {0, y, 0}, b.click);
+    Object& label = BuildMenuButton(engine, panel, b.name, b.label, {0, y, 0}, b.click);
     // Game time stands still behind the panel: its buttons take presses at once.
     if (Button* button = label.GetComponentInChildren<Button>(true)) button->buttonActiveDelay = 0;
     y -= kButtonsStep;
   }
 
-  GameObject& count = engine.CreateObject("ResumeCountdown", &root);
+  Object& count = engine.CreateObject("ResumeCountdown", &root);
   count.transform().SetLocalPosition(kCountdown);
   count.transform().SetLocalScale({kCountdownScale, kCountdownScale, 1});
   PixelText& countText = count.AddComponent<PixelText>();

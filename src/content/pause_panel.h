@@ -4,12 +4,12 @@
 
 namespace qm {
 class Engine;
-class GameObject;
+class Object;
 class PauseScreen;
 }  // namespace qm
 
 namespace qm::content {
 
-PauseScreen& BuildPauseScreen(Engine& engine, GameObject& mainCamera);
+PauseScreen& BuildPauseScreen(Engine& engine, Object& mainCamera);
 
 }  // namespace qm::content

@@ -45,14 +45,14 @@ const Sprite* Find(const Engine& engine, std::string_view name) {
   return renderer ? renderer->FindSprite(name) : nullptr;
 }
 
-GameObject& Child(Engine& engine, GameObject& parent, const std::string& name, Vec3 at) {
-  GameObject& o = engine.CreateObject(name, &parent);
+Object& Child(Engine& engine, Object& parent, const std::string& name, Vec3 at) {
+  Object& o = engine.CreateObject(name, &parent);
   o.transform().SetLocalPosition(at);
   o.SetLayer(kUiLayer);
   return o;
 }
 
-SpriteRenderer& AddSprite(GameObject& o, const Sprite* sprite, int order) {
+SpriteRenderer& AddSprite(Object& o, const Sprite* sprite, int order) {
   return o.AddComponent<SpriteRenderer>(
       SpriteRendererDef{.sprite = sprite, .sortingLayer = kLayer, .sortingOrder = order});
 }
@@ -67,9 +67,9 @@ const Sprite* FillSprite(Engine& engine) {
                                          {0, 0.5f});
 }
 
-UISlider& BuildSlider(Engine& engine, GameObject& parent, const std::string& name, Vec3 at,
+UISlider& BuildSlider(Engine& engine, Object& parent, const std::string& name, Vec3 at,
                       float minValue, float maxValue) {
-  GameObject& track = Child(engine, parent, name, at);
+  Object& track = Child(engine, parent, name, at);
   LayoutRect& rect = track.AddComponent<LayoutRect>();
   rect.pivot = {0, 0.5f};
   rect.sizeDelta = {kSliderWidth, 0.04f};
@@ -84,12 +84,12 @@ UISlider& BuildSlider(Engine& engine, GameObject& parent, const std::string& nam
   slider.minValue = minValue;
   slider.maxValue = maxValue;
   slider.m_Value = maxValue;
-  GameObject& fillArea = Child(engine, track, "Fill Area", {0, 0, 0});
-  GameObject& fill = Child(engine, fillArea, "Fill", {});
+  Object& fillArea = Child(engine, track, "Fill Area", {0, 0, 0});
+  Object& fill = Child(engine, fillArea, "Fill", {});
   AddSprite(fill, FillSprite(engine), 2).SetColor(kFillColor);
   slider.fillArea = &fillArea;
   slider.fillBar = &fill;
-  GameObject& handle = Child(engine, track, "Handle", {});
+  Object& handle = Child(engine, track, "Handle", {});
   AddSprite(handle, Find(engine, "Slider_Handle"), 3);
   slider.sliderButton = &handle.AddComponent<LayoutRect>();
   return slider;
@@ -97,9 +97,9 @@ UISlider& BuildSlider(Engine& engine, GameObject& parent, const std::string& nam
 
 // The pages share one close button: each points it at itself as it opens and hides it as it
 // closes, so the opener's own screen shows none.
-MenuUI& BuildPage(Engine& engine, GameObject& camera, const std::string& name, const char* title,
+MenuUI& BuildPage(Engine& engine, Object& camera, const std::string& name, const char* title,
                   CloseButton& close) {
-  GameObject& o = Child(engine, camera, name, {0, 0, 10});
+  Object& o = Child(engine, camera, name, {0, 0, 10});
   MenuUI& menu = o.AddComponent<MenuUI>();
   AddSprite(Child(engine, o, "Title", kTitle), Find(engine, title), 1);
   menu.closeButton = &close;
@@ -109,7 +109,7 @@ MenuUI& BuildPage(Engine& engine, GameObject& camera, const std::string& name, c
 
 }  // namespace
 
-SettingsMenu BuildSettingsMenu(Engine& engine, GameObject& mainCamera, MessageBox* noConnection) {
+SettingsMenu BuildSettingsMenu(Engine& engine, Object& mainCamera, MessageBox* noConnection) {
   SettingsMenu out;
   CloseButton* close = nullptr;
   {
@@ -117,7 +117,7 @@ SettingsMenu BuildSettingsMenu(Engine& engine, GameObject& mainCamera, MessageBo
     // The main page.
     close = &BuildPageCloseButton(engine, mainCamera, "SettingsCloseButton");
     MenuUI& main = BuildPage(engine, mainCamera, "SettingsMenu", "Label_Settings", *close);
-    GameObject& page = main.gameObject();
+    Object& page = main.object();
     MenuSettingsUI& settings = page.AddComponent<MenuSettingsUI>();
     settings.mainSettingsMenu = &main;
     settings.MessageBoxNoConnection = noConnection;
@@ -127,7 +127,7 @@ SettingsMenu BuildSettingsMenu(Engine& engine, GameObject& mainCamera, MessageBo
 
     AddSprite(Child(engine, page, "VibrationLabel", {kLabelX, kVibrationY, 0}),
               Find(engine, "Label_Vibration"), 1);
-    GameObject& vibration = Child(engine, page, "Vibration", {kControlX + 0.08f, kVibrationY, 0});
+    Object& vibration = Child(engine, page, "Vibration", {kControlX + 0.08f, kVibrationY, 0});
     settings.spriteOnOff = {Find(engine, "Vibration_Off"), Find(engine, "Vibration_On")};
     settings.SpriteOnOffButton = &AddSprite(vibration, settings.spriteOnOff[1], 1);
     vibration.AddComponent<BoxCollider2D>(Vec2{0.2f, 0.16f});
@@ -173,18 +173,18 @@ SettingsMenu BuildSettingsMenu(Engine& engine, GameObject& mainCamera, MessageBo
                               {MixerGroup::Interface, "Label_Interface"}};
     for (size_t i = 0; i < std::size(volumes); ++i) {
       const float y = kVolumeTop - kVolumeStep * static_cast<float>(i);
-      AddSprite(Child(engine, audio.gameObject(), std::string(volumes[i].label) + "Text",
-                      {kLabelX, y, 0}),
-                Find(engine, volumes[i].label), 1);
-      UISlider& slider = BuildSlider(engine, audio.gameObject(), volumes[i].label + 6,
+      AddSprite(
+          Child(engine, audio.object(), std::string(volumes[i].label) + "Text", {kLabelX, y, 0}),
+          Find(engine, volumes[i].label), 1);
+      UISlider& slider = BuildSlider(engine, audio.object(), volumes[i].label + 6,
                                      {kControlX, y, 0}, kVolumeMin, kVolumeMax);
-      AudioSliderHelper& helper = slider.gameObject().AddComponent<AudioSliderHelper>();
+      AudioSliderHelper& helper = slider.object().AddComponent<AudioSliderHelper>();
       helper.mixerGroup = volumes[i].group;
       slider.onValueChanged().Add([&helper](float v) { helper.SetdBValue(v); });
       out.volumes[i] = &slider;
     }
     page.SetActive(false);
-    audio.gameObject().SetActive(false);
+    audio.object().SetActive(false);
   }
   out.colours = BuildColoursPage(engine, mainCamera, close);
   out.settings->CustomGlimmetColorsMenu = out.colours.menu;

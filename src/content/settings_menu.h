@@ -10,7 +10,7 @@
 
 namespace qm {
 class Engine;
-class GameObject;
+class Object;
 class MenuSettingsUI;
 class MenuUI;
 class MessageBox;
@@ -31,6 +31,6 @@ struct SettingsMenu {
   ColoursPage colours;
 };
 
-SettingsMenu BuildSettingsMenu(Engine& engine, GameObject& mainCamera, MessageBox* noConnection);
+SettingsMenu BuildSettingsMenu(Engine& engine, Object& mainCamera, MessageBox* noConnection);
 
 }  // namespace qm::content

@@ -35,7 +35,7 @@ void BuildStartScene(Engine& engine) {
   EnsureSurvivors(engine);
   ApplyLayerMatrix(engine.SceneService<PhysicsWorld>());
 
-  GameObject& camera = engine.CreateObject("Main Camera");
+  Object& camera = engine.CreateObject("Main Camera");
   camera.SetTag("MainCamera");
   camera.transform().SetLocalPosition({0, 0, -10});
   CameraDef cameraDef;
@@ -45,7 +45,7 @@ void BuildStartScene(Engine& engine) {
   camera.AddComponent<PixelCamera>(kTransitionPanelRows);
 
   for (int i = 0; i < kLoadingLines; ++i) {
-    GameObject& line = engine.CreateObject("LoadingText" + std::to_string(i), &camera);
+    Object& line = engine.CreateObject("LoadingText" + std::to_string(i), &camera);
     line.transform().SetLocalPosition({0, kFirstLineY - kLineStep * static_cast<float>(i), 10});
     PixelText& text = line.AddComponent<PixelText>();
     text.centerText = true;

@@ -37,7 +37,7 @@ void EnsureSurvivors(Engine& engine) {
   if (!CharLoader::instance) BuildCharLoader(engine);
   if (!KeyNavigation::instance) engine.CreateObject("KeyNavigation").AddComponent<KeyNavigation>();
   if (!PlayfabManager::instance) {
-    GameObject& client = engine.CreateObject("PlayfabManager");
+    Object& client = engine.CreateObject("PlayfabManager");
     NameGenerator& names = client.AddComponent<NameGenerator>();
     names.namesToGenerate = namesToGenerate;
     names.nameParticles.assign(std::begin(nameParticles), std::end(nameParticles));

@@ -43,11 +43,11 @@ const Sprite* PanelSprite(const Engine& engine) {
 
 Template PanelTemplate(const Sprite* sprite) {
   return Template{
-      "TransitionPanel", [sprite](GameObject& root) {
+      "TransitionPanel", [sprite](Object& root) {
         root.SetTag("TransitionPanel");
         // The panel turns about the diagonal through its origin, so the square's
         // lower-left corner sits at the origin whatever the sprite's pivot.
-        GameObject& face = root.engine().CreateObject("Face", &root);
+        Object& face = root.engine().CreateObject("Face", &root);
         if (sprite) {
           face.transform().SetLocalPosition({sprite->pivotPixels().x / sprite->pixelsPerUnit,
                                              sprite->pivotPixels().y / sprite->pixelsPerUnit, 0});
@@ -82,9 +82,9 @@ Collider3DDef Box(Vec3 size) {
   return def;
 }
 
-TransitionTrigger& Sweep(Engine& engine, GameObject& parent, const char* name, TriggerType type,
+TransitionTrigger& Sweep(Engine& engine, Object& parent, const char* name, TriggerType type,
                          float speed, Collider3DDef def, Vec3 localPosition) {
-  GameObject& o = engine.CreateObject(name, &parent);
+  Object& o = engine.CreateObject(name, &parent);
   o.transform().SetLocalPosition(localPosition);
   def.isTrigger = true;
   def.overlapTag = "TransitionPanel";
@@ -97,17 +97,17 @@ TransitionTrigger& Sweep(Engine& engine, GameObject& parent, const char* name, T
 
 }  // namespace
 
-TransitionObjects BuildTransition(Engine& engine, GameObject& mainCamera) {
+TransitionObjects BuildTransition(Engine& engine, Object& mainCamera) {
   Engine::Batch batch(engine);
   TransitionObjects out;
 
-  GameObject& loaderObject = engine.CreateObject("LevelLoader");
+  Object& loaderObject = engine.CreateObject("LevelLoader");
   out.loader = &loaderObject.AddComponent<LevelLoader>();
   out.loader->transitionTime = transitionTime;
 
-  GameObject& root = engine.CreateObject("TransitionManager", &mainCamera);
+  Object& root = engine.CreateObject("TransitionManager", &mainCamera);
   out.root = &root;
-  GameObject& panels = engine.CreateObject("TransitionPanels", &root);
+  Object& panels = engine.CreateObject("TransitionPanels", &root);
   ObjectPool& pool = panels.AddComponent<ObjectPool>();
   pool.objTemplate = PanelTemplate(PanelSprite(engine));
   pool.CreateInParent = true;

@@ -5,7 +5,7 @@
 
 namespace qm {
 class Engine;
-class GameObject;
+class Object;
 class LevelLoader;
 class TransitionManager;
 }  // namespace qm
@@ -22,9 +22,9 @@ inline constexpr int kTransitionPanelRows = 9;
 struct TransitionObjects {
   TransitionManager* manager = nullptr;
   LevelLoader* loader = nullptr;
-  GameObject* root = nullptr;  // the manager's object, a child of the camera
+  Object* root = nullptr;  // the manager's object, a child of the camera
 };
 
-TransitionObjects BuildTransition(Engine& engine, GameObject& mainCamera);
+TransitionObjects BuildTransition(Engine& engine, Object& mainCamera);
 
 }  // namespace qm::content

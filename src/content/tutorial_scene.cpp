@@ -88,9 +88,9 @@ std::shared_ptr<const AnimatorController> SwipeHintController(const Renderer* re
   return c;
 }
 
-GameObject& AddHint(GameObject& zone, const char* name, Vec3 localPosition,
-                    std::shared_ptr<const AnimatorController> controller, const Sprite* first) {
-  GameObject& hint = zone.engine().CreateObject(name, &zone);
+Object& AddHint(Object& zone, const char* name, Vec3 localPosition,
+                std::shared_ptr<const AnimatorController> controller, const Sprite* first) {
+  Object& hint = zone.engine().CreateObject(name, &zone);
   hint.transform().SetLocalPosition(localPosition);
   hint.AddComponent<SpriteRenderer>(
       SpriteRendererDef{.sprite = first, .sortingLayer = kHintSortingLayer});
@@ -103,7 +103,7 @@ GameObject& AddHint(GameObject& zone, const char* name, Vec3 localPosition,
 StageStepHook StepHook(const Renderer* renderer) {
   auto tapHint = TapHintController(renderer);
   auto swipeHint = SwipeHintController(renderer);
-  return [renderer, tapHint, swipeHint](GameObject& object, const StageObject& source) {
+  return [renderer, tapHint, swipeHint](Object& object, const StageObject& source) {
     Engine& engine = object.engine();
     const std::string& step = source.step;
     if (step == "tap") {
@@ -115,12 +115,12 @@ StageStepHook StepHook(const Renderer* renderer) {
       object.AddComponent<PowerPickupTutorial>().gameSpeed = pickup::gameSpeed;
     } else if (step == "swipe") {
       auto& swipeStep = object.AddComponent<SwipeTutorial>();
-      GameObject& from = engine.CreateObject("StartPosSwipe", &object);
+      Object& from = engine.CreateObject("StartPosSwipe", &object);
       from.transform().SetLocalPosition(swipe::startPosSwipe);
-      GameObject& to = engine.CreateObject("EndPosSwipe", &object);
+      Object& to = engine.CreateObject("EndPosSwipe", &object);
       to.transform().SetLocalPosition(swipe::endPosSwipe);
-      GameObject& hint = AddHint(object, "HintSwipe", swipe::startPosSwipe, swipeHint,
-                                 Find(renderer, "HintSwipe_0"));
+      Object& hint = AddHint(object, "HintSwipe", swipe::startPosSwipe, swipeHint,
+                             Find(renderer, "HintSwipe_0"));
       hint.AddComponent<SwipeAnimationController>().swipeTutorial = &swipeStep;
       swipeStep.inputAnimation = hint.GetComponent<Animator>();
       swipeStep.startPosSwipe = &from;
@@ -159,18 +159,18 @@ void BuildTutorialScene(Engine& engine) {
   const Renderer* renderer = engine.GetService<Renderer>();
   const RunScene run = BuildRunScene(engine, TutorialRun(renderer));
 
-  GameObject& managerObject = engine.CreateObject("TutorialManager");
+  Object& managerObject = engine.CreateObject("TutorialManager");
   managerObject.AddComponent<TutorialManager>().levelMover = run.view->GetComponent<LevelMover>();
 
   // The tutorial counts no points: its HUD shows no score, and the close button takes the
   // score's corner.
   for (Ref<SpriteRenderer>& digit : run.hud->ScoreDigits) {
-    if (digit) digit->gameObject().SetActive(false);
+    if (digit) digit->object().SetActive(false);
   }
 
   // Leaving: the HUD's close button and the end window's button both go to the main menu.
   MobileControl* control = run.mobileControl;
-  GameObject& startup = engine.CreateObject("TutorialCloseButton");
+  Object& startup = engine.CreateObject("TutorialCloseButton");
   startup.AddComponent<TutorialCloseButton>().onStartup.Add([control] {
     LevelUI* ui = LevelUI::instance.get();
     if (ui && ui->closeButton)

@@ -18,14 +18,14 @@ MainMenuUI::MainMenuUI() {
 void MainMenuUI::onEnable() { StartRoutine(ShowButtons()); }
 
 Routine MainMenuUI::ShowButtons() {
-  for (GameObject* button : buttons) {
+  for (Object* button : buttons) {
     if (button) button->SetActive(true);
     co_await WaitForSeconds{hideButtonTimer};
   }
 }
 
 Routine MainMenuUI::HideButtons() {
-  for (GameObject* button : buttons) {
+  for (Object* button : buttons) {
     if (button) button->SetActive(false);
     co_await WaitForSeconds{hideButtonTimer};
   }

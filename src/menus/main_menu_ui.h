@@ -13,10 +13,10 @@ class MessageBox;
 
 class MainMenuUI : public Component {
  public:
-  Ref<MenuUI> menuUI;                  // the main menu itself
-  GameObject* leaderboards = nullptr;  // the leaderboard screen
+  Ref<MenuUI> menuUI;              // the main menu itself
+  Object* leaderboards = nullptr;  // the leaderboard screen
   Ref<MenuUI> settingsMenu;
-  std::vector<GameObject*> buttons;        // in the order they appear and leave
+  std::vector<Object*> buttons;            // in the order they appear and leave
   float hideButtonTimer = 0;               // seconds between two buttons
   Ref<MessageBox> MessageBoxNoConnection;  // shown for leaderboards while offline
 

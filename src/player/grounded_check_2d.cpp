@@ -5,7 +5,7 @@
 namespace qm {
 
 void GroundedCheck2D::onCreate() {
-  rig = gameObject().GetComponent<Rigidbody2D>();
+  rig = object().GetComponent<Rigidbody2D>();
   overlaps_.reserve(16);
 }
 
@@ -23,7 +23,7 @@ void GroundedCheck2D::onPhysicsStep() {
       (GroundCheck ? GroundCheck->transform().position() : transform().position()).xy();
   world->OverlapCircleAll(probe, k_GroundedRadius, overlaps_, WhatIsGround);
   for (Collider2D* c : overlaps_) {
-    if (&c->gameObject() == &gameObject()) continue;
+    if (&c->object() == &object()) continue;
     Grounded = true;
     if (!wasGrounded) OnLandEvent.Raise();
   }

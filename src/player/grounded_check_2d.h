@@ -14,8 +14,8 @@ class Collider2D;
 class GroundedCheck2D : public Component {
  public:
   Rigidbody2D* rig = nullptr;
-  uint32_t WhatIsGround = 0;          // layer mask; scene-configured
-  GameObject* GroundCheck = nullptr;  // the probe point; scene-configured
+  uint32_t WhatIsGround = 0;      // layer mask; scene-configured
+  Object* GroundCheck = nullptr;  // the probe point; scene-configured
   static constexpr float k_GroundedRadius = 0.03f;
   bool Grounded = false;
   float coyoteTimeDuration = 0;  // seconds; scene-configured

@@ -28,20 +28,20 @@ Routine HyperSpeedTimeBar::LateStart() {
 }
 
 void HyperSpeedTimeBar::ShowBar() {
-  for (GameObject* bar : bars) {
+  for (Object* bar : bars) {
     if (bar) bar->SetActive(true);
   }
 }
 
 void HyperSpeedTimeBar::HideBar() {
-  for (GameObject* bar : bars) {
+  for (Object* bar : bars) {
     if (bar) bar->SetActive(false);
   }
 }
 
 void HyperSpeedTimeBar::SetBarLength(float percentage) {
   if (percentage < 0 || mathf::IsBad(percentage)) return;
-  for (GameObject* bar : bars) {
+  for (Object* bar : bars) {
     if (bar)
       bar->transform().SetLocalScale({defaultSize.x, maxBarLength * percentage, defaultSize.z});
   }

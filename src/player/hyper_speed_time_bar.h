@@ -11,10 +11,10 @@ class PixelCamera;
 
 class HyperSpeedTimeBar : public Component {
  public:
-  std::vector<GameObject*> bars;  // scene-configured, at least one
-  float maxBarLength = 64;        // the bars' y scale at full time
-  Vec3 defaultSize;               // the first bar's local scale on creation
-  PixelCamera* cam = nullptr;     // the main camera's; scene-configured
+  std::vector<Object*> bars;   // scene-configured, at least one
+  float maxBarLength = 64;     // the bars' y scale at full time
+  Vec3 defaultSize;            // the first bar's local scale on creation
+  PixelCamera* cam = nullptr;  // the main camera's; scene-configured
 
   void ShowBar();
   void HideBar();

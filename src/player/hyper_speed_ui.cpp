@@ -14,7 +14,7 @@ constexpr float kOutviewOffset = 0.16f;  // world units beyond it when hidden
 constexpr float kPressedAlpha = 0.25f;
 }  // namespace
 
-void HyperSpeedUI::onCreate() { sr = gameObject().GetComponent<SpriteRenderer>(); }
+void HyperSpeedUI::onCreate() { sr = object().GetComponent<SpriteRenderer>(); }
 
 void HyperSpeedUI::onStart() {
   positionInview = positionOutview = transform().localPosition();

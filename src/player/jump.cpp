@@ -8,8 +8,8 @@
 namespace qm {
 
 void Jump::onCreate() {
-  rig = gameObject().GetComponent<Rigidbody2D>();
-  groundCheck = gameObject().GetComponent<GroundedCheck2D>();
+  rig = object().GetComponent<Rigidbody2D>();
+  groundCheck = object().GetComponent<GroundedCheck2D>();
   player = engine().FindObjectOfType<Player>();
 }
 

@@ -5,7 +5,7 @@
 
 namespace qm {
 
-void Landing::onCreate() { rig = gameObject().GetComponent<Rigidbody2D>(); }
+void Landing::onCreate() { rig = object().GetComponent<Rigidbody2D>(); }
 
 void Landing::PlaySound() {
   if (!rig || !(rig->velocity().y < landingVelocityMinTrigger)) return;

@@ -30,8 +30,8 @@ GameState CurrentState() {
 float Player::Round(float value, int digits) { return mathf::FloorToDigits(value, digits); }
 
 void Player::onCreate() {
-  rig = gameObject().GetComponent<Rigidbody2D>();
-  GroundCheck = gameObject().GetComponent<GroundedCheck2D>();
+  rig = object().GetComponent<Rigidbody2D>();
+  GroundCheck = object().GetComponent<GroundedCheck2D>();
   overlaps_.reserve(16);
 }
 

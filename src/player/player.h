@@ -25,12 +25,12 @@ class HyperSpeedTimeBar;
 
 class Player : public Component {
  public:
-  Animator* playerAni = nullptr;      // bools "GamePaused" and "Roll"
-  float maxMoveSpeed = 0;             // world units per second; scene-configured
-  float curMoveSpeed = 0;             // the level speed last announced
-  float BoostedMoveSpeed = 0;         // world units per second; scene-configured
-  float minDistance = 0;              // world units; scene-configured
-  GameObject* levelCenter = nullptr;  // moves with the view; scene-configured
+  Animator* playerAni = nullptr;  // bools "GamePaused" and "Roll"
+  float maxMoveSpeed = 0;         // world units per second; scene-configured
+  float curMoveSpeed = 0;         // the level speed last announced
+  float BoostedMoveSpeed = 0;     // world units per second; scene-configured
+  float minDistance = 0;          // world units; scene-configured
+  Object* levelCenter = nullptr;  // moves with the view; scene-configured
   Vec2 lastVelocity;
   Rigidbody2D* rig = nullptr;
   GroundedCheck2D* GroundCheck = nullptr;
@@ -53,14 +53,14 @@ class Player : public Component {
   ParticleSystem* teleportEndBurst = nullptr;        // scene-configured
   ParticleSystem* teleportBeamParticles = nullptr;   // while hidden; scene-configured
   ParticleSystem* teleportLine = nullptr;            // start to target; scene-configured
-  GameObject* teleportPickupLine = nullptr;          // tagged trigger; scene-configured
+  Object* teleportPickupLine = nullptr;              // tagged trigger; scene-configured
   CameraShake* cameraShake = nullptr;                // scene-configured
   PostProcessControl* postProcessControl = nullptr;  // scene-configured
   ObjectPool* trailParticles = nullptr;              // trail pixels; scene-configured
-  GameObject* trailStartPos = nullptr;  // child: offset of the trail point; scene-configured
-  Vec3 trailPixelPlacement;             // this step's trail point, x on the pixel grid
-  Vec3 lastTrailPixelPlacement;         // the last step's, advanced pixel by pixel
-  uint32_t TrailLayerCheck = 0;         // the ground layers; scene-configured
+  Object* trailStartPos = nullptr;  // child: offset of the trail point; scene-configured
+  Vec3 trailPixelPlacement;         // this step's trail point, x on the pixel grid
+  Vec3 lastTrailPixelPlacement;     // the last step's, advanced pixel by pixel
+  uint32_t TrailLayerCheck = 0;     // the ground layers; scene-configured
   SpinningSlimeColors* spinningSlime = nullptr;    // scene-configured
   Crown* crown = nullptr;                          // scene-configured
   bool tutorialSave = false;                       // a free teleport of the tutorial is in progress
@@ -90,7 +90,7 @@ class Player : public Component {
   void AddPower();
   void RemovePower(int power);
   Routine AddPowerRoutine(int power);
-  GameObject* PowerBarPosition() const;
+  Object* PowerBarPosition() const;
 
   // The teleport: the hidden glimmet follows the finger, paid one unit at the end and one per
   // TeleportCost seconds held; it ends by itself the frame after the stack runs empty.

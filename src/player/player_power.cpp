@@ -82,7 +82,7 @@ void Player::RemovePower(int power) {
   if (Device* device = engine().GetService<Device>(); device && vibration) device->Vibrate();
 }
 
-GameObject* Player::PowerBarPosition() const {
+Object* Player::PowerBarPosition() const {
   return m_PowerBar ? &m_PowerBar->GetTransform() : nullptr;
 }
 
@@ -147,7 +147,7 @@ void Player::TeleportParticles(Vec3 startPos, Vec3 endPos) {
 
 Routine Player::TeleportPickupLine(Vec3 startPos, Vec3 endPos) {
   if (!teleportPickupLine) co_return;
-  GameObject& line = *teleportPickupLine;
+  Object& line = *teleportPickupLine;
   line.SetActive(true);
   startPos.z = 0;
   endPos.z = 0;

@@ -4,7 +4,7 @@
 
 namespace qm {
 
-void PowerBar::onCreate() { sr = gameObject().GetComponent<SpriteRenderer>(); }
+void PowerBar::onCreate() { sr = object().GetComponent<SpriteRenderer>(); }
 
 void PowerBar::SetPowerLevel(int power) {
   if (power < 0 || power >= int(PowerLevelImages.size())) {

@@ -20,7 +20,7 @@ class PowerBar : public Component {
   void SetPowerLevel(int power);
   // Off: the bar is opaque again, even in the middle of a blink.
   void SetAnimationState(bool state);
-  GameObject& GetTransform() { return gameObject(); }
+  Object& GetTransform() { return object(); }
 
   void onCreate() override;
   void onFrame() override;

@@ -6,7 +6,7 @@
 
 namespace qm {
 
-void TrailPixel::onCreate() { render = gameObject().GetComponent<SpriteRenderer>(); }
+void TrailPixel::onCreate() { render = object().GetComponent<SpriteRenderer>(); }
 
 void TrailPixel::onEnable() {
   if (const PlayerProperties* colors = CustomColors()) startColor = colors->bodyColor;
@@ -37,7 +37,7 @@ void TrailPixel::onFrame() {
     const float t = mathf::Clamp01(timeLeft - 2);
     render->SetColor(targetColor + (startColor - targetColor) * t);
   }
-  if (timeLeft <= 0) gameObject().SetActive(false);
+  if (timeLeft <= 0) object().SetActive(false);
 }
 
 }  // namespace qm

@@ -22,7 +22,7 @@ LeaderboardManager::LeaderboardManager() {
 void LeaderboardManager::onCreate() { (void)instance.Claim(*this); }
 
 bool LeaderboardManager::Awaits(const std::string& statisticName) const {
-  return gameObject().activeInHierarchy() &&
+  return object().activeInHierarchy() &&
          LeaderboardTypeExtensions::GetString(curLeaderboardType) == statisticName &&
          state_ != WindowState::Offline;
 }
@@ -33,7 +33,7 @@ void LeaderboardManager::FetchFailed(const std::string& statisticName) {
 
 void LeaderboardManager::DestroyRows() {
   if (!leaderboardTable) return;
-  for (GameObject* row : leaderboardTable->children()) {
+  for (Object* row : leaderboardTable->children()) {
     if (row->destroyed()) continue;
     // The characters go back to the font before their row goes, so none is destroyed with it.
     if (LeaderboardRow* r = row->GetComponent<LeaderboardRow>()) r->ReturnCharacters();
@@ -49,15 +49,15 @@ void LeaderboardManager::OpenLeaderboard(MenuUI* previous) {
   previousMenu = previous;
   const SettingsStore* store = engine().GetService<SettingsStore>();
   const bool generatedName = store && store->GetInt(keys::kGeneratedName, 1) == 1;
-  MenuUI* window = gameObject().GetComponent<MenuUI>();
+  MenuUI* window = object().GetComponent<MenuUI>();
   // The name entry comes first while the name is still the generated one (when there is one).
   if (generatedName && enterPlayerNameMenu) {
     if (window) window->previousMenu = previous;
     enterPlayerNameMenu->OpenMenu(window, false);
     return;
   }
-  if (!gameObject().activeSelf() || state_ == WindowState::Hidden) {
-    gameObject().SetActive(true);
+  if (!object().activeSelf() || state_ == WindowState::Hidden) {
+    object().SetActive(true);
     ShowTitle();
     Fetch();
   }
@@ -101,10 +101,10 @@ void LeaderboardManager::OnCloseButton() {
   HideLoadingText();
   HideOfflineText();
   state_ = WindowState::Hidden;
-  gameObject().SetActive(false);
+  object().SetActive(false);
   // Back to the game-over screen this window was opened from, without its sounds.
   if (MenuUI* previous = previousMenu.get()) {
-    if (GameOverMobile* screen = previous->gameObject().GetComponent<GameOverMobile>()) {
+    if (GameOverMobile* screen = previous->object().GetComponent<GameOverMobile>()) {
       screen->ShowGameOverScreen(false);
     } else {
       previous->OpenMenu(false);
@@ -153,7 +153,7 @@ void LeaderboardManager::GenerateLeaderboardList(int linesToGenerate) {
     playerLines_[i] = profile && line.playerName && *line.playerName == profile->username;
     if (line.rank <= 10) line.rank = static_cast<int>(i) + 1;
     if (!leaderboardTable || !rowTemplate.build) continue;
-    GameObject& row = engine().Instantiate(rowTemplate, leaderboardTable);
+    Object& row = engine().Instantiate(rowTemplate, leaderboardTable);
     if (LeaderboardRow* r = row.GetComponent<LeaderboardRow>()) {
       r->SetRow(line, static_cast<int>(i), playerLines_[i]);
     }

@@ -20,12 +20,12 @@ class LeaderboardManager : public Component {
  public:
   enum class WindowState { Hidden, Loading, Offline, Shown };
 
-  GameObject* leaderboardTable = nullptr;  // parent of the rows; scene-configured
+  Object* leaderboardTable = nullptr;  // parent of the rows; scene-configured
   LeaderboardType curLeaderboardType = LeaderboardType::Daily;  // kept while closed
   Ref<SpriteRenderer> curLeaderboardSprite;                     // the title picture
   std::array<const Sprite*, 4> leaderboardTypes{};      // title pictures by type; scene-configured
-  GameObject* loading = nullptr;                        // the loading notice; scene-configured
-  GameObject* offlineText = nullptr;                    // the offline notice; scene-configured
+  Object* loading = nullptr;                            // the loading notice; scene-configured
+  Object* offlineText = nullptr;                        // the offline notice; scene-configured
   Ref<MenuUI> previousMenu;                             // the menu to return to
   Ref<MenuUI> enterPlayerNameMenu;                      // the name entry; scene-configured
   std::vector<LeaderboardLine> defaultLeaderboardList;  // at least 10; scene-configured

@@ -15,9 +15,9 @@ void LeaderboardRow::ReturnCharacters() {
   CharLoader* loader = CharLoader::instance.get();
   for (Character* c : charactersInUse) {
     // While the game shuts down the font's own objects may be gone first.
-    if (!loader || loader->gameObject().destroyed()) break;
-    c->gameObject().SetParent(&loader->gameObject(), false);
-    c->gameObject().SetActive(false);
+    if (!loader || loader->object().destroyed()) break;
+    c->object().SetParent(&loader->object(), false);
+    c->object().SetActive(false);
   }
   charactersInUse.clear();
 }
@@ -37,7 +37,7 @@ void LeaderboardRow::SetRow(LeaderboardLine& ldl, int rowNumber, bool isPlayer) 
   }
 }
 
-void LeaderboardRow::DrawText(GameObject* parent, Vec3 position, const std::string& text,
+void LeaderboardRow::DrawText(Object* parent, Vec3 position, const std::string& text,
                               bool isPlayer) {
   if (!parent) return;
   CharLoader* loader = CharLoader::instance.get();

@@ -16,9 +16,9 @@ struct LeaderboardLine;
 
 class LeaderboardRow : public Component {
  public:
-  GameObject* rankText = nullptr;   // parent of the rank characters; scene-configured
-  GameObject* nameText = nullptr;   // parent of the name characters
-  GameObject* scoreText = nullptr;  // parent of the score characters
+  Object* rankText = nullptr;   // parent of the rank characters; scene-configured
+  Object* nameText = nullptr;   // parent of the name characters
+  Object* scoreText = nullptr;  // parent of the score characters
   // The figure. Until the colour swap component is in the tree the row recolours the
   // renderer's shell and body markers itself (the same material that component drives).
   Ref<SpriteRenderer> glimmetColorSwap;
@@ -35,7 +35,7 @@ class LeaderboardRow : public Component {
   void SetRow(LeaderboardLine& ldl, int rowNumber, bool isPlayer);
 
  private:
-  void DrawText(GameObject* parent, Vec3 position, const std::string& text, bool isPlayer);
+  void DrawText(Object* parent, Vec3 position, const std::string& text, bool isPlayer);
 };
 
 }  // namespace qm

@@ -8,7 +8,7 @@ namespace qm {
 
 void PlayerProperties::onCreate() {
   if (!instance.Claim(*this)) return;
-  engine().MarkSurvivesSceneLoad(gameObject());
+  engine().MarkSurvivesSceneLoad(object());
   store_ = engine().GetService<SettingsStore>();
   if (!store_) {
     Log::Error("profile", "PlayerProperties: no settings store; nothing is kept");

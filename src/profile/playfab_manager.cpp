@@ -48,9 +48,9 @@ PlayfabManager::PlayfabManager() {
 
 void PlayfabManager::onCreate() {
   if (!instance.Claim(*this)) return;
-  engine().MarkSurvivesSceneLoad(gameObject());
+  engine().MarkSurvivesSceneLoad(object());
   api_ = engine().GetService<net::ClientApi>();
-  names_ = gameObject().GetComponent<NameGenerator>();
+  names_ = object().GetComponent<NameGenerator>();
   Login();
 }
 

@@ -26,7 +26,7 @@ void Collectibles::onStart() {
 
 void Collectibles::MoveToStartPos() {
   Collected = false;
-  gameObject().SetActive(true);
+  object().SetActive(true);
 }
 
 void Collectibles::onTriggerEnter(Collider2D& other) {
@@ -50,17 +50,17 @@ void Collectibles::onFrame() {
   if (!Collected) return;
   if (!TargetPos) {
     // Nowhere to fly: pay on the spot and wait to come back like any other drop.
-    TargetPos = &gameObject();
+    TargetPos = &object();
   }
   const Vec3 target = TargetPos->transform().position();
   const Vec3 here = transform().position();
-  if (Vec3::Distance(here, target) < DestroyDistance || TargetPos == &gameObject()) {
+  if (Vec3::Distance(here, target) < DestroyDistance || TargetPos == &object()) {
     // The units arrive on the glimmet's own routine: this drop is switched off right away.
     if (Player* p = player.get()) p->AddPower(power);
     if (particleStream) particleStream->Stop();
     transform().SetLocalPosition(StartPos);
     Invoke("MoveToStartPos", 2.0f);
-    gameObject().SetActive(false);
+    object().SetActive(false);
     return;
   }
   transform().SetPosition(mathf::MoveTowards(here, target, kFlySpeed * engine().deltaTime()));

@@ -16,7 +16,7 @@ class Collectibles : public Component {
   int power = 0;              // scene-configured
   float DestroyDistance = 0;  // world units; scene-configured
   bool Collected = false;
-  GameObject* TargetPos = nullptr;
+  Object* TargetPos = nullptr;
   Vec3 StartPos;  // local position in its stage
   Ref<Player> player;
   ParticleSystem* particleStream = nullptr;  // optional

@@ -6,21 +6,21 @@
 namespace qm {
 
 void Crown::ShowCrown() {
-  if (TopCrown != -1) gameObject().SetActive(true);
+  if (TopCrown != -1) object().SetActive(true);
 }
 
-void Crown::onCreate() { gameObject().SetActive(true); }
+void Crown::onCreate() { object().SetActive(true); }
 
 void Crown::onStart() {
   const PlayerProperties* profile = PlayerProperties::instance.get();
   TopCrown = profile ? profile->TopLeaderboard() : -1;
   if (TopCrown < 0 || TopCrown >= static_cast<int>(crowns.size())) {
     TopCrown = -1;
-    gameObject().SetActive(false);
+    object().SetActive(false);
     return;
   }
-  gameObject().SetActive(true);
-  if (auto* sr = gameObject().GetComponent<SpriteRenderer>()) {
+  object().SetActive(true);
+  if (auto* sr = object().GetComponent<SpriteRenderer>()) {
     sr->SetSprite(crowns[static_cast<size_t>(TopCrown)]);
   }
 }

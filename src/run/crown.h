@@ -14,7 +14,7 @@ class Crown : public Component {
   std::array<const Sprite*, 4> crowns{};  // by leaderboard type; scene-configured
   int TopCrown = -1;
 
-  void HideCrown() { gameObject().SetActive(false); }
+  void HideCrown() { object().SetActive(false); }
   void ShowCrown();
 
   void onCreate() override;

@@ -68,7 +68,7 @@ void GameManager::onStart() {
   player = engine().FindObjectOfType<Player>();
   if (leaderboard) leaderboard->SetActive(false);
   if (Camera* main = Camera::main(engine()))
-    cam = main->gameObject().GetComponent<PixelPerfectCamera>();
+    cam = main->object().GetComponent<PixelPerfectCamera>();
 }
 
 void GameManager::SetUpscale(bool on) {
@@ -168,12 +168,12 @@ void GameManager::PointsGainedOnScreen(int points, Vec3 pos) {
     warnedNoFont_ = true;
     return;
   }
-  GameObject& popup = pointsGainedTextPool->GetObject();
+  Object& popup = pointsGainedTextPool->GetObject();
   if (auto* text = popup.GetComponent<PointsGainedOnScreenText>()) text->ShowPoints(points, pos);
 }
 
 void GameManager::ResetPointsGainedVisuals() {
-  for (GameObject* child : gameObject().children()) {
+  for (Object* child : object().children()) {
     PixelText* text = child->GetComponent<PixelText>();
     if (!text) {
       Log::Error("run", "GameManager: child " + child->name() + " carries no pixel text");

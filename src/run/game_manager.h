@@ -26,7 +26,7 @@ class GameManager : public Component {
   int score = 0;
   int highscore = 0;
   ObjectPool* pointsGainedTextPool = nullptr;  // scene-configured
-  GameObject* leaderboard = nullptr;           // scene-configured
+  Object* leaderboard = nullptr;               // scene-configured
   bool isTutorial = false;                     // scene-configured
   static inline Instance<GameManager> instance;
   PixelPerfectCamera* cam = nullptr;

@@ -24,7 +24,7 @@ void LevelManager::SetCurLevelSpeed(float speed) {
   OnLevelSpeedChange.Raise(speed);
 }
 
-GameObject& LevelManager::MakeStage(const Template& recipe) {
+Object& LevelManager::MakeStage(const Template& recipe) {
   return engine().Instantiate(recipe, Vec3{0, 0, 0}, Quat::Identity(), m_TileGrid);
 }
 
@@ -33,14 +33,14 @@ void LevelManager::onCreate() {
   struct Pool {
     const std::vector<Template>* templates;
     DifficultyLevel difficulty;
-    std::vector<GameObject*>* free;
+    std::vector<Object*>* free;
   };
   const Pool pools[] = {{&easyStagesTemplates, DifficultyLevel::Easy, &easyStages},
                         {&mediumStagesTemplates, DifficultyLevel::Medium, &mediumStages},
                         {&hardStagesTemplates, DifficultyLevel::Hard, &hardStages}};
   for (const Pool& pool : pools) {
     for (const Template& t : *pool.templates) {
-      GameObject& stage = MakeStage(t);
+      Object& stage = MakeStage(t);
       stage.SetActive(false);
       if (Stage* s = stage.GetComponent<Stage>()) {
         s->difficulty = pool.difficulty;
@@ -72,7 +72,7 @@ void LevelManager::AddFirstStages() {
   for (const Template& t : startStages) AddStage(MakeStage(t));
 }
 
-void LevelManager::AddStage(GameObject& stage) {
+void LevelManager::AddStage(Object& stage) {
   stage.transform().SetPosition({m_currentStageX, 0, 0});
   stage.SetActive(true);
   m_ActiveStages.push_back(&stage);
@@ -83,7 +83,7 @@ void LevelManager::AddStage(GameObject& stage) {
   }
 }
 
-void LevelManager::RemoveStage(GameObject& stage) {
+void LevelManager::RemoveStage(Object& stage) {
   const Stage* s = stage.GetComponent<Stage>();
   switch (s ? s->difficulty : DifficultyLevel::Flat) {
     case DifficultyLevel::Hard:
@@ -103,13 +103,13 @@ void LevelManager::RemoveStage(GameObject& stage) {
   if (it != m_ActiveStages.end()) m_ActiveStages.erase(it);
 }
 
-GameObject* LevelManager::GetRandomStage() {
+Object* LevelManager::GetRandomStage() {
   if (++m_StageCounter >= kDrawsPerStep) {
     m_EasyRange = std::max(m_EasyRange - kEasyStep, kRangeFloor);
     m_HardRange = std::max(m_HardRange - kHardStep, kRangeFloor);
     m_StageCounter = 0;
   }
-  std::vector<GameObject*>* list = &mediumStages;
+  std::vector<Object*>* list = &mediumStages;
   switch (DifficultyForDraw(engine().random().Value())) {
     case DifficultyLevel::Hard:
       list = &hardStages;
@@ -125,7 +125,7 @@ GameObject* LevelManager::GetRandomStage() {
     return _defaultStage;
   }
   const int i = engine().random().Range(0, static_cast<int>(list->size()));
-  GameObject* stage = (*list)[static_cast<size_t>(i)];
+  Object* stage = (*list)[static_cast<size_t>(i)];
   list->erase(list->begin() + i);
   return stage;
 }
@@ -142,7 +142,7 @@ Routine LevelManager::LateStart() {
   co_await EndOfFrame{};
   Camera* main = Camera::main(engine());
   if (!main || !gameOverCollider) co_return;
-  const PixelCamera* pixel = main->gameObject().GetComponent<PixelCamera>();
+  const PixelCamera* pixel = main->object().GetComponent<PixelCamera>();
   const Vec2 c =
       pixel ? pixel->CorrectScreenToWorldPoint({0, 0}) : CorrectScreenToWorldPoint(*main, {0, 0});
   gameOverCollider->SetSize(
@@ -152,7 +152,7 @@ Routine LevelManager::LateStart() {
 void LevelManager::onTriggerEnter(Collider2D& other) {
   if (instance.get() != this) return;
   if (!other.CompareTag("StageTrigger")) return;
-  if (GameObject* stage = GetRandomStage()) AddStage(*stage);
+  if (Object* stage = GetRandomStage()) AddStage(*stage);
 }
 
 void LevelManager::onTriggerExit(Collider2D& other) {

@@ -34,19 +34,19 @@ class LevelManager : public Component {
   };
 
   Template defaultStage;  // scene-configured
-  GameObject* _defaultStage = nullptr;
+  Object* _defaultStage = nullptr;
   std::vector<Template> startStages;  // scene-configured
-  std::vector<GameObject*> easyStages;
-  std::vector<GameObject*> mediumStages;
-  std::vector<GameObject*> hardStages;
+  std::vector<Object*> easyStages;
+  std::vector<Object*> mediumStages;
+  std::vector<Object*> hardStages;
   std::vector<Template> easyStagesTemplates;    // scene-configured
   std::vector<Template> mediumStagesTemplates;  // scene-configured
   std::vector<Template> hardStagesTemplates;    // scene-configured
   float m_EasyRange = 0;                        // scene-configured
   float m_HardRange = 0;                        // scene-configured
-  GameObject* m_TileGrid = nullptr;             // scene-configured
+  Object* m_TileGrid = nullptr;                 // scene-configured
   float m_currentStageX = -1.28f;
-  std::vector<GameObject*> m_ActiveStages;
+  std::vector<Object*> m_ActiveStages;
   int m_StageCounter = 0;
   GameOverMobile* m_GameOverScreen = nullptr;  // scene-configured
   BoxCollider2D* gameOverCollider = nullptr;   // scene-configured
@@ -64,10 +64,10 @@ class LevelManager : public Component {
   void SetDefaultLevelSpeed() { SetCurLevelSpeed(defaultLevelSpeed); }
 
   void AddFirstStages();
-  void AddStage(GameObject& stage);
-  void RemoveStage(GameObject& stage);
+  void AddStage(Object& stage);
+  void RemoveStage(Object& stage);
   // Null only when the drawn list is empty and the scene has no default stage.
-  GameObject* GetRandomStage();
+  Object* GetRandomStage();
   // The difficulty a draw v in [0, 1] picks with the current ranges.
   DifficultyLevel DifficultyForDraw(float v) const;
   void TriggerGameOver();
@@ -82,7 +82,7 @@ class LevelManager : public Component {
   void onTriggerExit(Collider2D& other) override;
 
  private:
-  GameObject& MakeStage(const Template& recipe);
+  Object& MakeStage(const Template& recipe);
   int stagesPlaced_ = 0;
 };
 

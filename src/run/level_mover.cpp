@@ -11,7 +11,7 @@ namespace qm {
 float LevelMover::Round(float value, int digits) { return mathf::RoundToDigits(value, digits); }
 
 void LevelMover::onCreate() {
-  rig = gameObject().GetComponent<Rigidbody2D>();
+  rig = object().GetComponent<Rigidbody2D>();
   curMoveSpeed = gameSpeed;
 }
 

@@ -11,7 +11,7 @@
 namespace qm {
 namespace {
 
-void AddTileSprites(GameObject& tiles, const StageMap& map, const StageTileLayer& layer,
+void AddTileSprites(Object& tiles, const StageMap& map, const StageTileLayer& layer,
                     const StageTemplateDef& def, int sortingOrder) {
   if (!def.renderer) return;
   Engine& engine = tiles.engine();
@@ -22,7 +22,7 @@ void AddTileSprites(GameObject& tiles, const StageMap& map, const StageTileLayer
       if (kind < 0) continue;
       const Sprite* sprite = def.renderer->FindSprite(kinds[static_cast<size_t>(kind)]);
       if (!sprite) continue;
-      GameObject& tile = engine.CreateObject("Tile", &tiles);
+      Object& tile = engine.CreateObject("Tile", &tiles);
       tile.transform().SetLocalPosition(
           {static_cast<float>(x) * map.cellSize, static_cast<float>(y) * map.cellSize, 0});
       auto& sr = tile.AddComponent<SpriteRenderer>();
@@ -38,11 +38,11 @@ void AddTileSprites(GameObject& tiles, const StageMap& map, const StageTileLayer
 Template MakeStageTemplate(std::shared_ptr<const StageMap> map, const StageTemplateDef& def) {
   Template t;
   t.name = map->name;
-  t.build = [map, def](GameObject& root) {
+  t.build = [map, def](Object& root) {
     Engine& engine = root.engine();
     root.AddComponent<Stage>().difficulty = map->difficulty;
 
-    GameObject& tiles = engine.CreateObject("Tiles", &root);
+    Object& tiles = engine.CreateObject("Tiles", &root);
     tiles.SetLayer(def.groundLayer);
     tiles.transform().SetLocalPosition({0, def.baseY, 0});
     auto& collider =
@@ -63,8 +63,7 @@ Template MakeStageTemplate(std::shared_ptr<const StageMap> map, const StageTempl
       const Vec3 local{o.center.x, o.center.y + def.baseY, 0};
       switch (o.type) {
         case StageObjectType::StageTrigger: {
-          GameObject& trigger =
-              engine.CreateObject(o.name.empty() ? "StageTrigger" : o.name, &root);
+          Object& trigger = engine.CreateObject(o.name.empty() ? "StageTrigger" : o.name, &root);
           trigger.SetTag("StageTrigger");
           trigger.SetLayer(def.triggerLayer);
           trigger.transform().SetLocalPosition(local);
@@ -73,7 +72,7 @@ Template MakeStageTemplate(std::shared_ptr<const StageMap> map, const StageTempl
           break;
         }
         case StageObjectType::WaterDrop: {
-          GameObject& drop = engine.CreateObject("WaterDrop", &root);
+          Object& drop = engine.CreateObject("WaterDrop", &root);
           drop.SetLayer(def.collectibleLayer);
           drop.transform().SetLocalPosition(local);
           drop.AddComponent<CircleCollider2D>(def.dropRadius, ColliderDef{.isTrigger = true});
@@ -90,7 +89,7 @@ Template MakeStageTemplate(std::shared_ptr<const StageMap> map, const StageTempl
           break;
         }
         case StageObjectType::TutorialZone: {
-          GameObject& zone = engine.CreateObject(o.name.empty() ? "TutorialZone" : o.name, &root);
+          Object& zone = engine.CreateObject(o.name.empty() ? "TutorialZone" : o.name, &root);
           zone.SetTag("TutorialZone");
           zone.SetLayer(def.tutorialLayer);
           zone.transform().SetLocalPosition(local);

@@ -18,7 +18,7 @@ class Renderer;
 
 // Adds what a map's tutorial step becomes to the object made for it (a tutorial zone or a water
 // drop), called for every object whose "step" names one. The scene that wants steps brings it.
-using StageStepHook = std::function<void(GameObject& object, const StageObject& source)>;
+using StageStepHook = std::function<void(Object& object, const StageObject& source)>;
 
 struct StageTemplateDef {
   float baseY = -0.96f;                // world y of the map's bottom edge, in the stage's space

@@ -32,7 +32,7 @@ void TransitionManager::onStart() { StartRoutine(SceneStart()); }
 
 Routine TransitionManager::SceneStart() {
   Camera* mainCamera = Camera::main(engine());
-  cam = mainCamera ? mainCamera->gameObject().GetComponent<PixelPerfectCamera>() : nullptr;
+  cam = mainCamera ? mainCamera->object().GetComponent<PixelPerfectCamera>() : nullptr;
   if (!cam)
     Log::Warning("scenes", "TransitionManager: the main camera has no pixel-perfect camera");
   CalcPanels();
@@ -51,7 +51,7 @@ void TransitionManager::onFrame() {
 
 bool TransitionManager::AllPanelsIdle() const {
   if (!panelPool) return true;
-  for (const GameObject* child : panelPool->gameObject().children()) {
+  for (const Object* child : panelPool->object().children()) {
     const TransitionTurnPanel* panel = child->GetComponent<TransitionTurnPanel>();
     if (panel && panel->sceneState != SceneTransitionState::Idle) return false;
   }
@@ -65,7 +65,7 @@ void TransitionManager::SetUpscale() {
 void TransitionManager::TransitionPanelFlipLoad() {
   SetUpscale();
   transitionState = SceneTransitionState::Loading;
-  if (panelPool) panelPool->gameObject().SetActive(true);
+  if (panelPool) panelPool->object().SetActive(true);
   StartSweep(SceneTransitionState::Loading);
 }
 
@@ -73,7 +73,7 @@ void TransitionManager::TransitionPanelFlipUnload() {
   SetUpscale();
   transitionState = SceneTransitionState::Unloading;
   StartSweep(SceneTransitionState::Unloading);
-  if (panelPool) panelPool->gameObject().SetActive(true);
+  if (panelPool) panelPool->object().SetActive(true);
 }
 
 void TransitionManager::StartSweep(SceneTransitionState state) {
@@ -96,12 +96,12 @@ void TransitionManager::TransitionFinished() {
     }
     return;
   }
-  if (panelPool) panelPool->gameObject().SetActive(false);
+  if (panelPool) panelPool->object().SetActive(false);
 }
 
 void TransitionManager::DisableAllTriggers() {
   for (TransitionTrigger* trigger : transitions) {
-    if (trigger) trigger->gameObject().SetActive(false);
+    if (trigger) trigger->object().SetActive(false);
   }
   CheckPanelsIdle = false;
 }
@@ -145,7 +145,7 @@ void TransitionManager::CreatePanels() {
   const Vec3 scale{panelSize.x / pixelRatio, panelSize.y / pixelRatio, 1};
   for (int x = 0; x < panelsHorizontal; ++x) {
     for (int y = 0; y < panelsVertical; ++y) {
-      GameObject& panel = panelPool->GetObject();
+      Object& panel = panelPool->GetObject();
       panel.transform().SetLocalPosition(GetPanelPosition(x, y));
       panel.transform().SetLocalScale(scale);
       if (SpriteRenderer* sprite = panel.GetComponentInChildren<SpriteRenderer>(true)) {

@@ -7,7 +7,7 @@
 namespace qm {
 
 void TransitionTrigger::TriggerStart(SceneTransitionState state) {
-  gameObject().SetActive(true);
+  object().SetActive(true);
   // The overlaps of the first physics step come only from switching the collider on: they
   // still carry Idle, which leaves resting panels alone.
   StartRoutine(DelayedSceneStateChange(state));
@@ -37,7 +37,7 @@ void TransitionTrigger::onFrame() {
   const float p = timeLeft;
   switch (triggerType) {
     case TriggerType::Circle:
-      if (Collider3D* sphere = gameObject().GetComponent<Collider3D>()) {
+      if (Collider3D* sphere = object().GetComponent<Collider3D>()) {
         sphere->SetRadius(mathf::Lerp(0.01f, e, opening ? p : 1 - p));
       }
       break;
@@ -54,7 +54,7 @@ void TransitionTrigger::onFrame() {
 void TransitionTrigger::TouchPanel(Collider3D& other) {
   // Switching the sweep off ends its overlaps; an inactive sweep starts nothing.
   if (!isActiveAndEnabled() || !other.CompareTag("TransitionPanel")) return;
-  TransitionTurnPanel* panel = other.gameObject().GetComponent<TransitionTurnPanel>();
+  TransitionTurnPanel* panel = other.object().GetComponent<TransitionTurnPanel>();
   if (!panel) return;
   const bool randomDelay = engine().random().Value() > 0.5f;
   StartRoutine(panel->SetPanelTransitionState(sceneState, randomDelay));

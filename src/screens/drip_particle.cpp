@@ -5,7 +5,7 @@ namespace qm {
 void DripParticle::onEnable() { startTime = engine().time(); }
 
 void DripParticle::onFrame() {
-  if (engine().time() - startTime >= lifetime) gameObject().SetActive(false);
+  if (engine().time() - startTime >= lifetime) object().SetActive(false);
 }
 
 }  // namespace qm

@@ -18,16 +18,16 @@ constexpr int kLargestShown = 99999;
 
 void GameOver::onCreate() {
   TargetGameOverScreen = transform().position();
-  gameObject().SetActive(false);
+  object().SetActive(false);
 }
 
 void GameOver::onStart() {
-  if (SpriteRenderer* sr = gameObject().GetComponent<SpriteRenderer>()) sr->SetColor({1, 1, 1, 0});
+  if (SpriteRenderer* sr = object().GetComponent<SpriteRenderer>()) sr->SetColor({1, 1, 1, 0});
   StartTime = engine().time() + DelayBeforeScroll;
 }
 
 void GameOver::ShowGameOverScreen() {
-  gameObject().SetActive(true);
+  object().SetActive(true);
   StopSound("Roll");
   GameManager* game = GameManager::instance.get();
   if (game) {
@@ -39,12 +39,12 @@ void GameOver::ShowGameOverScreen() {
   const float cameraX = camera ? camera->transform().position().x : 0;
   TargetGameOverScreen = {cameraX + 0.008f, 0.32f, 0};
   StartTime = engine().time() + DelayBeforeScroll;
-  StartRoutine(FadeTo(gameObject().GetComponent<SpriteRenderer>(), 1, FadeInTime));
+  StartRoutine(FadeTo(object().GetComponent<SpriteRenderer>(), 1, FadeInTime));
 }
 
 void GameOver::HideGameOverScreen() {
-  if (SpriteRenderer* sr = gameObject().GetComponent<SpriteRenderer>()) sr->SetColor({1, 1, 1, 0});
-  gameObject().SetActive(false);
+  if (SpriteRenderer* sr = object().GetComponent<SpriteRenderer>()) sr->SetColor({1, 1, 1, 0});
+  object().SetActive(false);
 }
 
 void GameOver::DrawDigits(const std::vector<Ref<SpriteRenderer>>& places, int value) const {
@@ -67,7 +67,7 @@ void GameOver::onFrame() {
     t.SetPosition(mathf::SmoothDamp(t.position(), TargetGameOverScreen, Velocity, MoveSpeed,
                                     engine().deltaTime()));
   }
-  if (gameObject().activeInHierarchy()) ReadInput();
+  if (object().activeInHierarchy()) ReadInput();
 }
 
 void GameOver::ReadInput() {
@@ -80,7 +80,7 @@ void GameOver::ReadInput() {
     PlaySound("MenuMove");
     menuHighlighted = mathf::Clamp(menuHighlighted, 0, static_cast<int>(MenuSelect.size()) - 1);
     if (menuHighlighted >= 0 && static_cast<size_t>(menuHighlighted) < MenuSelect.size()) {
-      if (SpriteRenderer* sr = gameObject().GetComponent<SpriteRenderer>()) {
+      if (SpriteRenderer* sr = object().GetComponent<SpriteRenderer>()) {
         sr->SetSprite(MenuSelect[static_cast<size_t>(menuHighlighted)]);
       }
     }

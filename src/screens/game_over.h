@@ -14,11 +14,11 @@ class GameOver : public Component {
  public:
   std::vector<const Sprite*> MenuSelect;  // the picture with entry i highlighted
   int menuHighlighted = 0;
-  float StartTime = 0;                   // game time from which it slides and takes input
-  float DelayBeforeScroll = 0;           // seconds
-  float FadeInTime = 0;                  // seconds
-  float MoveSpeed = 0;                   // smoothing time of the slide, seconds
-  GameObject* GameOverScreen = nullptr;  // the object that slides
+  float StartTime = 0;               // game time from which it slides and takes input
+  float DelayBeforeScroll = 0;       // seconds
+  float FadeInTime = 0;              // seconds
+  float MoveSpeed = 0;               // smoothing time of the slide, seconds
+  Object* GameOverScreen = nullptr;  // the object that slides
   Vec3 TargetGameOverScreen;
   Vec3 Velocity;
   std::vector<Ref<SpriteRenderer>> ScoreDigits;      // index 0 = ones

@@ -85,7 +85,7 @@ GameOverMobile::GameOverMobile() {
 }
 
 void GameOverMobile::onEnable() {
-  for (GameObject* button : buttons) {
+  for (Object* button : buttons) {
     if (button) button->SetActive(false);
   }
   StartRoutine(ShowButtons());
@@ -101,14 +101,14 @@ void GameOverMobile::onFrame() {
 }
 
 Routine GameOverMobile::ShowButtons() {
-  for (GameObject* button : buttons) {
+  for (Object* button : buttons) {
     if (button) button->SetActive(true);
     co_await WaitForSeconds{hideButtonTimer};
   }
 }
 
 Routine GameOverMobile::HideButtons() {
-  for (GameObject* button : buttons) {
+  for (Object* button : buttons) {
     if (button) button->SetActive(false);
     co_await WaitForSeconds{hideButtonTimer};
   }
@@ -116,12 +116,12 @@ Routine GameOverMobile::HideButtons() {
 
 void GameOverMobile::ShowGameOverScreen(bool playSound) {
   StopSound("Roll");
-  gameObject().SetActive(true);
+  object().SetActive(true);
   SendHyperSpeedButtonAway();
   GameManager* game = GameManager::instance.get();
   if (game) game->HighscoreCheck(playSound);
   if (scoreText) ShowText(*scoreText, game ? game->score : 0, DefaultTextColor());
-  StartRoutine(FadeTo(gameObject().GetComponent<SpriteRenderer>(), 1, fadeInTime));
+  StartRoutine(FadeTo(object().GetComponent<SpriteRenderer>(), 1, fadeInTime));
 }
 
 void GameOverMobile::SendHyperSpeedButtonAway() {
@@ -142,7 +142,7 @@ void GameOverMobile::UpdateHighscore(int highscoreType, int score, bool newHighs
   }
   PixelText* text = highscoreTexts[static_cast<size_t>(highscoreType)].get();
   if (!text) return;
-  LeaderboardScore* beaten = text->gameObject().GetComponent<LeaderboardScore>();
+  LeaderboardScore* beaten = text->object().GetComponent<LeaderboardScore>();
   if (newHighscore || (beaten && beaten->highscoreBeaten)) {
     if (beaten) beaten->highscoreBeaten = true;
     ShowText(*text, score, newHighscoreColor);
@@ -154,7 +154,7 @@ void GameOverMobile::UpdateHighscore(int highscoreType, int score, bool newHighs
 void GameOverMobile::ShowText(PixelText& text, int score, Color color) {
   text.SetText(FormatScore(score), color);
   // The font's characters come on their own layer; the numbers belong on the backdrop's.
-  if (const SpriteRenderer* backdrop = gameObject().GetComponent<SpriteRenderer>()) {
+  if (const SpriteRenderer* backdrop = object().GetComponent<SpriteRenderer>()) {
     text.SetSoringLayer(backdrop->sortingLayerName());
   }
 }
@@ -174,7 +174,7 @@ void GameOverMobile::DoRestart() {
 
 void GameOverMobile::OnMainMenuButton() {
   ReturnTexts();
-  if (gameObject().activeInHierarchy()) StartRoutine(HideButtons());
+  if (object().activeInHierarchy()) StartRoutine(HideButtons());
   StopSound("Roll");
   if (LevelLoader* loader = LevelLoader::instance.get()) loader->LoadLevel("MainMenu", HideTime());
 }

@@ -30,16 +30,16 @@ Routine FadeTo(SpriteRenderer* backdrop, float aValue, float aTime);
 
 class GameOverMobile : public Component {
  public:
-  GameObject* leaderboards = nullptr;      // the leaderboard menu
-  GameObject* settingsMenu = nullptr;      // the settings menu (carries a MenuUI)
+  Object* leaderboards = nullptr;          // the leaderboard menu
+  Object* settingsMenu = nullptr;          // the settings menu (carries a MenuUI)
   Ref<MessageBox> MessageBoxNoConnection;  // shown for leaderboards while offline
   float fadeInTime = 0;                    // seconds
   Ref<PixelText> scoreText;
   std::vector<Ref<PixelText>> highscoreTexts;  // indexed by leaderboard type
   Color newHighscoreColor;
   Ref<MenuUI> menuUI;
-  std::vector<GameObject*> buttons;  // in the order they appear and leave
-  float hideButtonTimer = 0;         // seconds between two buttons
+  std::vector<Object*> buttons;  // in the order they appear and leave
+  float hideButtonTimer = 0;     // seconds between two buttons
 
   GameOverMobile();
 

@@ -14,12 +14,12 @@ constexpr float kDropLifetime = 10;
 }  // namespace
 
 void LandingSlimeColors::onStart() {
-  if (GameObject* parent = gameObject().parent()) rig = parent->GetComponent<Rigidbody2D>();
-  ps = gameObject().GetComponent<ParticleSystem>();
+  if (Object* parent = object().parent()) rig = parent->GetComponent<Rigidbody2D>();
+  ps = object().GetComponent<ParticleSystem>();
   collisionEvents.reserve(slime::kCollisionEventCapacity);
   if (!ps) return;
   slime::ApplyBodyColor(*ps);
-  ps->SetCollisionListener([this](GameObject& other) { OnParticleCollision(other); });
+  ps->SetCollisionListener([this](Object& other) { OnParticleCollision(other); });
 }
 
 void LandingSlimeColors::ToggleSlime(bool /*active*/) {
@@ -29,7 +29,7 @@ void LandingSlimeColors::ToggleSlime(bool /*active*/) {
   ps->Emit(engine().random().Range(kMinDrops, kMaxDropsExclusive), kDropLifetime);
 }
 
-void LandingSlimeColors::OnParticleCollision(GameObject& other) {
+void LandingSlimeColors::OnParticleCollision(Object& other) {
   if (ps) slime::LeaveTrailPixels(*ps, other, collisionEvents, trailParticles);
 }
 

@@ -27,7 +27,7 @@ class LandingSlimeColors : public Component {
   void onStart() override;
 
  private:
-  void OnParticleCollision(GameObject& other);
+  void OnParticleCollision(Object& other);
 };
 
 }  // namespace qm

@@ -19,7 +19,7 @@ class LevelUI : public Component {
   std::vector<const Sprite*> Digits;  // index = digit value 0..9; scene-configured
   static inline Instance<LevelUI> instance;
   Ref<CloseButton> closeButton;  // shown only in the tutorial
-  GameObject* powerbarHighlightAnimation = nullptr;
+  Object* powerbarHighlightAnimation = nullptr;
   Ref<MessageBox> tutorialMessageWindow;
 
   void onCreate() override;

@@ -5,7 +5,7 @@
 namespace qm {
 
 void Parallax::onStart() {
-  if (const SpriteRenderer* sr = gameObject().GetComponent<SpriteRenderer>()) {
+  if (const SpriteRenderer* sr = object().GetComponent<SpriteRenderer>()) {
     length = sr->bounds().size.x;
   }
 }

@@ -8,8 +8,8 @@ namespace qm {
 
 class Parallax : public Component {
  public:
-  float length = 0;                // world units: the width of the tile's sprite
-  GameObject* tracking = nullptr;  // scene-configured
+  float length = 0;            // world units: the width of the tile's sprite
+  Object* tracking = nullptr;  // scene-configured
 
   void onStart() override;
   void onFrame() override;

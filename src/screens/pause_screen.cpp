@@ -16,8 +16,8 @@
 namespace qm {
 
 void PauseScreen::onCreate() {
-  if (instance && instance.get() != this && !instance->gameObject().destroyed()) {
-    engine().Destroy(gameObject());
+  if (instance && instance.get() != this && !instance->object().destroyed()) {
+    engine().Destroy(object());
     return;
   }
   instance = this;

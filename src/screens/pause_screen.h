@@ -20,7 +20,7 @@ class PauseScreen : public Component {
 
   static inline Instance<PauseScreen> instance;
 
-  GameObject* panel = nullptr;   // inactive until paused; scene-configured
+  Object* panel = nullptr;       // inactive until paused; scene-configured
   Ref<PixelText> titleText;      // "Paused", on the panel; scene-configured
   std::string textLayer;         // the sorting layer of the panel's texts; scene-configured
   Ref<PixelText> countdownText;  // the numbers of the resume countdown; scene-configured

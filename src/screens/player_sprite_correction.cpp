@@ -7,13 +7,13 @@
 namespace qm {
 
 void PlayerSpriteCorrection::onStart() {
-  if (GameObject* parent = gameObject().parent()) {
+  if (Object* parent = object().parent()) {
     GroundCheck = parent->GetComponent<GroundedCheck2D>();
   }
 }
 
 void PlayerSpriteCorrection::onFrame() {
-  GameObject* parent = gameObject().parent();
+  Object* parent = object().parent();
   if (!parent || !GroundCheck || !GroundCheck->IsGrounded()) return;
   const Vec3 p = parent->transform().position();
   transform().SetPosition({p.x, SnapToPixel(p.y) + offsetY, p.z});

@@ -7,7 +7,7 @@
 
 namespace qm {
 
-void PointsGainedOnScreenText::onCreate() { text = gameObject().GetComponent<PixelText>(); }
+void PointsGainedOnScreenText::onCreate() { text = object().GetComponent<PixelText>(); }
 
 void PointsGainedOnScreenText::ShowPoints(int points, Vec3 pos) {
   transform().SetPosition(pos);
@@ -20,7 +20,7 @@ void PointsGainedOnScreenText::ShowPoints(int points, Vec3 pos) {
 void PointsGainedOnScreenText::onFrame() {
   if (transform().position().y >= targetPos.y) {
     if (text) text->ReturnCharactersToPool();
-    gameObject().SetActive(false);
+    object().SetActive(false);
   }
   transform().SetPosition(
       mathf::MoveTowards(transform().position(), targetPos, moveSpeed * engine().deltaTime()));

@@ -5,7 +5,7 @@
 namespace qm {
 
 void PostProcessControl::onCreate() {
-  if (PostProcessVolume* volume = gameObject().GetComponent<PostProcessVolume>()) {
+  if (PostProcessVolume* volume = object().GetComponent<PostProcessVolume>()) {
     if (ColorAdjustments* effect = volume->colorAdjustments()) colorAdjustments = effect;
   }
   // The first flash after creation starts at the full shift and only runs back.

@@ -16,7 +16,7 @@ void ApplyBodyColor(ParticleSystem& ps) {
   ps.SetColorOverLifetime(Gradient({{body, 0}, {body, 0}}, {{1, 0}, {1, 0.75f}, {0, 1}}));
 }
 
-void LeaveTrailPixels(const ParticleSystem& ps, const GameObject& other,
+void LeaveTrailPixels(const ParticleSystem& ps, const Object& other,
                       std::vector<ParticleCollisionEvent>& events, ObjectPool* trailParticles) {
   ps.GetCollisionEvents(&other, events);
   // Trail pixels age only while the run is running; one taken at any other time would stay,

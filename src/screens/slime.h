@@ -18,7 +18,7 @@ void ApplyBodyColor(ParticleSystem& ps);
 
 // One trail pixel from the pool per collision of the system's particles with `other`, at the
 // hit point snapped down to the pixel grid, while the run is running. `events` is reused.
-void LeaveTrailPixels(const ParticleSystem& ps, const GameObject& other,
+void LeaveTrailPixels(const ParticleSystem& ps, const Object& other,
                       std::vector<ParticleCollisionEvent>& events, ObjectPool* trailParticles);
 
 // Room for the collision events of one frame, made once so hits never allocate.

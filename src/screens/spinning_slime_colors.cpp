@@ -5,18 +5,18 @@
 namespace qm {
 
 void SpinningSlimeColors::onStart() {
-  ps = gameObject().GetComponent<ParticleSystem>();
+  ps = object().GetComponent<ParticleSystem>();
   emission.system = ps;
   emission.SetEnabled(false);
   collisionEvents.reserve(slime::kCollisionEventCapacity);
   if (!ps) return;
   slime::ApplyBodyColor(*ps);
-  ps->SetCollisionListener([this](GameObject& other) { OnParticleCollision(other); });
+  ps->SetCollisionListener([this](Object& other) { OnParticleCollision(other); });
 }
 
 void SpinningSlimeColors::ToggleSlime(bool active) { emission.SetEnabled(active); }
 
-void SpinningSlimeColors::OnParticleCollision(GameObject& other) {
+void SpinningSlimeColors::OnParticleCollision(Object& other) {
   if (ps) slime::LeaveTrailPixels(*ps, other, collisionEvents, trailParticles);
 }
 

@@ -24,7 +24,7 @@ class SpinningSlimeColors : public Component {
   void onStart() override;
 
  private:
-  void OnParticleCollision(GameObject& other);
+  void OnParticleCollision(Object& other);
 };
 
 }  // namespace qm

@@ -7,7 +7,7 @@ namespace qm {
 
 void TeleportationTrailColors::onStart() {
   const PlayerProperties* colors = CustomColors();
-  ParticleSystem* ps = gameObject().GetComponent<ParticleSystem>();
+  ParticleSystem* ps = object().GetComponent<ParticleSystem>();
   if (!colors || !ps) return;
   ps->SetColorOverLifetime(TeleportGradient(*colors, {{1, 0}, {1, 0.75f}, {0, 1}}));
 }

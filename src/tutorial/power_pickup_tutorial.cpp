@@ -7,7 +7,7 @@
 
 namespace qm {
 
-void PowerPickupTutorial::onCreate() { collectible = gameObject().GetComponent<Collectibles>(); }
+void PowerPickupTutorial::onCreate() { collectible = object().GetComponent<Collectibles>(); }
 
 void PowerPickupTutorial::onTriggerEnter(Collider2D& other) {
   if (triggered || !other.CompareTag("Player")) return;

@@ -9,10 +9,10 @@
 namespace qm {
 
 void SwipeTutorial::onStart() {
-  if (auto* sr = gameObject().GetComponent<SpriteRenderer>()) sr->SetEnabled(false);
+  if (auto* sr = object().GetComponent<SpriteRenderer>()) sr->SetEnabled(false);
   swipeState = SwipeAnimationState::Start;
   if (inputAnimation) {
-    inputAnimation->gameObject().SetActive(false);
+    inputAnimation->object().SetActive(false);
     if (startPosSwipe)
       inputAnimation->transform().SetPosition(startPosSwipe->transform().position());
   }
@@ -22,7 +22,7 @@ void SwipeTutorial::onStart() {
 void SwipeTutorial::onTriggerEnter(Collider2D& other) {
   if (triggered || !other.CompareTag("Player")) return;
   if (GameManager* game = GameManager::instance.get()) game->SwipePauseTutorial();
-  if (inputAnimation) inputAnimation->gameObject().SetActive(true);
+  if (inputAnimation) inputAnimation->object().SetActive(true);
   triggered = true;
   if (LevelUI* ui = LevelUI::instance.get()) ui->TogglePowerbarHighlight(true);
   if (LevelManager* level = LevelManager::instance.get()) level->SetLevelSpeed(gameSpeed);
@@ -34,7 +34,7 @@ void SwipeTutorial::onFrame() {
   const GameManager* game = GameManager::instance.get();
   if (game && game->gameState() == GameState::Running) {
     if (LevelUI* ui = LevelUI::instance.get()) ui->TogglePowerbarHighlight(false);
-    gameObject().SetActive(false);
+    object().SetActive(false);
     if (LevelManager* level = LevelManager::instance.get()) level->SetDefaultLevelSpeed();
   }
 }

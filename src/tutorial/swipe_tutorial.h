@@ -16,11 +16,11 @@ enum class SwipeAnimationState : int { Start = 0, Move = 1, End = 2 };
 
 class SwipeTutorial : public Component {
  public:
-  Animator* inputAnimation = nullptr;   // the swiping hint, a child; scene-configured
-  GameObject* startPosSwipe = nullptr;  // scene-configured
-  GameObject* endPosSwipe = nullptr;    // scene-configured
-  float swipeSpeed = 0;                 // world units per second; scene-configured
-  float gameSpeed = 0;                  // level speed while waiting; scene-configured
+  Animator* inputAnimation = nullptr;  // the swiping hint, a child; scene-configured
+  Object* startPosSwipe = nullptr;     // scene-configured
+  Object* endPosSwipe = nullptr;       // scene-configured
+  float swipeSpeed = 0;                // world units per second; scene-configured
+  float gameSpeed = 0;                 // level speed while waiting; scene-configured
   bool triggered = false;
   SwipeAnimationState swipeState = SwipeAnimationState::Start;
 

@@ -8,7 +8,7 @@
 namespace qm {
 
 void TapTutorial::onCreate() {
-  if (auto* sr = gameObject().GetComponent<SpriteRenderer>()) sr->SetEnabled(false);
+  if (auto* sr = object().GetComponent<SpriteRenderer>()) sr->SetEnabled(false);
   if (inputAnimation) inputAnimation->SetActive(false);
 }
 
@@ -29,7 +29,7 @@ void TapTutorial::onTriggerEnter(Collider2D& other) {
 
 void TapTutorial::TutorialCompleted(GameState gameState) {
   if (gameState != GameState::Running || !triggered) return;
-  gameObject().SetActive(false);
+  object().SetActive(false);
   if (LevelManager* level = LevelManager::instance.get()) level->SetDefaultLevelSpeed();
 }
 

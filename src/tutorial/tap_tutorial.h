@@ -11,8 +11,8 @@ class Collider2D;
 
 class TapTutorial : public Component {
  public:
-  GameObject* inputAnimation = nullptr;  // the tapping hint, a child; scene-configured
-  float gameSpeed = 0;                   // level speed while waiting; scene-configured
+  Object* inputAnimation = nullptr;  // the tapping hint, a child; scene-configured
+  float gameSpeed = 0;               // level speed while waiting; scene-configured
   bool triggered = false;
 
   // Every change of the run's state to Running once the step has fired: the step is done and

@@ -9,7 +9,7 @@
 namespace qm {
 
 void TutorialEnd::onStart() {
-  if (auto* sr = gameObject().GetComponent<SpriteRenderer>()) sr->SetEnabled(false);
+  if (auto* sr = object().GetComponent<SpriteRenderer>()) sr->SetEnabled(false);
 }
 
 void TutorialEnd::onTriggerEnter(Collider2D& other) {

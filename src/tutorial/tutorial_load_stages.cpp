@@ -7,7 +7,7 @@
 namespace qm {
 
 void TutorialLoadStages::onStart() {
-  if (auto* sr = gameObject().GetComponent<SpriteRenderer>()) sr->SetEnabled(false);
+  if (auto* sr = object().GetComponent<SpriteRenderer>()) sr->SetEnabled(false);
 }
 
 void TutorialLoadStages::onTriggerEnter(Collider2D& other) {

@@ -7,7 +7,7 @@
 namespace qm {
 
 void TutorialTriggerRemoveStages::onStart() {
-  if (auto* sr = gameObject().GetComponent<SpriteRenderer>()) sr->SetEnabled(false);
+  if (auto* sr = object().GetComponent<SpriteRenderer>()) sr->SetEnabled(false);
 }
 
 void TutorialTriggerRemoveStages::onTriggerEnter(Collider2D& other) {

@@ -11,7 +11,7 @@ Button::Button() {
 
 void Button::onCreate() {
   currentButtonColor = normalColor;
-  sr = gameObject().GetComponent<SpriteRenderer>();
+  sr = object().GetComponent<SpriteRenderer>();
 }
 
 void Button::onEnable() {
@@ -32,7 +32,7 @@ void Button::ListenToWindows() {
 
 void Button::onStart() {
   if (!text) {
-    GameObject* parent = gameObject().parent();
+    Object* parent = object().parent();
     text = parent ? parent->GetComponentInParent<SpriteRenderer>() : nullptr;
   }
   if (sr) {
@@ -40,7 +40,7 @@ void Button::onStart() {
       const float width = PixelsToWorld(static_cast<float>(text->sprite()->width)) + padding;
       sr->SetSize({width, sr->size().y});
     } else {
-      Log::Warning("ui", "Button '" + gameObject().name() + "' has no label sprite to size to");
+      Log::Warning("ui", "Button '" + object().name() + "' has no label sprite to size to");
     }
     buttonSprite = sr->sprite();
   }

@@ -14,7 +14,7 @@ constexpr std::string_view kGlyphPrefix = "Char_";
 
 void CharLoader::onCreate() {
   if (!instance.Claim(*this)) return;
-  engine().MarkSurvivesSceneLoad(gameObject());
+  engine().MarkSurvivesSceneLoad(object());
   characters.clear();
   if (const Renderer* renderer = engine().GetService<Renderer>()) {
     renderer->FindSpritesInFolder("Char", characters);
@@ -45,7 +45,7 @@ int CharLoader::GetPixelWidth(char16_t character) const {
   return 5;
 }
 
-GameObject* CharLoader::TakeFreeCharacter() {
+Object* CharLoader::TakeFreeCharacter() {
   ObjectPool& pool = *characterPool;
   // Objects the pool made on its own (its start size) join the token list here; they are
   // children of the loader until handed out, so none can have died in between.
@@ -56,24 +56,24 @@ GameObject* CharLoader::TakeFreeCharacter() {
   // the hierarchy but still shown by its text when the menu opens again.
   for (size_t i = 0; i < pool.pooledObjs.size(); ++i) {
     if (poolTokens_[i].expired()) continue;
-    GameObject* o = pool.pooledObjs[i];
+    Object* o = pool.pooledObjs[i];
     if (!o->activeSelf()) {
       o->SetActive(true);
       return o;
     }
   }
-  GameObject& made = pool.CreateNewObject();
+  Object& made = pool.CreateNewObject();
   poolTokens_.push_back(made.lifeToken());
   made.SetActive(true);
   return &made;
 }
 
-Character* CharLoader::GetChar(char16_t chr, GameObject* targetParent, Vec3 targetLocalPosition) {
+Character* CharLoader::GetChar(char16_t chr, Object* targetParent, Vec3 targetLocalPosition) {
   if (!characterPool) {
     Log::Error("ui", "CharLoader has no character pool");
     return nullptr;
   }
-  GameObject* o = TakeFreeCharacter();
+  Object* o = TakeFreeCharacter();
   Character* c = o->GetComponent<Character>();
   if (!c) {
     Log::Error("ui", "CharLoader: the character template has no Character component");

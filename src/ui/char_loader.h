@@ -32,10 +32,10 @@ class CharLoader : public Component {
   int GetPixelWidth(char16_t character) const;
   // A character object showing chr in the default colour, a child of targetParent at
   // targetLocalPosition. Null (and an error) without a usable pool.
-  Character* GetChar(char16_t chr, GameObject* targetParent, Vec3 targetLocalPosition);
+  Character* GetChar(char16_t chr, Object* targetParent, Vec3 targetLocalPosition);
 
  private:
-  GameObject* TakeFreeCharacter();
+  Object* TakeFreeCharacter();
 
   // Life tokens of the pool's objects, index for index: a character lent to a text dies with
   // that text's scene, and the pool's list keeps its address.

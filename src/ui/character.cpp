@@ -3,9 +3,9 @@
 namespace qm {
 
 void Character::onCreate() {
-  sr = gameObject().GetComponent<SpriteRenderer>();
+  sr = object().GetComponent<SpriteRenderer>();
   if (!sr) {
-    Log::Error("ui", "Character '" + gameObject().name() + "' has no sprite renderer");
+    Log::Error("ui", "Character '" + object().name() + "' has no sprite renderer");
     return;
   }
   defaultSortingLayer = sr->sortingLayerID();

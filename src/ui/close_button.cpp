@@ -12,12 +12,12 @@ CloseButton::CloseButton() {
 
 void CloseButton::onCreate() {
   FindCamera();
-  sr = gameObject().GetComponent<SpriteRenderer>();
+  sr = object().GetComponent<SpriteRenderer>();
 }
 
 void CloseButton::FindCamera() {
   if (Camera* main = Camera::main(engine())) {
-    cam = main->gameObject().GetComponent<PixelPerfectCamera>();
+    cam = main->object().GetComponent<PixelPerfectCamera>();
   }
 }
 
@@ -27,16 +27,16 @@ void CloseButton::SetupCloseButton(MenuUI* currentOpenMenu, MenuUI* previousMenu
 }
 
 void CloseButton::ShowCloseButton() {
-  gameObject().SetActive(true);
+  object().SetActive(true);
   CalcScreenPos();
 }
 
-void CloseButton::HideCloseButton() { gameObject().SetActive(false); }
+void CloseButton::HideCloseButton() { object().SetActive(false); }
 
 void CloseButton::CalcScreenPos() {
   if (!cam) FindCamera();  // a camera made after this button
   if (!cam || !sr || !sr->sprite()) {
-    Log::Warning("ui", "CloseButton '" + gameObject().name() +
+    Log::Warning("ui", "CloseButton '" + object().name() +
                            "' cannot find its corner: no pixel-perfect main camera or no sprite");
     return;
   }

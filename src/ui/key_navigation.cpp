@@ -41,36 +41,36 @@ const Sprite* FrameSprite(Engine& engine) {
                                          {kFrameBorder, kFrameBorder, kFrameBorder, kFrameBorder});
 }
 
-bool Pressable(const GameObject& o) { return o.activeInHierarchy() && !o.destroyed(); }
+bool Pressable(const Object& o) { return o.activeInHierarchy() && !o.destroyed(); }
 
-Vec2 Where(const GameObject& o) { return o.transform().position().xy(); }
+Vec2 Where(const Object& o) { return o.transform().position().xy(); }
 
 }  // namespace
 
 void KeyNavigation::onCreate() {
   if (instance && instance.get() != this) {
-    engine().Destroy(gameObject());
+    engine().Destroy(object());
     return;
   }
   instance = this;
-  engine().MarkSurvivesSceneLoad(gameObject());
+  engine().MarkSurvivesSceneLoad(object());
   targets_.reserve(32);
-  GameObject& frameObject = engine().CreateObject("KeyNavigationFrame", &gameObject());
+  Object& frameObject = engine().CreateObject("KeyNavigationFrame", &object());
   frame_ = &frameObject.AddComponent<SpriteRenderer>(
       SpriteRendererDef{.sprite = FrameSprite(engine()), .drawMode = SpriteDrawMode::Sliced});
   frame_->SetEnabled(false);
 }
 
-GameObject* KeyNavigation::selected() const {
+Object* KeyNavigation::selected() const {
   return selected_ && !selectedLife_.expired() && Pressable(*selected_) ? selected_ : nullptr;
 }
 
-void KeyNavigation::Select(GameObject* target) {
+void KeyNavigation::Select(Object* target) {
   selected_ = target;
   selectedLife_ = target ? target->lifeToken() : std::weak_ptr<const char>{};
   if (!target || !frame_) return;
   // The frame sits just above the button, on its layer.
-  const GameObject* drawn = target;
+  const Object* drawn = target;
   const SpriteRenderer* sr = target->GetComponent<SpriteRenderer>();
   if (!sr && drawn->parent()) sr = drawn->parent()->GetComponent<SpriteRenderer>();
   if (sr) {
@@ -94,10 +94,10 @@ void KeyNavigation::CollectTargets() {
   engine().FindObjectsOfType(boxCloses);
   modal_ = !boxButtons.empty() || !boxCloses.empty();
   if (modal_) {
-    for (MessageBoxButton* b : boxButtons) targets_.push_back(&b->gameObject());
+    for (MessageBoxButton* b : boxButtons) targets_.push_back(&b->object());
     for (MessageBoxCloseButton* c : boxCloses) {
-      targets_.push_back(&c->gameObject());
-      boxClose_ = &c->gameObject();
+      targets_.push_back(&c->object());
+      boxClose_ = &c->object();
     }
     return;
   }
@@ -107,24 +107,24 @@ void KeyNavigation::CollectTargets() {
   engine().FindObjectsOfType(buttons);
   engine().FindObjectsOfType(detectors);
   engine().FindObjectsOfType(closes);
-  for (Button* b : buttons) targets_.push_back(&b->gameObject());
-  for (SpriteDetector* d : detectors) targets_.push_back(&d->gameObject());
+  for (Button* b : buttons) targets_.push_back(&b->object());
+  for (SpriteDetector* d : detectors) targets_.push_back(&d->object());
   for (CloseButton* c : closes) {
-    targets_.push_back(&c->gameObject());
-    boxClose_ = &c->gameObject();
+    targets_.push_back(&c->object());
+    boxClose_ = &c->object();
   }
 }
 
 void KeyNavigation::Move(Vec2 direction) {
-  GameObject* current = selected();
+  Object* current = selected();
   if (!current || std::find(targets_.begin(), targets_.end(), current) == targets_.end()) {
     Select(targets_.empty() ? nullptr : targets_.front());
     return;
   }
   const Vec2 from = Where(*current);
-  GameObject* best = nullptr;
+  Object* best = nullptr;
   float bestScore = std::numeric_limits<float>::max();
-  for (GameObject* t : targets_) {
+  for (Object* t : targets_) {
     if (t == current) continue;
     const Vec2 d = Where(*t) - from;
     const float along = d.x * direction.x + d.y * direction.y;
@@ -139,7 +139,7 @@ void KeyNavigation::Move(Vec2 direction) {
   if (best) Select(best);
 }
 
-void KeyNavigation::Press(GameObject* target) {
+void KeyNavigation::Press(Object* target) {
   if (!target) return;
   const std::weak_ptr<const char> life = target->lifeToken();
   PointerEvent e;
@@ -166,7 +166,7 @@ void KeyNavigation::Back() {
 
 void KeyNavigation::PlaceFrame() {
   const Input* input = engine().GetService<Input>();
-  GameObject* current = selected();
+  Object* current = selected();
   const bool show = current && input && input->lastInputSource() == InputSource::KeyboardOrGamepad;
   if (!frame_) return;
   frame_->SetEnabled(show);
@@ -191,7 +191,7 @@ void KeyNavigation::onLateFrame() {
       Move({x > 0 ? 1.0f : x < 0 ? -1.0f : 0.0f, y > 0 ? 1.0f : y < 0 ? -1.0f : 0.0f});
     }
     if (submit) {
-      GameObject* current = selected();
+      Object* current = selected();
       if (!current || std::find(targets_.begin(), targets_.end(), current) == targets_.end()) {
         // The first press chooses the screen's first button and takes it.
         Select(targets_.empty() ? nullptr : targets_.front());

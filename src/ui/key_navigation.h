@@ -23,22 +23,22 @@ class KeyNavigation : public Component {
   void onLateFrame() override;
 
   // The object the frame is on (null when none).
-  GameObject* selected() const;
+  Object* selected() const;
   // Chooses a target now (tests; a screen that wants its own first button).
-  void Select(GameObject* target);
+  void Select(Object* target);
 
  private:
   void CollectTargets();
   void Move(Vec2 direction);
-  void Press(GameObject* target);
+  void Press(Object* target);
   void Back();
   void PlaceFrame();
 
-  GameObject* selected_ = nullptr;
+  Object* selected_ = nullptr;
   std::weak_ptr<const char> selectedLife_;
-  std::vector<GameObject*> targets_;
-  bool modal_ = false;              // the targets are an open message box's
-  GameObject* boxClose_ = nullptr;  // that box's close button, or a menu's
+  std::vector<Object*> targets_;
+  bool modal_ = false;          // the targets are an open message box's
+  Object* boxClose_ = nullptr;  // that box's close button, or a menu's
   SpriteRenderer* frame_ = nullptr;
 };
 

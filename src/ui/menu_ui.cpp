@@ -5,7 +5,7 @@
 namespace qm {
 
 void MenuUI::OpenMenu(bool showCloseButton) {
-  gameObject().SetActive(true);
+  object().SetActive(true);
   invokeUponOpen.Raise();
   if (closeButton && showCloseButton) {
     closeButton->SetupCloseButton(this, previousMenu.get());
@@ -19,7 +19,7 @@ void MenuUI::OpenMenu(MenuUI* previous, bool showCloseButton) {
 }
 
 void MenuUI::CloseMenu() {
-  gameObject().SetActive(false);
+  object().SetActive(false);
   invokeUponClose.Raise();
 }
 

@@ -7,9 +7,9 @@
 namespace qm {
 
 void MessageBox::onCreate() {
-  messageWindow = gameObject().GetComponent<SpriteRenderer>();
+  messageWindow = object().GetComponent<SpriteRenderer>();
   if (!messageWindow) {
-    Log::Error("ui", "MessageBox '" + gameObject().name() + "' has no window sprite renderer");
+    Log::Error("ui", "MessageBox '" + object().name() + "' has no window sprite renderer");
     return;
   }
   emptyWindowSize = messageWindow->size() + padding.size();
@@ -22,7 +22,7 @@ void MessageBox::onStart() {
 }
 
 void MessageBox::ShowWindow() {
-  gameObject().SetActive(true);
+  object().SetActive(true);
   if (!messageWindow) return;
   const float buttonRowHeight = buttons.empty() ? 0.0f : 0.06f;
   const Vec2 message =
@@ -48,16 +48,16 @@ void MessageBox::ShowWindow() {
   if (UIManager::instance) {
     UIManager::instance->WindowOpened();
   } else {
-    Log::Warning(
-        "ui", "MessageBox '" + gameObject().name() + "' opened without a UIManager in the scene");
+    Log::Warning("ui",
+                 "MessageBox '" + object().name() + "' opened without a UIManager in the scene");
   }
 }
 
 void MessageBox::CloseWindow() {
-  if (UIManager::instance && gameObject().activeInHierarchy()) {
+  if (UIManager::instance && object().activeInHierarchy()) {
     StartRoutine(UIManager::instance->WindowClosed());
   }
-  gameObject().SetActive(false);
+  object().SetActive(false);
 }
 
 void MessageBox::ChangeText() {

@@ -5,8 +5,8 @@
 namespace qm {
 
 void MessageBoxButton::onCreate() {
-  sr = gameObject().GetComponent<SpriteRenderer>();
-  col2D = gameObject().GetComponent<BoxCollider2D>();
+  sr = object().GetComponent<SpriteRenderer>();
+  col2D = object().GetComponent<BoxCollider2D>();
   TakeBackgroundSizeIfUnset();
 }
 
@@ -25,8 +25,7 @@ float MessageBoxButton::GetButtonSize() {
 void MessageBoxButton::SetButtonSize() {
   ChangeText();
   if (!buttonBackground || !sr) {
-    Log::Warning("ui",
-                 "MessageBoxButton '" + gameObject().name() + "' has no background or renderer");
+    Log::Warning("ui", "MessageBoxButton '" + object().name() + "' has no background or renderer");
     return;
   }
   const Vec2 drawn = buttonBackground->size();

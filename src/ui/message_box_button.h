@@ -12,7 +12,7 @@ class MessageBoxButton : public Component {
  public:
   const Sprite* buttonText = nullptr;    // scene-configured: the label
   Ref<SpriteRenderer> buttonBackground;  // scene-configured, resizable
-  GameObject* spriteMask = nullptr;      // scene-configured: sized to cover the background
+  Object* spriteMask = nullptr;          // scene-configured: sized to cover the background
   float xPosOffset = 0;                  // units within the window
   Vec2 buttonBackgroundSize;             // units wider than the label; zero = drawn size
   SpriteRenderer* sr = nullptr;          // own renderer, shows the label

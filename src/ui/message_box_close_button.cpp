@@ -9,7 +9,7 @@ void MessageBoxCloseButton::onCreate() { FindParts(); }
 void MessageBoxCloseButton::FindParts() {
   if (partsFound_) return;
   partsFound_ = true;
-  sr = gameObject().GetComponent<SpriteRenderer>();
+  sr = object().GetComponent<SpriteRenderer>();
   if (buttonBackground && buttonBackground->sprite()) {
     const Sprite& s = *buttonBackground->sprite();
     buttonBackgroundSize = {static_cast<float>(s.width), static_cast<float>(s.height)};
@@ -32,10 +32,10 @@ void MessageBoxCloseButton::ShowCloseButton(Vec2 windowSize) {
   }
   transform().SetLocalPosition(
       {0.5f * windowSize.x + padding.horizontal, 0.5f * windowSize.y + padding.vertical, 0});
-  gameObject().SetActive(true);
+  object().SetActive(true);
 }
 
-void MessageBoxCloseButton::HideCloseButton() { gameObject().SetActive(false); }
+void MessageBoxCloseButton::HideCloseButton() { object().SetActive(false); }
 
 // An unset sprite leaves the current one: the button never turns invisible.
 void MessageBoxCloseButton::onPointerDown(const PointerEvent&) {

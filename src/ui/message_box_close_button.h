@@ -19,7 +19,7 @@ class MessageBoxCloseButton : public Component {
   Event<> onClick;
   SpriteRenderer* sr = nullptr;          // own renderer
   Ref<SpriteRenderer> buttonBackground;  // scene-configured
-  GameObject* spriteMask = nullptr;      // scene-configured: sized to the background
+  Object* spriteMask = nullptr;          // scene-configured: sized to the background
   Vec2 buttonBackgroundSize;             // pixels of the background's sprite
 
   void onCreate() override;

@@ -14,10 +14,10 @@ int PixelCamera::ReferenceWidth(int screenWidth, int screenHeight, int refResolu
 }
 
 void PixelCamera::onStart() {
-  pixelCam = gameObject().GetComponent<PixelPerfectCamera>();
-  cam = gameObject().GetComponent<Camera>();
+  pixelCam = object().GetComponent<PixelPerfectCamera>();
+  cam = object().GetComponent<Camera>();
   if (!pixelCam) {
-    Log::Warning("ui", "PixelCamera: no pixel-perfect camera on " + gameObject().name());
+    Log::Warning("ui", "PixelCamera: no pixel-perfect camera on " + object().name());
     return;
   }
   if (verticalPanelCount <= 0) {

@@ -29,8 +29,8 @@ void AppendUtf16(std::string_view utf8, std::u16string& out) {
 void PixelText::onCreate() {
   // The longest of the game's short texts, so popups never grow these in play.
   chars.reserve(8);
-  gameObject().ReserveChildren(8);
-  if (!inputField) endTextlocation = &gameObject();
+  object().ReserveChildren(8);
+  if (!inputField) endTextlocation = &object();
   startPos = transform().localPosition();
 }
 
@@ -49,7 +49,7 @@ void PixelText::SetText(std::string_view newText) {
 }
 
 void PixelText::SetText(std::string_view newText, Color color) {
-  if (!inputField) endTextlocation = &gameObject();
+  if (!inputField) endTextlocation = &object();
   ResetText();
   ForEachUtf16(newText, [this, color](char16_t c) { AddChar(c, color); });
   if (centerText) {
@@ -69,7 +69,7 @@ void PixelText::AddChar(char16_t chr, Color color) {
     Log::Error("ui", "PixelText: no CharLoader in the scene");
     return;
   }
-  Character* c = loader->GetChar(chr, &gameObject(), curCursorPos);
+  Character* c = loader->GetChar(chr, &object(), curCursorPos);
   if (!c) return;
   c->SetColor(color);
   curCursorPos.x += PixelsToWorld(static_cast<float>(c->pixelWidth));
@@ -83,21 +83,21 @@ void PixelText::RemoveLastChar() {
   curCursorPos.x -= PixelsToWorld(static_cast<float>(c->pixelWidth));
   chars.pop_back();
   if (CharLoader* loader = CharLoader::instance.get()) {
-    c->gameObject().SetParent(&loader->gameObject(), /*worldPositionStays=*/false);
+    c->object().SetParent(&loader->object(), /*worldPositionStays=*/false);
   }
-  c->gameObject().SetActive(false);
+  c->object().SetActive(false);
   if (!text.empty()) text.pop_back();
 }
 
 void PixelText::ReturnCharactersToPool() {
   CharLoader* loader = CharLoader::instance.get();
   // Without a live loader the application is shutting down: nothing to give back to.
-  if (!loader || loader->gameObject().destroyed()) return;
-  GameObject& home = loader->gameObject();
+  if (!loader || loader->object().destroyed()) return;
+  Object& home = loader->object();
   for (Character* c : chars) {
     c->SetDefaultLayer();
-    c->gameObject().SetParent(&home, /*worldPositionStays=*/false);
-    c->gameObject().SetActive(false);
+    c->object().SetParent(&home, /*worldPositionStays=*/false);
+    c->object().SetActive(false);
   }
   chars.clear();
 }

@@ -15,13 +15,13 @@ class Character;
 
 class PixelText : public Component {
  public:
-  std::u16string text;                    // the characters shown, in order
-  Vec3 curCursorPos;                      // where the next character goes (local, units)
-  std::vector<Character*> chars;          // the character objects shown, in order
-  Vec3 startPos;                          // the object's local position when it was created
-  bool centerText = false;                // scene-configured
-  bool inputField = false;                // scene-configured
-  GameObject* endTextlocation = nullptr;  // scene-configured for an input field (a child)
+  std::u16string text;                // the characters shown, in order
+  Vec3 curCursorPos;                  // where the next character goes (local, units)
+  std::vector<Character*> chars;      // the character objects shown, in order
+  Vec3 startPos;                      // the object's local position when it was created
+  bool centerText = false;            // scene-configured
+  bool inputField = false;            // scene-configured
+  Object* endTextlocation = nullptr;  // scene-configured for an input field (a child)
 
   void onCreate() override;
   void onStart() override;

@@ -10,7 +10,7 @@ namespace {
 
 const PixelPerfectCamera* MainPixelCamera(const Engine& engine) {
   const Camera* cam = Camera::main(engine);
-  return cam ? cam->gameObject().GetComponent<PixelPerfectCamera>() : nullptr;
+  return cam ? cam->object().GetComponent<PixelPerfectCamera>() : nullptr;
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ void SpriteToggleGroup::UnregisterToggle(SpriteToggle* toggle) { std::erase(m_To
 void SpriteToggleGroup::NotifyToggleOn(SpriteToggle* toggle, bool sendCallback) {
   if (!toggle || std::find(m_Toggles.begin(), m_Toggles.end(), toggle) == m_Toggles.end()) {
     // Reported, not thrown: nothing crosses components.
-    Log::Error("ui", "Toggle " + (toggle ? toggle->gameObject().name() : std::string("null")) +
-                         " is not part of ToggleGroup " + gameObject().name());
+    Log::Error("ui", "Toggle " + (toggle ? toggle->object().name() : std::string("null")) +
+                         " is not part of ToggleGroup " + object().name());
     return;
   }
   // Index by index: a listener may register or leave while the others switch off.

@@ -33,7 +33,7 @@ void UISlider::Set(float input, bool sendCallback) {
   if (sendCallback) m_OnValueChanged.Raise(v);
 }
 
-void UISlider::onCreate() { sliderController = gameObject().GetComponent<LayoutRect>(); }
+void UISlider::onCreate() { sliderController = object().GetComponent<LayoutRect>(); }
 
 void UISlider::onStart() {
   cam = Camera::main(engine());
@@ -96,8 +96,8 @@ void UISlider::SetSliderTouch(float distance) {
 void UISlider::OnWheel() {
   const Input* input = engine().GetService<Input>();
   if (!input || input->wheelNotches() == 0) return;
-  GameObject* under = input->ObjectAt(input->wheelPosition());
-  if (under != &gameObject()) return;
+  Object* under = input->ObjectAt(input->wheelPosition());
+  if (under != &object()) return;
   SetValue(m_Value + input->wheelNotches() * kWheelStep * (maxValue - minValue));
 }
 

@@ -15,8 +15,8 @@ class UISlider : public Component {
 
   Ref<LayoutRect> sliderController;  // the track, found on creation
   Ref<LayoutRect> sliderButton;      // the handle (optional)
-  GameObject* fillArea = nullptr;    // stretched to the track (optional)
-  GameObject* fillBar = nullptr;     // child of fillArea, scaled to the value (optional)
+  Object* fillArea = nullptr;        // stretched to the track (optional)
+  Object* fillBar = nullptr;         // child of fillArea, scaled to the value (optional)
   float minValue = 0;
   float maxValue = 0;
   float m_Value = 0;  // the initial value

@@ -38,7 +38,7 @@ struct VolumeScene {
     }
     engine.RunFrame(0.01f);
     Engine::Batch batch(engine);
-    GameObject& o = engine.CreateObject("Master");
+    Object& o = engine.CreateObject("Master");
     o.AddComponent<LayoutRect>().sizeDelta = {0.7f, 0.04f};
     slider = &o.AddComponent<UISlider>();
     slider->minValue = -50;

@@ -46,8 +46,8 @@ struct ColoursWorld : UiFlowWorld {
   void Frames(int n) {
     for (int i = 0; i < n; ++i) engine.RunFrame(kFrame);
   }
-  GameObject& Find(const char* name) {
-    GameObject* o = engine.FindByName(name);
+  Object& Find(const char* name) {
+    Object* o = engine.FindByName(name);
     EXPECT_NE(o, nullptr) << name;
     return *o;
   }
@@ -133,16 +133,15 @@ TEST(MenuCustomGlimmetColors, StoredValuesAreShownExactlyClampedAndKeptWhenNoOpt
 TEST(MenuCustomGlimmetColors, TheSwitchTwiceLeavesTheStoredFlagAndTheLook) {
   ColoursWorld w;
   const CustomColorSwap& glimmet = *w.page->mainGlimmet;
-  const MaterialKind before =
-      glimmet.gameObject().GetComponent<SpriteRenderer>()->material().kind();
+  const MaterialKind before = glimmet.object().GetComponent<SpriteRenderer>()->material().kind();
   EXPECT_EQ(before, MaterialKind::Default);
   w.ClickOn(w.Find("CustomColorOnOff"));
   EXPECT_EQ(w.store->GetInt(keys::kUseCustomColors, 0), 1);
-  EXPECT_EQ(glimmet.gameObject().GetComponent<SpriteRenderer>()->material().kind(),
+  EXPECT_EQ(glimmet.object().GetComponent<SpriteRenderer>()->material().kind(),
             MaterialKind::Recolour);
   w.ClickOn(w.Find("CustomColorOnOff"));
   EXPECT_EQ(w.store->GetInt(keys::kUseCustomColors, 1), 0);
-  EXPECT_EQ(glimmet.gameObject().GetComponent<SpriteRenderer>()->material().kind(), before);
+  EXPECT_EQ(glimmet.object().GetComponent<SpriteRenderer>()->material().kind(), before);
 }
 
 TEST(MenuCustomGlimmetColors, LeavingSavesWheelsAndColoursAndTheAvatarTextFollowsTheSwitch) {
@@ -176,7 +175,7 @@ TEST(MenuCustomGlimmetColors, ThePageAsAPictureWithEachMarkerOnItsWheelsColour) 
     const float ratio = view.height / static_cast<float>(f.height);
     const int x = static_cast<int>((px.x - view.x) / ratio);
     const int y = f.height - 1 - static_cast<int>((px.y - view.y) / ratio);
-    EXPECT_EQ(f.At(x, y), ToPixel(wheel->SelectedColor())) << wheel->gameObject().name();
+    EXPECT_EQ(f.At(x, y), ToPixel(wheel->SelectedColor())) << wheel->object().name();
   }
   EXPECT_TRUE(MatchesGolden(f, "colours_page"));
 }

@@ -33,7 +33,7 @@ struct SwapScene {
 
   CustomColorSwap& AddGlimmet(bool isPlayer) {
     Engine::Batch batch(engine);
-    GameObject& o = engine.CreateObject("Glimmet");
+    Object& o = engine.CreateObject("Glimmet");
     o.AddComponent<SpriteRenderer>();
     CustomColorSwap& swap = o.AddComponent<CustomColorSwap>();
     swap.isPlayer = isPlayer;
@@ -47,13 +47,13 @@ TEST(CustomColorSwap, ThePlayersGlimmetWearsTheProfilesColoursOnlyWhenTheyAreOn)
     SwapScene s(on);
     CustomColorSwap& player = s.AddGlimmet(true);
     CustomColorSwap& other = s.AddGlimmet(false);
-    const Material& m = player.gameObject().GetComponent<SpriteRenderer>()->material();
+    const Material& m = player.object().GetComponent<SpriteRenderer>()->material();
     EXPECT_EQ(m.kind(), on ? MaterialKind::Recolour : MaterialKind::Default);
     if (on) {
       EXPECT_EQ(mathf::ToHtmlRGB(m.GetColor("ShellColor")), "2B5FD9");
       EXPECT_EQ(mathf::ToHtmlRGB(m.GetColor("BodyColor")), "F2C12E");
     }
-    EXPECT_EQ(other.gameObject().GetComponent<SpriteRenderer>()->material().kind(),
+    EXPECT_EQ(other.object().GetComponent<SpriteRenderer>()->material().kind(),
               MaterialKind::Default);
   }
 }
@@ -62,7 +62,7 @@ TEST(CustomColorSwap, SetsColoursByPartAndWarnsOfAnUnknownOne) {
   SwapScene s(false);
   CustomColorSwap& g = s.AddGlimmet(false);
   g.SetToCustomMaterial();
-  const Material& m = g.gameObject().GetComponent<SpriteRenderer>()->material();
+  const Material& m = g.object().GetComponent<SpriteRenderer>()->material();
   g.SetColor(Color{1, 0, 0, 1}, CustomColorSwap::Anatomy::Body);
   g.SetColor(Color{0, 0, 1, 1}, CustomColorSwap::Anatomy::Shell);
   EXPECT_EQ(m.GetColor("BodyColor"), (Color{1, 0, 0, 1}));
@@ -72,8 +72,7 @@ TEST(CustomColorSwap, SetsColoursByPartAndWarnsOfAnUnknownOne) {
   EXPECT_EQ(m.GetColor("BodyColor"), (Color{1, 0, 0, 1}));
   EXPECT_EQ(m.GetColor("ShellColor"), (Color{0, 0, 1, 1}));
   g.SetToDefaultMaterial();
-  EXPECT_EQ(g.gameObject().GetComponent<SpriteRenderer>()->material().kind(),
-            MaterialKind::Default);
+  EXPECT_EQ(g.object().GetComponent<SpriteRenderer>()->material().kind(), MaterialKind::Default);
 }
 
 }  // namespace

@@ -35,18 +35,18 @@ struct WheelScene {
     std::vector<Pixel> disc(60 * 60, PackPixel(255, 255, 255));
     const Sprite& ring = renderer->AddAtlas().AddSprite("Ring", "Test", 60, 60, disc);
     Engine::Batch batch(engine);
-    GameObject& cam = engine.CreateObject("Main Camera");
+    Object& cam = engine.CreateObject("Main Camera");
     cam.SetTag("MainCamera");
     cam.transform().SetLocalPosition({0, 0, -10});
     cam.AddComponent<Camera>();
     cam.AddComponent<PixelPerfectCamera>(
         PixelPerfectCameraDef{.refResolutionX = 400, .refResolutionY = 180});
-    GameObject& o = engine.CreateObject("Wheel");
+    Object& o = engine.CreateObject("Wheel");
     o.AddComponent<SpriteRenderer>(
         SpriteRendererDef{.sprite = &ring, .material = ColorRingMaterial()});
     o.AddComponent<LayoutRect>().sizeDelta = {0.6f, 0.6f};
     o.AddComponent<CircleCollider2D>(0.3f);
-    GameObject& m = engine.CreateObject("Marker", &o);
+    Object& m = engine.CreateObject("Marker", &o);
     marker = &m.AddComponent<LayoutRect>();
     marker->anchoredPosition = markerAt;
     wheel = &o.AddComponent<ColorPaletteController>();

@@ -32,9 +32,9 @@ struct FourButtonWorld : test::FlowWorld {
   FourButtonWorld() {
     engine.RegisterScene("Tutorial", test::BuildFlowScene);
     Engine::Batch batch(engine);
-    GameObject& camera = test::BuildCamera(engine);
+    Object& camera = test::BuildCamera(engine);
     engine.CreateObject("UIManager").AddComponent<UIManager>();
-    GameObject& o = engine.CreateObject("MainMenu");
+    Object& o = engine.CreateObject("MainMenu");
     MenuUI& own = o.AddComponent<MenuUI>();
     menu = &o.AddComponent<MainMenuUI>();
     menu->menuUI = &own;
@@ -42,7 +42,7 @@ struct FourButtonWorld : test::FlowWorld {
     for (int i = 0; i < 4; ++i) {
       menu->buttons.push_back(&engine.CreateObject("Button" + std::to_string(i), &o));
     }
-    GameObject& s = engine.CreateObject("Settings");
+    Object& s = engine.CreateObject("Settings");
     settings = &s.AddComponent<MenuUI>();
     s.SetActive(false);
     menu->settingsMenu = settings;
@@ -50,7 +50,7 @@ struct FourButtonWorld : test::FlowWorld {
   }
   int Shown() const {
     int n = 0;
-    for (GameObject* b : menu->buttons) n += b->activeSelf();
+    for (Object* b : menu->buttons) n += b->activeSelf();
     return n;
   }
 };
@@ -108,9 +108,9 @@ TEST(MainMenuUI, LeaderboardsWhileOfflineOpenOnlyTheNotice) {
   w.RunSeconds(0.5f);
   w.ClickOn(test::UiFlowWorld::ButtonOf(*w.menu->buttons[1]));
   ASSERT_TRUE(w.menu->MessageBoxNoConnection);
-  EXPECT_TRUE(w.menu->MessageBoxNoConnection->gameObject().activeSelf());
+  EXPECT_TRUE(w.menu->MessageBoxNoConnection->object().activeSelf());
   w.RunSeconds(0.5f);
-  for (GameObject* b : w.menu->buttons) EXPECT_TRUE(b->activeSelf());
+  for (Object* b : w.menu->buttons) EXPECT_TRUE(b->activeSelf());
   EXPECT_FALSE(w.manager().TransitionRunning());
 }
 
@@ -132,9 +132,9 @@ TEST(MainMenuUI, SettingsOpenAfterTheHideTimeAndComingBackShowsTheButtonsAgain) 
   ASSERT_TRUE(w.RunUntil([&] { return !w.manager().TransitionRunning(); }));
   const float pressed = w.engine.time();
   w.menu->OnSettingsButton();
-  ASSERT_TRUE(w.RunUntil([&] { return w.settings->gameObject().activeSelf(); }));
+  ASSERT_TRUE(w.RunUntil([&] { return w.settings->object().activeSelf(); }));
   EXPECT_NEAR(w.engine.time() - pressed, 0.4f, 1.5f * kFrame);
-  EXPECT_FALSE(w.menu->gameObject().activeSelf());
+  EXPECT_FALSE(w.menu->object().activeSelf());
   EXPECT_EQ(w.settings->previousMenu.get(), w.menu->menuUI.get());
 
   // The settings' way back reopens the main menu: the buttons come one by one again.

@@ -41,8 +41,8 @@ struct SettingsWorld : test::UiFlowWorld {
   }
   SettingsWorld() : SettingsWorld([](SettingsStore&) {}) {}
 
-  GameObject& Find(const char* name) {
-    GameObject* o = engine.FindByName(name);
+  Object& Find(const char* name) {
+    Object* o = engine.FindByName(name);
     EXPECT_NE(o, nullptr) << name;
     return *o;
   }
@@ -99,7 +99,7 @@ TEST(MenuSettingsUI, TheAccountPageOpensForTheBackEndIdOnly) {
   SettingsWorld w([](SettingsStore& s) { s.SetInt(keys::kLicenceAccepted, 1); });
   // No back-end id: the no-connection box, nothing opened, the licence flag kept.
   w.ClickOn(test::UiFlowWorld::ButtonOf(w.Find("DeleteAccountButton")));
-  EXPECT_TRUE(w.settings->MessageBoxNoConnection->gameObject().activeSelf());
+  EXPECT_TRUE(w.settings->MessageBoxNoConnection->object().activeSelf());
   EXPECT_TRUE(w.device->openedUrls().empty());
   EXPECT_EQ(w.store->GetInt(keys::kLicenceAccepted, -1), 1);
 
@@ -116,33 +116,33 @@ TEST(MenuSettingsUI, TheAccountPageOpensForTheBackEndIdOnly) {
 TEST(MenuSettingsUI, ColoursWhileLoggedOutOpenTheNoConnectionBoxAndThePageStays) {
   SettingsWorld w;
   w.ClickOn(test::UiFlowWorld::ButtonOf(w.Find("ColoursButton")));
-  EXPECT_TRUE(w.settings->MessageBoxNoConnection->gameObject().activeSelf());
-  EXPECT_TRUE(w.main->gameObject().activeSelf());
-  EXPECT_FALSE(w.settings->CustomGlimmetColorsMenu->gameObject().activeSelf());
+  EXPECT_TRUE(w.settings->MessageBoxNoConnection->object().activeSelf());
+  EXPECT_TRUE(w.main->object().activeSelf());
+  EXPECT_FALSE(w.settings->CustomGlimmetColorsMenu->object().activeSelf());
 }
 
 TEST(MenuSettingsUI, TheAudioPageReturnsToTheMainPageAndClosingReturnsToTheMainMenu) {
   SettingsWorld w;
   w.ClickOn(test::UiFlowWorld::ButtonOf(w.Find("AudioButton")));
   MenuUI& audio = *w.settings->audioSettingsMenu;
-  EXPECT_TRUE(audio.gameObject().activeSelf());
-  EXPECT_FALSE(w.main->gameObject().activeSelf());
-  GameObject& close = audio.closeButton->gameObject();
+  EXPECT_TRUE(audio.object().activeSelf());
+  EXPECT_FALSE(w.main->object().activeSelf());
+  Object& close = audio.closeButton->object();
   EXPECT_TRUE(close.activeSelf());
   // Escape presses the open page's close button.
   w.input->FeedKey(Key::Escape, true);
   w.engine.RunFrame(1.0f / 60);
   w.input->FeedKey(Key::Escape, false);
   w.engine.RunFrame(1.0f / 60);
-  EXPECT_FALSE(audio.gameObject().activeSelf());
-  EXPECT_TRUE(w.main->gameObject().activeSelf());
+  EXPECT_FALSE(audio.object().activeSelf());
+  EXPECT_TRUE(w.main->object().activeSelf());
   w.ClickOn(close);
-  EXPECT_FALSE(w.main->gameObject().activeSelf());
+  EXPECT_FALSE(w.main->object().activeSelf());
   EXPECT_FALSE(close.activeSelf());  // the main menu shows no close button
   MainMenuUI& menu = *w.engine.FindObjectOfType<MainMenuUI>(true);
-  EXPECT_TRUE(menu.gameObject().activeSelf());
+  EXPECT_TRUE(menu.object().activeSelf());
   w.RunSeconds(menu.HideTime() + 0.1f);
-  for (GameObject* b : menu.buttons) EXPECT_TRUE(b->activeSelf()) << b->name();
+  for (Object* b : menu.buttons) EXPECT_TRUE(b->activeSelf()) << b->name();
 }
 
 }  // namespace

@@ -27,10 +27,10 @@ class HyperSpeedUITest : public ::testing::Test {
     view->AddComponent<PixelPerfectCamera>(PixelPerfectCameraDef{.refResolutionX = 320});
     camera = &view->AddComponent<PixelCamera>(9);
 
-    GameObject& button = engine.CreateObject("HyperSpeedButton", view);
+    Object& button = engine.CreateObject("HyperSpeedButton", view);
     button.transform().SetLocalPosition({0, 0.55f, 1});
     buttonRenderer = &button.AddComponent<SpriteRenderer>();
-    GameObject& label = engine.CreateObject("Label", &button);
+    Object& label = engine.CreateObject("Label", &button);
     labelRenderer = &label.AddComponent<SpriteRenderer>();
     ui = &button.AddComponent<HyperSpeedUI>();
     ui->text = labelRenderer;
@@ -38,10 +38,10 @@ class HyperSpeedUITest : public ::testing::Test {
     ui->moveSpeed = -4;
     ui->blinkSpeed = 2;
 
-    GameObject& group = engine.CreateObject("HyperSpeedTimeBars", view);
+    Object& group = engine.CreateObject("HyperSpeedTimeBars", view);
     group.transform().SetLocalPosition({0, -0.3f, 1});
     for (int i = 0; i < 2; ++i) {
-      GameObject& bar = engine.CreateObject("Bar" + std::to_string(i), &group);
+      Object& bar = engine.CreateObject("Bar" + std::to_string(i), &group);
       bar.transform().SetLocalPosition({0.02f * float(i), 0, 0});
       bar.transform().SetLocalScale({2, 64, 1});
       bars.push_back(&bar);
@@ -62,13 +62,13 @@ class HyperSpeedUITest : public ::testing::Test {
   }
 
   Engine engine;
-  GameObject* view = nullptr;
+  Object* view = nullptr;
   PixelCamera* camera = nullptr;
   SpriteRenderer* buttonRenderer = nullptr;
   SpriteRenderer* labelRenderer = nullptr;
   HyperSpeedUI* ui = nullptr;
   HyperSpeedTimeBar* timeBar = nullptr;
-  std::vector<GameObject*> bars;
+  std::vector<Object*> bars;
 };
 
 TEST_F(HyperSpeedUITest, PlacesButtonAndBarsAtTheRightEdgeAfterTheFirstFrame) {
@@ -81,7 +81,7 @@ TEST_F(HyperSpeedUITest, PlacesButtonAndBarsAtTheRightEdgeAfterTheFirstFrame) {
   EXPECT_EQ(ui->buttonState, ButtonState::Hidden);
   EXPECT_NEAR(timeBar->transform().localPosition().x, 1.588f, 1e-5f);
   EXPECT_EQ(timeBar->transform().localPosition().y, -0.3f);
-  for (GameObject* bar : bars) EXPECT_FALSE(bar->activeSelf());
+  for (Object* bar : bars) EXPECT_FALSE(bar->activeSelf());
 }
 
 TEST_F(HyperSpeedUITest, ShowSlidesInAndHideSlidesBackOut) {
@@ -169,19 +169,19 @@ TEST_F(HyperSpeedUITest, TimeBarsScaleWithTheShareLeft) {
   engine.RunFrame(test::kFrame);
   EXPECT_EQ(timeBar->defaultSize, Vec3(2, 64, 1));
   timeBar->ShowBar();
-  for (GameObject* bar : bars) EXPECT_TRUE(bar->activeSelf());
+  for (Object* bar : bars) EXPECT_TRUE(bar->activeSelf());
   struct Case {
     float share;
     float scaleY;
   };
   for (const Case c : {Case{1, 64}, Case{0.5f, 32}, Case{0, 0}, Case{-0.1f, 0}, Case{0.25f, 16}}) {
     timeBar->SetBarLength(c.share);
-    for (GameObject* bar : bars) {
+    for (Object* bar : bars) {
       EXPECT_EQ(bar->transform().localScale(), Vec3(2, c.scaleY, 1)) << c.share;
     }
   }
   timeBar->HideBar();
-  for (GameObject* bar : bars) EXPECT_FALSE(bar->activeSelf());
+  for (Object* bar : bars) EXPECT_FALSE(bar->activeSelf());
 }
 
 }  // namespace

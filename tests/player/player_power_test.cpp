@@ -69,52 +69,52 @@ class PlayerPowerTest : public ::testing::Test {
     game = &engine.CreateObject("GameManager").AddComponent<GameManager>();
     game->SetGameState(GameState::Running);
     Engine::Batch batch(engine);
-    GameObject& ground = engine.CreateObject("Ground");
+    Object& ground = engine.CreateObject("Ground");
     ground.SetLayer(content::kGroundLayer);
     ground.transform().SetPosition({0, 0.4926f - 0.1f, 0});
     ground.AddComponent<BoxCollider2D>(Vec2{20, 0.2f});
 
-    GameObject& view = engine.CreateObject("View");
+    Object& view = engine.CreateObject("View");
     view.SetTag("MainCamera");
     view.transform().SetPosition({4, 0, -10});
     view.AddComponent<Camera>();
     level = &engine.CreateObject("LevelManager", &view).AddComponent<LevelManager>();
     level->defaultLevelSpeed = 0.8f;
-    GameObject& rig = engine.CreateObject("VirtualCamera");
+    Object& rig = engine.CreateObject("VirtualCamera");
     rig.AddComponent<VirtualCamera>();
     rig.AddComponent<CameraNoise>();
     shake = &rig.AddComponent<CameraShake>();
     shake->virtualCamera = rig.GetComponent<VirtualCamera>();
-    GameObject& post = engine.CreateObject("PostProcess");
+    Object& post = engine.CreateObject("PostProcess");
     post.AddComponent<PostProcessVolume>(true);
     flash = &post.AddComponent<PostProcessControl>();
     flash->speed = 4;
 
-    GameObject& barObject = engine.CreateObject("PowerBar", &view);
+    Object& barObject = engine.CreateObject("PowerBar", &view);
     barObject.transform().SetLocalPosition({-1, 0.7f, 10});  // in front of the camera, at z 0
     barObject.AddComponent<SpriteRenderer>();
     bar = &barObject.AddComponent<PowerBar>();
     bar->PowerLevelImages = images;
     bar->blinkSpeed = 1;
-    GameObject& buttonObject = engine.CreateObject("HyperSpeedButton", &view);
+    Object& buttonObject = engine.CreateObject("HyperSpeedButton", &view);
     buttonObject.AddComponent<SpriteRenderer>();
     button = &buttonObject.AddComponent<HyperSpeedUI>();
     button->moveSpeed = -4;
     game->hyperSpeedButton = button;
-    GameObject& bars = engine.CreateObject("HyperSpeedTimeBars", &view);
+    Object& bars = engine.CreateObject("HyperSpeedTimeBars", &view);
     timeBar = &bars.AddComponent<HyperSpeedTimeBar>();
     timeBar->bars = {&engine.CreateObject("Bar", &bars)};
 
-    GameObject& pool = engine.CreateObject("TrailPool");
+    Object& pool = engine.CreateObject("TrailPool");
     trail = &pool.AddComponent<ObjectPool>();
-    trail->objTemplate = {"TrailPixel", [](GameObject& root) {
+    trail->objTemplate = {"TrailPixel", [](Object& root) {
                             root.AddComponent<SpriteRenderer>();
                             root.AddComponent<TrailPixel>().fadeOutTime = 4;
                           }};
-    GameObject& lineObject = engine.CreateObject("TeleportLine");
+    Object& lineObject = engine.CreateObject("TeleportLine");
     line = &lineObject.AddComponent<ParticleSystem>(ParticleSystemDef{
         .looping = false, .playOnAwake = false, .rateOverTime = 0, .shape = ParticleShape::Line});
-    GameObject& pickup = engine.CreateObject("TeleportPickupLine");
+    Object& pickup = engine.CreateObject("TeleportPickupLine");
     pickup.SetTag("CollectablesPickupLine");
     pickup.AddComponent<Rigidbody2D>(BodyDef{.type = BodyType::Kinematic, .gravityScale = 0});
     pickup.AddComponent<BoxCollider2D>(Vec2{0.01f, 0.01f},
@@ -125,16 +125,16 @@ class PlayerPowerTest : public ::testing::Test {
     glimmet->SetLayer(content::kPlayerLayer);
     glimmet->transform().SetPosition({1.0f, 0.4926f + 0.02f, 0});
     body = &glimmet->AddComponent<Rigidbody2D>(BodyDef{.gravityScale = 0, .freezeRotation = true});
-    GameObject& feet = engine.CreateObject("GroundCheck", glimmet);
+    Object& feet = engine.CreateObject("GroundCheck", glimmet);
     feet.transform().SetLocalPosition({0, -0.02f, 0});
     auto& sensor = glimmet->AddComponent<GroundedCheck2D>();
     sensor.WhatIsGround = LayerBit(content::kGroundLayer);
     sensor.GroundCheck = &feet;
-    GameObject& trailStart = engine.CreateObject("TrailStart", glimmet);
+    Object& trailStart = engine.CreateObject("TrailStart", glimmet);
     trailStart.transform().SetLocalPosition({-0.05f, -0.01f, 0});
-    GameObject& beamObject = engine.CreateObject("Beam", glimmet);
+    Object& beamObject = engine.CreateObject("Beam", glimmet);
     beam = &beamObject.AddComponent<ParticleSystem>(ParticleSystemDef{.playOnAwake = false});
-    GameObject& burstObject = engine.CreateObject("EndBurst", glimmet);
+    Object& burstObject = engine.CreateObject("EndBurst", glimmet);
     burst = &burstObject.AddComponent<ParticleSystem>(ParticleSystemDef{
         .duration = 0.1f, .looping = false, .playOnAwake = false, .bursts = {{0, 10}}});
     glimmetSprite = &glimmet->AddComponent<SpriteRenderer>();
@@ -173,7 +173,7 @@ class PlayerPowerTest : public ::testing::Test {
 
   int LaidTrailPixels() const {
     int n = 0;
-    for (GameObject* o : trail->pooledObjs) n += o->activeSelf();
+    for (Object* o : trail->pooledObjs) n += o->activeSelf();
     return n;
   }
 
@@ -199,7 +199,7 @@ class PlayerPowerTest : public ::testing::Test {
   ParticleSystem* line = nullptr;
   ParticleSystem* beam = nullptr;
   ParticleSystem* burst = nullptr;
-  GameObject* glimmet = nullptr;
+  Object* glimmet = nullptr;
   Rigidbody2D* body = nullptr;
   SpriteRenderer* glimmetSprite = nullptr;
   Player* player = nullptr;
@@ -419,7 +419,7 @@ TEST_F(PlayerPowerTest, PickupLineCollectsTheDropsOnThePathAndTheirPowerArrives)
   Collectibles* drop = nullptr;
   {
     Engine::Batch batch(engine);
-    GameObject& o = engine.CreateObject("Waterdrop");
+    Object& o = engine.CreateObject("Waterdrop");
     o.SetLayer(content::kCollectibleLayer);
     o.transform().SetPosition({2.0f, 1.5f, 0});
     o.AddComponent<CircleCollider2D>(0.05f, ColliderDef{.isTrigger = true});
@@ -470,7 +470,7 @@ class PlayerTrailTest : public PlayerPowerTest {
   }
   std::vector<Vec3> NewPixels(int& seen) const {
     std::vector<Vec3> out;
-    for (GameObject* o : trail->pooledObjs) {
+    for (Object* o : trail->pooledObjs) {
       if (o->activeSelf()) out.push_back(o->transform().position());
     }
     std::vector<Vec3> fresh(out.begin() + std::min<size_t>(size_t(seen), out.size()), out.end());
@@ -515,7 +515,7 @@ TEST_F(PlayerTrailTest, GroundContactIsLiftedOntoThePixelLineJustAboveIt) {
   int seen = 0;
   float x = 20;
   for (const Case c : {Case{0.4926f, 0.50f}, Case{0.4924f, 0.49f}, Case{-0.3333f, -0.33f}}) {
-    GameObject& ground = engine.CreateObject("Ground");
+    Object& ground = engine.CreateObject("Ground");
     ground.SetLayer(content::kGroundLayer);
     ground.transform().SetPosition({x + 1, c.groundTop - 0.1f, 0});
     ground.AddComponent<BoxCollider2D>(Vec2{2, 0.2f});

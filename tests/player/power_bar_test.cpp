@@ -14,7 +14,7 @@ class PowerBarTest : public ::testing::Test {
     for (int i = 0; i <= 5; ++i) {
       images.push_back(&test::SolidSprite(atlas, "PowerBar_" + std::to_string(i), 43, 9));
     }
-    GameObject& o = engine.CreateObject("PowerBar");
+    Object& o = engine.CreateObject("PowerBar");
     renderer = &o.AddComponent<SpriteRenderer>();
     bar = &o.AddComponent<PowerBar>();
     bar->PowerLevelImages = images;
@@ -41,7 +41,7 @@ TEST_F(PowerBarTest, ShowsTheImageOfEachLevel) {
     bar->SetPowerLevel(level);
     EXPECT_EQ(renderer->sprite(), images[size_t(level)]) << level;
   }
-  EXPECT_EQ(&bar->GetTransform(), &bar->gameObject());
+  EXPECT_EQ(&bar->GetTransform(), &bar->object());
 }
 
 TEST_F(PowerBarTest, LevelWithoutImageKeepsTheLastOneAndWarns) {

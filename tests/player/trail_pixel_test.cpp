@@ -12,7 +12,7 @@ constexpr Color kTemplateStart{0.2f, 0.9f, 0.1f, 1};
 constexpr Color kTemplateTarget{0.1f, 0.4f, 0.05f, 1};
 
 Template TrailPixelTemplate(float fadeOutTime) {
-  return {"TrailPixel", [fadeOutTime](GameObject& root) {
+  return {"TrailPixel", [fadeOutTime](Object& root) {
             root.AddComponent<SpriteRenderer>();
             auto& pixel = root.AddComponent<TrailPixel>();
             pixel.fadeOutTime = fadeOutTime;
@@ -77,9 +77,9 @@ TEST_F(TrailPixelTest, FourSecondLifeHoldsShiftsStaysAndGoesBackToThePool) {
   test::ExpectColorNear(ColorOf(pixel), kTemplateTarget, 1e-4f);
   test::RunFrames(engine, 38, 0.05f);  // 3.9 s
   test::ExpectColorNear(ColorOf(pixel), kTemplateTarget, 1e-4f);
-  EXPECT_TRUE(pixel.gameObject().activeSelf());
+  EXPECT_TRUE(pixel.object().activeSelf());
   test::RunFrames(engine, 3, 0.05f);  // past 4 s
-  EXPECT_FALSE(pixel.gameObject().activeSelf());
+  EXPECT_FALSE(pixel.object().activeSelf());
   EXPECT_EQ(&Lay({0, 0, 0}), &pixel);  // handed out again
   EXPECT_EQ(pool->pooledObjs.size(), 1u);
 }
@@ -111,7 +111,7 @@ TEST_F(TrailPixelTest, FreezesWhileTheRunIsNotRunning) {
   TrailPixel& pixel = Lay({0, 0, 0});
   test::RunFrames(engine, 200, 0.05f);
   EXPECT_EQ(pixel.timeLeft, 4);
-  EXPECT_TRUE(pixel.gameObject().activeSelf());
+  EXPECT_TRUE(pixel.object().activeSelf());
   game->SetGameState(GameState::Running);
   test::RunFrames(engine, 10, 0.05f);
   EXPECT_NEAR(pixel.timeLeft, 3.5f, 1e-4f);
@@ -125,7 +125,7 @@ TEST_F(TrailPixelTest, TakesTheBodyColourAgainEachTimeItIsHandedOut) {
   Build(1);
   TrailPixel& pixel = Lay({0, 0, 0});
   test::RunFrames(engine, 25, 0.05f);
-  ASSERT_FALSE(pixel.gameObject().activeSelf());
+  ASSERT_FALSE(pixel.object().activeSelf());
   profile.bodyColor = {0.3f, 0.3f, 0.9f, 1};
   EXPECT_EQ(&Lay({0, 0, 0}), &pixel);
   EXPECT_EQ(ColorOf(pixel), Color(0.3f, 0.3f, 0.9f, 1));

@@ -257,7 +257,7 @@ TEST(PlayfabManager, TheStatisticsGoOutAllTimeMonthlyWeeklyDaily) {
 
 // A board with ten built-in lines, in the scene the test runs.
 LeaderboardManager& AddBoard(OnlineWorld& w) {
-  GameObject& o = w.engine.CreateObject("Leaderboards");
+  Object& o = w.engine.CreateObject("Leaderboards");
   LeaderboardManager& board = o.AddComponent<LeaderboardManager>();
   board.curLeaderboardType = LeaderboardType::AllTime;
   for (int i = 0; i < 10; ++i) {
@@ -307,7 +307,7 @@ TEST(PlayfabManager, ABoardAnswerWithoutItsWindowIsDropped) {
   PlayfabManager::instance->GetLeaderBoard("DailyLeaderboard");  // the window shows all-time
   ASSERT_TRUE(w.RunUntilIdle());
   EXPECT_EQ(board.windowState(), LeaderboardManager::WindowState::Loading);
-  w.engine.Destroy(board.gameObject());
+  w.engine.Destroy(board.object());
   PlayfabManager::instance->GetLeaderBoard("AllTimeLeaderboard");
   ASSERT_TRUE(w.RunUntilIdle());  // nothing to write into, nothing written
   EXPECT_EQ(Log::Count(LogLevel::Error), 0u);
@@ -335,7 +335,7 @@ TEST(PlayfabManager, OfflineThePlayerSeesTheNoticeAndTheNextLoginSucceedsOnceThe
 
   const int sent = w.http->requestsSent();
   menu->OnLeaderboardButton();
-  EXPECT_TRUE(menu->MessageBoxNoConnection->gameObject().activeSelf());
+  EXPECT_TRUE(menu->MessageBoxNoConnection->object().activeSelf());
   menu->OnLeaderboardButton();  // a login is under way: no second one
   ASSERT_TRUE(w.RunUntilIdle());
   EXPECT_EQ(w.http->requestsSent(), sent + 1);
@@ -463,9 +463,9 @@ TEST(LeaderboardWindow, OpensFromTheMainMenuWithBuiltInLinesAndThePlayerLast) {
   EXPECT_EQ(lines.back().playerName, PlayerProperties::instance->username);
   EXPECT_TRUE(m.board->playerLines().back());
   // A score of 0 shows no rank and the score 00000.
-  GameObject* table = m.board->leaderboardTable;
+  Object* table = m.board->leaderboardTable;
   ASSERT_EQ(table->children().size(), 11u);
-  const GameObject& last = *table->children().back();
+  const Object& last = *table->children().back();
   EXPECT_EQ(last.FindChild("Rank")->children().size(), 0u);
   EXPECT_EQ(last.FindChild("Score")->children().size(), 5u);
   EXPECT_EQ(table->children().front()->FindChild("Rank")->children().size(), 1u);
@@ -493,7 +493,7 @@ TEST(LeaderboardWindow, PagingWrapsBothWaysAndTakesNoNewCharactersTheSecondTime)
   pageAll();
   EXPECT_EQ(CharLoader::instance->characterPool->pooledObjs.size(), pooled);
   m.board->OnCloseButton();
-  EXPECT_FALSE(m.board->gameObject().activeSelf());
+  EXPECT_FALSE(m.board->object().activeSelf());
 }
 
 }  // namespace
@@ -513,7 +513,7 @@ TEST(AccountPage, CarriesThePercentEncodedIdAndNeedsOne) {
 
 TEST(SettingsMenuPlayfabID, ShowsTheIdEachTimeItIsShown) {
   OnlineWorld w("");
-  GameObject& o = w.engine.CreateObject("PlayerId");
+  Object& o = w.engine.CreateObject("PlayerId");
   PixelText& text = o.AddComponent<PixelText>();
   SettingsMenuPlayfabID& id = o.AddComponent<SettingsMenuPlayfabID>();
   id.text = &text;

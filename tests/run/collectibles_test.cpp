@@ -17,21 +17,21 @@ struct DropScene {
   GameManager* game = nullptr;
   Player* player = nullptr;
   Collectibles* drop = nullptr;
-  GameObject* glimmet = nullptr;
-  GameObject* line = nullptr;
+  Object* glimmet = nullptr;
+  Object* line = nullptr;
 
   DropScene() {
     engine.SceneService<PhysicsWorld>().SetGravity({0, 0});
     Engine::Batch batch(engine);
     game = &engine.CreateObject("GameManager").AddComponent<GameManager>();
-    GameObject& bar = engine.CreateObject("PowerBar");
+    Object& bar = engine.CreateObject("PowerBar");
     bar.transform().SetPosition({0.3f, 0, 0});
     glimmet = &Toucher("Player", {5, 0});
     player = &glimmet->AddComponent<Player>();
     player->m_PowerBar = &bar.AddComponent<PowerBar>();
     line = &Toucher("CollectablesPickupLine", {5, 1});
-    GameObject& stage = engine.CreateObject("Stage");
-    GameObject& d = engine.CreateObject("WaterDrop", &stage);
+    Object& stage = engine.CreateObject("Stage");
+    Object& d = engine.CreateObject("WaterDrop", &stage);
     d.transform().SetLocalPosition({0, 0, 0});
     d.AddComponent<CircleCollider2D>(0.05f, ColliderDef{.isTrigger = true});
     drop = &d.AddComponent<Collectibles>();
@@ -39,8 +39,8 @@ struct DropScene {
     drop->power = 3;
     drop->DestroyDistance = 0.05f;
   }
-  GameObject& Toucher(const char* tag, Vec2 at) {
-    GameObject& o = engine.CreateObject(tag);
+  Object& Toucher(const char* tag, Vec2 at) {
+    Object& o = engine.CreateObject(tag);
     o.SetTag(tag);
     o.transform().SetPosition(Vec3(at));
     o.AddComponent<Rigidbody2D>(BodyDef{.gravityScale = 0});
@@ -66,19 +66,19 @@ TEST(Collectibles, PaysOnceWhenTouchedTwiceInAStepAndComesBackTwoSecondsAfterArr
 
   // 0.3 units at 1.5 a second: it arrives after about 0.2 s and goes away.
   int frames = 0;
-  while (s.drop->gameObject().activeSelf() && frames < 100) {
+  while (s.drop->object().activeSelf() && frames < 100) {
     s.engine.RunFrame(kStep);
     ++frames;
   }
   EXPECT_NEAR(frames * kStep, 0.2f, 0.05f);
-  EXPECT_FALSE(s.drop->gameObject().activeSelf());
+  EXPECT_FALSE(s.drop->object().activeSelf());
   EXPECT_EQ(s.drop->transform().localPosition(), start);
   s.glimmet->transform().SetPosition({5, 0, 0});
   s.line->transform().SetPosition({5, 1, 0});
   s.Run(1.9f);
-  EXPECT_FALSE(s.drop->gameObject().activeSelf());
+  EXPECT_FALSE(s.drop->object().activeSelf());
   s.Run(0.2f);
-  EXPECT_TRUE(s.drop->gameObject().activeSelf());
+  EXPECT_TRUE(s.drop->object().activeSelf());
   EXPECT_FALSE(s.drop->Collected);
   EXPECT_EQ(s.drop->transform().localPosition(), start);
   EXPECT_EQ(s.game->score, 10);

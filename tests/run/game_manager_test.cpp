@@ -152,7 +152,7 @@ TEST_F(GameManagerTest, HighscoreCheckEqualToEveryBoardIsGameOver) {
 TEST_F(GameManagerTest, ReadsTheStoredHighscoreAndASecondManagerRemovesItself) {
   EXPECT_EQ(game->highscore, 0);
   store->SetInt("highscore", 4321);
-  GameObject& second = engine.CreateObject("GameManager2");
+  Object& second = engine.CreateObject("GameManager2");
   GameManager& other = second.AddComponent<GameManager>();
   EXPECT_EQ(other.highscore, 0);  // it stops before reading anything
   EXPECT_EQ(GameManager::instance.get(), game);

@@ -131,7 +131,7 @@ TEST(GameScene, ZoneEnclosesTheViewAndTheHiddenButtonWaitsBeyondItsRightEdge) {
 
   const HyperSpeedUI& button = *GameManager::instance->hyperSpeedButton;
   ASSERT_EQ(button.buttonState, HyperSpeedUI::ButtonState::Hidden);
-  const SpriteRenderer* art = button.gameObject().GetComponent<SpriteRenderer>();
+  const SpriteRenderer* art = button.object().GetComponent<SpriteRenderer>();
   ASSERT_NE(art, nullptr);
   EXPECT_GT(art->bounds().min().x, viewMax.x);
 

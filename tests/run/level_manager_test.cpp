@@ -14,9 +14,9 @@ namespace {
 // A stage template: a Stage root and a flat tile map `cells` wide.
 Template FlatStage(std::string name, int cells,
                    DifficultyLevel difficulty = DifficultyLevel::Flat) {
-  return Template{std::move(name), [cells, difficulty](GameObject& root) {
+  return Template{std::move(name), [cells, difficulty](Object& root) {
                     root.AddComponent<Stage>().difficulty = difficulty;
-                    GameObject& tiles = root.engine().CreateObject("Tiles", &root);
+                    Object& tiles = root.engine().CreateObject("Tiles", &root);
                     auto& map = tiles.AddComponent<TilemapCollider2D>();
                     (void)map.SetCells(cells, 1,
                                        std::vector<uint8_t>(static_cast<size_t>(cells), 1));
@@ -26,13 +26,13 @@ Template FlatStage(std::string name, int cells,
 struct LevelScene {
   Engine engine;
   LevelManager* level = nullptr;
-  GameObject* grid = nullptr;
+  Object* grid = nullptr;
 
   explicit LevelScene(int easy = 2, int medium = 2, int hard = 2) {
     Log::Clear();
     Engine::Batch batch(engine);
     grid = &engine.CreateObject("Grid");
-    GameObject& zone = engine.CreateObject("LevelManager");
+    Object& zone = engine.CreateObject("LevelManager");
     level = &zone.AddComponent<LevelManager>();
     level->defaultStage = FlatStage("default", 40);
     level->startStages = {FlatStage("start_a", 40), FlatStage("start_b", 64)};
@@ -49,7 +49,7 @@ struct LevelScene {
 TEST(LevelManager, MakesInactiveStagesPerDifficultyAndPlacesTheStartStagesEdgeToEdge) {
   LevelScene s;
   EXPECT_EQ(s.level->easyStages.size(), 2u);
-  for (GameObject* st : s.level->hardStages) {
+  for (Object* st : s.level->hardStages) {
     EXPECT_FALSE(st->activeSelf());
     EXPECT_EQ(st->GetComponent<Stage>()->difficulty, DifficultyLevel::Hard);
     EXPECT_EQ(st->parent(), s.grid);
@@ -113,7 +113,7 @@ TEST(LevelManager, ExactRangeValuesDrawMediumAndHardIsTestedFirst) {
 TEST(LevelManager, RemovedStagesGoBackToTheirListsAndStartStagesGoForGood) {
   LevelScene s(1, 0, 0);
   s.engine.RunFrame(0.02f);
-  GameObject* start = s.level->m_ActiveStages.front();
+  Object* start = s.level->m_ActiveStages.front();
   s.level->RemoveStage(*start);
   EXPECT_FALSE(start->activeSelf());
   EXPECT_EQ(s.level->m_ActiveStages.size(), 1u);
@@ -121,7 +121,7 @@ TEST(LevelManager, RemovedStagesGoBackToTheirListsAndStartStagesGoForGood) {
 
   s.level->m_EasyRange = 1.0f;  // every draw below 1 is easy
   s.level->m_HardRange = 1.0f;
-  GameObject* easy = s.level->easyStages.front();
+  Object* easy = s.level->easyStages.front();
   s.level->AddStage(*s.level->GetRandomStage());
   EXPECT_TRUE(s.level->easyStages.empty());
   EXPECT_TRUE(easy->activeSelf());

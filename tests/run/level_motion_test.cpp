@@ -33,7 +33,7 @@ struct MotionScene {
     game = &engine.CreateObject("GameManager").AddComponent<GameManager>();
     game->m_TimeToStart = 100;  // the countdown lasts through the test unless a state is set
     level = &engine.CreateObject("LevelManager").AddComponent<LevelManager>();
-    GameObject& view = engine.CreateObject("View");
+    Object& view = engine.CreateObject("View");
     body = &view.AddComponent<Rigidbody2D>(BodyDef{.gravityScale = 0});
     mover = &view.AddComponent<LevelMover>();
     mover->gameSpeed = 0.8f;
@@ -77,7 +77,7 @@ TEST(LevelMover, SnapsToThePixelGridBehindTheGameOverScreen) {
 
 TEST(DistanceScoreCalc, PaysWholeStepsAndDropsTheRest) {
   Engine engine;
-  GameObject& counter = engine.CreateObject("Counter");
+  Object& counter = engine.CreateObject("Counter");
   GameManager* game = nullptr;
   {
     Engine::Batch batch(engine);

@@ -88,7 +88,7 @@ TEST(RunEnd, BehindTheScreenTheViewDriftsAndEveryDrawnButtonAnswersATapAtItsCent
 
     const Camera* camera = Camera::main(run.engine);
     ASSERT_NE(camera, nullptr);
-    for (GameObject* o : screen->buttons) {
+    for (Object* o : screen->buttons) {
       const Button* button = o->GetComponentInChildren<Button>();
       ASSERT_NE(button, nullptr);
       ASSERT_TRUE(button->isActiveAndEnabled()) << o->name();

@@ -15,8 +15,8 @@ namespace qm::test {
 inline constexpr int kScreenWidth = 2400;
 inline constexpr int kScreenHeight = 1080;
 
-inline GameObject& BuildCamera(Engine& engine) {
-  GameObject& camera = engine.CreateObject("Main Camera");
+inline Object& BuildCamera(Engine& engine) {
+  Object& camera = engine.CreateObject("Main Camera");
   camera.SetTag("MainCamera");
   camera.transform().SetLocalPosition({0, 0, -10});
   camera.AddComponent<Camera>();

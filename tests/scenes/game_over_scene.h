@@ -16,7 +16,7 @@ namespace qm::test {
 
 inline void BuildRunEndScene(Engine& engine) {
   Engine::Batch batch(engine);
-  GameObject& camera = BuildCamera(engine);
+  Object& camera = BuildCamera(engine);
   engine.CreateObject("UIManager").AddComponent<UIManager>();
   engine.CreateObject("GameManager").AddComponent<GameManager>();
   content::BuildGameOverScreens(engine, camera);

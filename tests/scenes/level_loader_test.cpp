@@ -72,7 +72,7 @@ TEST(LevelLoader, SceneWithoutPanelsLoadsDirectlyAndSaysWhy) {
 TEST(LevelLoader, SecondLoaderInASceneDestroysItsOwnObject) {
   LoaderWorld w;
   LevelLoader* first = LevelLoader::instance.get();
-  GameObject& extra = w.engine.CreateObject("Extra");
+  Object& extra = w.engine.CreateObject("Extra");
   extra.AddComponent<LevelLoader>();
   w.engine.RunFrame(1.0f / 60);
   EXPECT_EQ(LevelLoader::instance.get(), first);

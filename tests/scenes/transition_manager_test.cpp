@@ -33,10 +33,10 @@ TEST(TransitionManager, WorkedExampleIsA136PanelCheckerboardWithColor1AtTheLower
   EXPECT_FLOAT_EQ(m.screenSize.x, 382.5f);
   EXPECT_FLOAT_EQ(m.screenSize.y, 180);
 
-  const auto& panels = m.panelPool->gameObject().children();
+  const auto& panels = m.panelPool->object().children();
   ASSERT_EQ(panels.size(), 136u);
   // Made column by column, each column from the bottom row up.
-  const auto at = [&](int x, int y) -> GameObject& { return *panels[size_t(x * 8 + y)]; };
+  const auto at = [&](int x, int y) -> Object& { return *panels[size_t(x * 8 + y)]; };
   ExpectNear(at(0, 0).transform().localPosition(), {-1.9125f, -0.9f, 1});
   ExpectNear(at(1, 0).transform().localPosition(), {-1.6875f, -0.9f, 1});
   ExpectNear(at(16, 7).transform().localPosition(), {1.6875f, 0.675f, 1});
@@ -54,7 +54,7 @@ TEST(TransitionManager, WorkedExampleIsA136PanelCheckerboardWithColor1AtTheLower
   w.RunSeconds(0.1f);
   float reach = 0;
   for (TransitionTrigger* t : m.transitions) {
-    if (t->gameObject().activeSelf()) reach = t->extendedHorizontalScreenSize;
+    if (t->object().activeSelf()) reach = t->extendedHorizontalScreenSize;
   }
   EXPECT_NEAR(reach, 2.6775f, 1e-5f);
 }
@@ -66,15 +66,15 @@ TEST(TransitionManager, TransitionRunningUntilTheFirstOpeningEnds) {
   EXPECT_EQ(m.transitionState, SceneTransitionState::Startup);
   EXPECT_TRUE(m.TransitionRunning());
   w.engine.RunFrame(1.0f / 60);
-  EXPECT_TRUE(m.panelPool->gameObject().activeSelf());  // the panels cover the scene's start
+  EXPECT_TRUE(m.panelPool->object().activeSelf());  // the panels cover the scene's start
   ASSERT_TRUE(w.RunUntil([&] { return m.transitionState == SceneTransitionState::Loading; }));
   EXPECT_GE(w.engine.time(), 0.05f);
   EXPECT_TRUE(m.TransitionRunning());
 
   ASSERT_TRUE(w.RunUntil([&] { return !m.TransitionRunning(); }));
   EXPECT_EQ(m.transitionState, SceneTransitionState::Idle);
-  EXPECT_FALSE(m.panelPool->gameObject().activeSelf());
-  for (TransitionTrigger* t : m.transitions) EXPECT_FALSE(t->gameObject().activeSelf());
+  EXPECT_FALSE(m.panelPool->object().activeSelf());
+  for (TransitionTrigger* t : m.transitions) EXPECT_FALSE(t->object().activeSelf());
   EXPECT_FALSE(m.CheckPanelsIdle);
 }
 
@@ -87,23 +87,23 @@ TEST(TransitionManager, EveryPanelIsOpenAfterTheOpeningAndClosedAfterTheClosing)
     TransitionManager& m = w.manager();
     TransitionTrigger* only = m.transitions[shape];
     for (TransitionTrigger* t : m.transitions) {
-      if (t != only) t->gameObject().SetActive(false);
+      if (t != only) t->object().SetActive(false);
     }
     m.transitions = {only};
     w.engine.RunFrame(1.0f / 60);
     // No random waits, so the end of the sweep finds every panel turned.
-    for (GameObject* p : m.panelPool->gameObject().children()) {
+    for (Object* p : m.panelPool->object().children()) {
       p->GetComponent<TransitionTurnPanel>()->maxWait = 0;
     }
     ASSERT_TRUE(w.RunUntil([&] { return !m.TransitionRunning(); }));
-    for (GameObject* p : m.panelPool->gameObject().children()) {
+    for (Object* p : m.panelPool->object().children()) {
       EXPECT_TRUE(test::SamePose(p->transform().localRotation(), TransitionTurnPanel::OpenPose()))
           << p->name();
     }
     m.TransitionPanelFlipUnload();
     ASSERT_TRUE(w.RunUntil([&] { return !m.TransitionRunning(); }));
-    EXPECT_TRUE(m.panelPool->gameObject().activeSelf());  // closed panels stay on screen
-    for (GameObject* p : m.panelPool->gameObject().children()) {
+    EXPECT_TRUE(m.panelPool->object().activeSelf());  // closed panels stay on screen
+    for (Object* p : m.panelPool->object().children()) {
       EXPECT_TRUE(test::SamePose(p->transform().localRotation(), Quat::Identity())) << p->name();
     }
   }
@@ -113,13 +113,13 @@ TEST(TransitionManager, SceneWithoutSweepsStillOpensAndSaysWhy) {
   FlowWorld w;
   test::BuildFlowScene(w.engine);
   TransitionManager& m = w.manager();
-  for (TransitionTrigger* t : m.transitions) t->gameObject().SetActive(false);
+  for (TransitionTrigger* t : m.transitions) t->object().SetActive(false);
   m.transitions.clear();
   Log::Clear();
   ASSERT_TRUE(w.RunUntil([&] { return !m.TransitionRunning(); }, 30));
   EXPECT_TRUE(
       Log::Contains(LogLevel::Warning, "TransitionManager: no transition triggers in the scene"));
-  EXPECT_FALSE(m.panelPool->gameObject().activeSelf());
+  EXPECT_FALSE(m.panelPool->object().activeSelf());
 }
 
 TEST(TransitionManager, ScreenLowerThanTheReferenceStillGetsOneZoomStep) {
@@ -131,7 +131,7 @@ TEST(TransitionManager, ScreenLowerThanTheReferenceStillGetsOneZoomStep) {
   TransitionManager& m = w.manager();
   EXPECT_FLOAT_EQ(m.panelSize.y, 22.5f);  // 180 x 1 / 8
   EXPECT_EQ(m.panelsHorizontal, 13);      // 300 / 22.5
-  EXPECT_EQ(m.panelPool->gameObject().children().size(), 13u * 8u);
+  EXPECT_EQ(m.panelPool->object().children().size(), 13u * 8u);
 }
 
 TEST(TransitionManager, WarmSceneClosesWithoutAllocating) {

@@ -19,7 +19,7 @@ struct SweepWorld {
 
   explicit SweepWorld(TriggerType type) {
     Engine::Batch batch(engine);
-    GameObject& s = engine.CreateObject("Sweep");
+    Object& s = engine.CreateObject("Sweep");
     s.transform().SetLocalPosition({0, 0, 1});
     Collider3DDef volume;
     volume.isTrigger = true;
@@ -30,7 +30,7 @@ struct SweepWorld {
     sweep->triggerType = type;
     sweep->speed = 0;  // never finishes
 
-    GameObject& p = engine.CreateObject("Panel");
+    Object& p = engine.CreateObject("Panel");
     p.SetTag("TransitionPanel");
     p.transform().SetLocalPosition({5, 0, 1});
     Collider3DDef box;
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(TransitionTrigger, TransitionTriggerLeave,
 TEST(TransitionTrigger, OverlapsOfTheFirstStepCarryIdle) {
   SweepWorld w(TriggerType::BoxLeftRight);
   w.panel->transform().SetLocalPosition({0, 0, 1});
-  w.sweep->gameObject().SetActive(false);
+  w.sweep->object().SetActive(false);
   w.Frames(3);
   w.sweep->TriggerStart(SceneTransitionState::Loading);
   EXPECT_EQ(w.sweep->sceneState, SceneTransitionState::Idle);

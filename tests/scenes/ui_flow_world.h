@@ -48,9 +48,9 @@ struct UiFlowWorld : FlowWorld {
   // The font loader and the profile, as the start scene leaves them.
   void AddSurvivors() {
     Engine::Batch batch(engine);
-    GameObject& font = engine.CreateObject("CharLoader");
+    Object& font = engine.CreateObject("CharLoader");
     ObjectPool& pool = font.AddComponent<ObjectPool>();
-    pool.objTemplate = Template{"Character", [](GameObject& root) {
+    pool.objTemplate = Template{"Character", [](Object& root) {
                                   SpriteRendererDef def;
                                   def.sortingLayer = "UI";  // as the game's font has it
                                   root.AddComponent<SpriteRenderer>(def);
@@ -65,7 +65,7 @@ struct UiFlowWorld : FlowWorld {
   }
 
   // A left click at the screen position of an object's centre, through the input feed.
-  void ClickOn(const GameObject& object) {
+  void ClickOn(const Object& object) {
     const Camera* camera = Camera::main(engine);
     ASSERT_NE(camera, nullptr);
     const Vec3 screen = camera->WorldToScreenPoint(object.transform().position());
@@ -76,7 +76,7 @@ struct UiFlowWorld : FlowWorld {
   }
 
   // The button component's object under a menu's button (the label object holds it).
-  static GameObject& ButtonOf(GameObject& label) { return *label.FindChild("Button"); }
+  static Object& ButtonOf(Object& label) { return *label.FindChild("Button"); }
 };
 
 }  // namespace qm::test

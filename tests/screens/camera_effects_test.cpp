@@ -14,11 +14,11 @@ class CameraShakeTest : public ::testing::Test {
   void SetUp() override {
     engine.AddService<Renderer>(engine);
     Engine::Batch batch(engine);
-    GameObject& main = engine.CreateObject("Main Camera");
+    Object& main = engine.CreateObject("Main Camera");
     main.SetTag("MainCamera");
     main.transform().SetPosition({0, 0.5f, -10});
     mainCamera = &main.AddComponent<Camera>();
-    GameObject& rig = engine.CreateObject("VirtualCamera");
+    Object& rig = engine.CreateObject("VirtualCamera");
     rig.transform().SetPosition({2, 0.4f, -10});
     virtualCamera = &rig.AddComponent<VirtualCamera>();
     noise = &rig.AddComponent<CameraNoise>(CameraNoiseDef{.amplitude = 0.05f, .frequency = 1});
@@ -89,7 +89,7 @@ TEST_F(CameraShakeTest, WithoutAVirtualCameraOnlyTheRotationIsReset) {
 class PostProcessControlTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    GameObject& o = engine.CreateObject("PostProcess");
+    Object& o = engine.CreateObject("PostProcess");
     volume = &o.AddComponent<PostProcessVolume>(true);
     control = &o.AddComponent<PostProcessControl>();
     control->speed = 4;
@@ -153,7 +153,7 @@ TEST_F(PostProcessControlTest, FlashEndedFarBelowZeroEndsAtOnceWithoutShift) {
 }
 
 TEST_F(PostProcessControlTest, VolumeWithoutColourAdjustmentsStillRunsThePulse) {
-  GameObject& o = engine.CreateObject("Bare");
+  Object& o = engine.CreateObject("Bare");
   o.AddComponent<PostProcessVolume>(false);
   auto& bare = o.AddComponent<PostProcessControl>();
   bare.speed = 4;
@@ -178,9 +178,9 @@ TEST(Parallax, TileJumpsOneWidthAheadOnceFarEnoughBehind) {
                         {10.0f, 7.5f, 10.7f}};
   for (const Case& c : cases) {
     Engine engine;
-    GameObject& tracked = engine.CreateObject("LevelCenter");
+    Object& tracked = engine.CreateObject("LevelCenter");
     tracked.transform().SetPosition({c.trackingX, 0, 0});
-    GameObject& o = engine.CreateObject("Tile");
+    Object& o = engine.CreateObject("Tile");
     o.transform().SetPosition({c.tileX, 0.4f, 2});
     o.AddComponent<SpriteRenderer>(SpriteRendererDef{.sprite = &tile});
     auto& parallax = o.AddComponent<Parallax>();

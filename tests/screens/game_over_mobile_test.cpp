@@ -44,12 +44,12 @@ TEST(GameOverMobile, ScoreHasAtLeastFiveDigitsWithLeadingZeros) {
     RunEndWorld w;
     w.game->score = c.score;
     w.touch->ShowGameOverScreen(false);
-    EXPECT_TRUE(w.touch->gameObject().activeSelf());
+    EXPECT_TRUE(w.touch->object().activeSelf());
     EXPECT_EQ(w.touch->scoreText->Utf8Text(), c.shown);
     EXPECT_EQ(w.touch->scoreText->chars.size(), std::string(c.shown).size());
     EXPECT_TRUE(AllCharsIn(*w.touch->scoreText, CharLoader::instance->defaultColor));
     // Drawn over the backdrop, not under it.
-    const SpriteRenderer* backdrop = w.touch->gameObject().GetComponent<SpriteRenderer>();
+    const SpriteRenderer* backdrop = w.touch->object().GetComponent<SpriteRenderer>();
     for (const Character* ch : w.touch->scoreText->chars) {
       EXPECT_EQ(ch->sr->sortingLayerID(), backdrop->sortingLayerID());
       EXPECT_GT(ch->sr->sortingOrder(), backdrop->sortingOrder());
@@ -93,9 +93,9 @@ TEST(GameOverMobile, BeatenWeeklyAndMonthlyAloneAreHighlightedAndStaySoWhenShown
   }
   check();
   EXPECT_TRUE(
-      w.touch->highscoreTexts[1]->gameObject().GetComponent<LeaderboardScore>()->highscoreBeaten);
+      w.touch->highscoreTexts[1]->object().GetComponent<LeaderboardScore>()->highscoreBeaten);
   EXPECT_FALSE(
-      w.touch->highscoreTexts[0]->gameObject().GetComponent<LeaderboardScore>()->highscoreBeaten);
+      w.touch->highscoreTexts[0]->object().GetComponent<LeaderboardScore>()->highscoreBeaten);
 }
 
 TEST(GameOverMobile, SendsAShownOrArrivingHyperSpeedButtonAway) {
@@ -135,7 +135,7 @@ TEST(GameOverMobile, ButtonsAppearOneByOneAndTheBackdropFadesIn) {
   ASSERT_EQ(buttons.size(), 4u);  // Restart, MainMenu, Leaderboards and Settings
   const float t0 = w.engine.time();
   w.touch->ShowGameOverScreen(false);
-  const SpriteRenderer* backdrop = w.touch->gameObject().GetComponent<SpriteRenderer>();
+  const SpriteRenderer* backdrop = w.touch->object().GetComponent<SpriteRenderer>();
   EXPECT_FLOAT_EQ(backdrop->color().a, 0);
   const float step = w.touch->hideButtonTimer;
   for (size_t k = 0; k < buttons.size(); ++k) {
@@ -155,7 +155,7 @@ TEST(GameOverMobile, RestartEmptiesTheNumbersAtOnceAndRestartsHSecondsAfterThePr
   w.game->score = 42;
   w.touch->ShowGameOverScreen(false);
   w.RunSeconds(1.0f);  // every button shown and past its dead time
-  GameObject& restart = RunEndWorld::ButtonOf(*w.touch->buttons[0]);
+  Object& restart = RunEndWorld::ButtonOf(*w.touch->buttons[0]);
   w.ClickOn(restart);
   const float pressed = w.engine.time();
   EXPECT_TRUE(w.touch->scoreText->chars.empty());
@@ -186,16 +186,16 @@ TEST(GameOverMobile, LeaderboardsWhileOfflineOpenOnlyTheNotice) {
   w.touch->ShowGameOverScreen(false);
   w.RunSeconds(1.0f);
   w.ClickOn(RunEndWorld::ButtonOf(*w.touch->buttons[2]));
-  EXPECT_TRUE(w.touch->MessageBoxNoConnection->gameObject().activeSelf());
+  EXPECT_TRUE(w.touch->MessageBoxNoConnection->object().activeSelf());
   w.RunSeconds(1.0f);
-  for (GameObject* b : w.touch->buttons) EXPECT_TRUE(b->activeSelf());
+  for (Object* b : w.touch->buttons) EXPECT_TRUE(b->activeSelf());
   EXPECT_FALSE(w.manager().TransitionRunning());
-  EXPECT_TRUE(w.touch->gameObject().activeSelf());
+  EXPECT_TRUE(w.touch->object().activeSelf());
 }
 
 TEST(GameOverMobile, ReturningFromTheSettingsShowsTheButtonsOneByOneAndKeepsTheNumbers) {
   RunEndWorld w;
-  GameObject& settingsObject = w.engine.CreateObject("Settings");
+  Object& settingsObject = w.engine.CreateObject("Settings");
   MenuUI& settings = settingsObject.AddComponent<MenuUI>();
   settingsObject.SetActive(false);
   w.touch->settingsMenu = &settingsObject;
@@ -206,7 +206,7 @@ TEST(GameOverMobile, ReturningFromTheSettingsShowsTheButtonsOneByOneAndKeepsTheN
   w.touch->OnSettingsButton();
   ASSERT_TRUE(w.RunUntil([&] { return settingsObject.activeSelf(); }, 60));
   EXPECT_NEAR(w.engine.time() - pressed, w.touch->HideTime(), 2 * kFrame);
-  EXPECT_FALSE(w.touch->gameObject().activeSelf());
+  EXPECT_FALSE(w.touch->object().activeSelf());
   EXPECT_EQ(settings.previousMenu.get(), w.touch->menuUI.get());
 
   settings.CloseMenu();
@@ -214,7 +214,7 @@ TEST(GameOverMobile, ReturningFromTheSettingsShowsTheButtonsOneByOneAndKeepsTheN
   EXPECT_EQ(w.touch->scoreText->Utf8Text(), "00042");
   const auto shown = [&] {
     int n = 0;
-    for (GameObject* b : w.touch->buttons) n += b->activeSelf();
+    for (Object* b : w.touch->buttons) n += b->activeSelf();
     return n;
   };
   EXPECT_EQ(shown(), 1);

@@ -146,8 +146,8 @@ TEST(ShowRunEndScreen, LastInputPicksTheScreen) {
     RunEndWorld w;
     Press(w, Key::Space);
     ShowRunEndScreen(w.engine);
-    EXPECT_TRUE(w.keyboard->gameObject().activeSelf());
-    EXPECT_FALSE(w.touch->gameObject().activeSelf());
+    EXPECT_TRUE(w.keyboard->object().activeSelf());
+    EXPECT_FALSE(w.touch->object().activeSelf());
   }
   {
     RunEndWorld w;
@@ -156,8 +156,8 @@ TEST(ShowRunEndScreen, LastInputPicksTheScreen) {
     w.input->FeedMouseButton(false, {10, 10});
     w.engine.RunFrame(1.0f / 60);
     ShowRunEndScreen(w.engine);
-    EXPECT_TRUE(w.touch->gameObject().activeSelf());
-    EXPECT_FALSE(w.keyboard->gameObject().activeSelf());
+    EXPECT_TRUE(w.touch->object().activeSelf());
+    EXPECT_FALSE(w.keyboard->object().activeSelf());
   }
 }
 

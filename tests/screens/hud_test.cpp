@@ -27,7 +27,7 @@ struct HudRun {
   Engine engine;
   Renderer* renderer = nullptr;
   Input* input = nullptr;
-  GameObject* camera = nullptr;
+  Object* camera = nullptr;
   LevelUI* hud = nullptr;
   ObjectPool* popups = nullptr;
 
@@ -100,7 +100,7 @@ TEST(Hud, PointsPopupUsesTheGameFontAndRisesFromTheDrop) {
   run.Frames(30);
   EXPECT_NEAR(popup.transform().position().y, 0.4f + 0.75f, 0.03f);
   run.Frames(40);
-  EXPECT_FALSE(popup.gameObject().activeSelf());
+  EXPECT_FALSE(popup.object().activeSelf());
   EXPECT_EQ(Log::Count(LogLevel::Warning), 0u);
 }
 
@@ -114,7 +114,7 @@ TEST(Hud, FontBuilderTakesTheArtsGlyphsWidthsAndSpace) {
   EXPECT_EQ(font.GetPixelWidth(u'A'), run.renderer->FindSprite("Char_A")->width + 1);
   EXPECT_EQ(font.GetChar(u' '), font.space);  // no glyph is named "Char_ "
   EXPECT_GE(font.characterPool->pooledObjs.size(), 64u);
-  EXPECT_TRUE(font.gameObject().survivesSceneLoad());
+  EXPECT_TRUE(font.object().survivesSceneLoad());
 }
 
 TEST(Hud, TutorialWindowOpensOverGreyedButtonsAndItsOkClosesIt) {
@@ -122,7 +122,7 @@ TEST(Hud, TutorialWindowOpensOverGreyedButtonsAndItsOkClosesIt) {
   Button* play = nullptr;
   {
     Engine::Batch batch(run.engine);
-    GameObject& o = run.engine.CreateObject("Play", run.camera);
+    Object& o = run.engine.CreateObject("Play", run.camera);
     o.AddComponent<SpriteRenderer>(
         SpriteRendererDef{.sprite = run.renderer->FindSprite("Button_Background"),
                           .drawMode = SpriteDrawMode::Sliced});
@@ -133,18 +133,18 @@ TEST(Hud, TutorialWindowOpensOverGreyedButtonsAndItsOkClosesIt) {
   }
   run.Frames(2);
   ASSERT_TRUE(play->interactable);
-  EXPECT_FALSE(run.hud->closeButton->gameObject().activeSelf());  // not the tutorial
+  EXPECT_FALSE(run.hud->closeButton->object().activeSelf());  // not the tutorial
   run.hud->ShowTutorialEndMessageBox();
   run.Frames(1);
   MessageBox& box = *run.hud->tutorialMessageWindow;
-  ASSERT_TRUE(box.gameObject().activeSelf());
+  ASSERT_TRUE(box.object().activeSelf());
   EXPECT_FALSE(play->interactable);
   const Sprite& message = *run.renderer->FindSprite("Message_TutorialEnd");
   const Vec2 size = box.messageWindow->size();
   EXPECT_FLOAT_EQ(size.y, 0.06f + static_cast<float>(message.height) / 100.0f + 0.12f + 0.1f);
   EXPECT_GE(size.x, static_cast<float>(message.width) / 100.0f);
   box.buttons[0]->onPointerClick(PointerEvent{});
-  EXPECT_FALSE(box.gameObject().activeSelf());
+  EXPECT_FALSE(box.object().activeSelf());
   EXPECT_TRUE(play->interactable);
   EXPECT_EQ(Log::Count(LogLevel::Warning), 0u);
 }

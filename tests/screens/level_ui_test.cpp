@@ -19,7 +19,7 @@ struct HudScene : UiScene {
     for (int d = 0; d < 10; ++d)
       digits.push_back(AddSprite("Digit_" + std::to_string(d), 9, 10, "HUD"));
     Engine::Batch batch(engine);
-    GameObject& o = engine.CreateObject("LevelUI");
+    Object& o = engine.CreateObject("LevelUI");
     hud = &o.AddComponent<LevelUI>();
     hud->Digits = digits;
     for (int i = 0; i < 5; ++i) {
@@ -69,8 +69,8 @@ TEST(LevelUI, HighlightAndTutorialWindowFollowTheirCalls) {
   HudScene s;
   s.AddUiManager();
   const Sprite* window = s.AddSprite("Window_Background", 14, 14, "UI", {0.5f, 0.5f}, {6, 6, 6, 6});
-  GameObject& highlight = s.engine.CreateObject("PowerbarHighlight");
-  GameObject& box = s.engine.CreateObject("TutorialEnd");
+  Object& highlight = s.engine.CreateObject("PowerbarHighlight");
+  Object& box = s.engine.CreateObject("TutorialEnd");
   {
     Engine::Batch batch(s.engine);
     box.AddComponent<SpriteRenderer>(
@@ -97,20 +97,20 @@ TEST(LevelUI, CloseButtonIsShownAfterTheFirstFrameOnlyInTheTutorial) {
     CloseButton* close = nullptr;
     {
       Engine::Batch batch(s.engine);
-      GameObject& cam = s.engine.CreateObject("Main Camera");
+      Object& cam = s.engine.CreateObject("Main Camera");
       cam.SetTag("MainCamera");
       cam.AddComponent<Camera>();
       cam.AddComponent<PixelPerfectCamera>(
           PixelPerfectCameraDef{.refResolutionX = 400, .refResolutionY = 180});
       s.engine.CreateObject("GameManager").AddComponent<GameManager>().isTutorial = tutorial;
-      GameObject& c = s.engine.CreateObject("CloseButton", &cam);
+      Object& c = s.engine.CreateObject("CloseButton", &cam);
       c.AddComponent<SpriteRenderer>(SpriteRendererDef{.sprite = closeSprite});
       close = &c.AddComponent<CloseButton>();
       c.SetActive(false);
       s.hud->closeButton = close;
     }
     s.engine.RunFrame(0.01f);
-    EXPECT_EQ(close->gameObject().activeSelf(), tutorial);
+    EXPECT_EQ(close->object().activeSelf(), tutorial);
     if (tutorial) {
       EXPECT_FLOAT_EQ(close->transform().localPosition().x, 1.92f);
     }

@@ -16,14 +16,14 @@ class PlayerSpriteCorrectionTest : public ::testing::Test {
  protected:
   void Build(float glimmetY) {
     Engine::Batch batch(engine);
-    GameObject& ground = engine.CreateObject("Ground");
+    Object& ground = engine.CreateObject("Ground");
     ground.SetLayer(content::kGroundLayer);
     ground.transform().SetPosition({0, -0.1f, 0});
     ground.AddComponent<BoxCollider2D>(Vec2{4, 0.2f});
     glimmet = &engine.CreateObject("Glimmet");
     glimmet->transform().SetPosition({0.4567f, glimmetY, 0.5f});
     glimmet->AddComponent<Rigidbody2D>(BodyDef{.gravityScale = 0});
-    GameObject& feet = engine.CreateObject("GroundCheck", glimmet);
+    Object& feet = engine.CreateObject("GroundCheck", glimmet);
     feet.transform().SetLocalPosition({0, -0.0837f, 0});
     auto& check = glimmet->AddComponent<GroundedCheck2D>();
     check.WhatIsGround = LayerBit(content::kGroundLayer);
@@ -35,8 +35,8 @@ class PlayerSpriteCorrectionTest : public ::testing::Test {
   }
 
   Engine engine;
-  GameObject* glimmet = nullptr;
-  GameObject* sprite = nullptr;
+  Object* glimmet = nullptr;
+  Object* sprite = nullptr;
   PlayerSpriteCorrection* correction = nullptr;
 };
 
@@ -74,9 +74,9 @@ TEST(PlayerSpriteOutline, ShowsTheOutlineOfTheMainSpritesFrame) {
   SpriteRenderer* ring = nullptr;
   {
     Engine::Batch batch(engine);
-    GameObject& glimmet = engine.CreateObject("Glimmet");
+    Object& glimmet = engine.CreateObject("Glimmet");
     main = &glimmet.AddComponent<SpriteRenderer>(SpriteRendererDef{.sprite = &run0});
-    GameObject& o = engine.CreateObject("Outline", &glimmet);
+    Object& o = engine.CreateObject("Outline", &glimmet);
     ring = &o.AddComponent<SpriteRenderer>();
     outline = &o.AddComponent<PlayerSpriteOutline>();
     outline->mainSprite = main;
@@ -105,7 +105,7 @@ TEST(PlayerSpriteOutline, ShowsTheOutlineOfTheMainSpritesFrame) {
 
 TEST(DripParticle, SwitchesItselfOffItsLifetimeAfterEachEnable) {
   Engine engine;
-  GameObject& drop = engine.CreateObject("Drip");
+  Object& drop = engine.CreateObject("Drip");
   auto& drip = drop.AddComponent<DripParticle>();
   drip.lifetime = 0.5f;
   test::RunFrames(engine, 29);  // 0.483 s

@@ -18,7 +18,7 @@ struct PopupScene : UiScene {
     popups = &engine.CreateObject("PointsGainedTextPool").AddComponent<ObjectPool>();
     popups->CreateInParent = true;
     popups->createOnStart = 4;
-    popups->objTemplate = Template{"PointsText", [moveUpDistance](GameObject& root) {
+    popups->objTemplate = Template{"PointsText", [moveUpDistance](Object& root) {
                                      root.AddComponent<PixelText>();
                                      root.AddComponent<PointsGainedOnScreenText>().moveUpDistance =
                                          moveUpDistance;
@@ -42,12 +42,12 @@ TEST(PointsGainedOnScreenText, ShowsThePointsWhereTheDropWasAndRisesToItsTarget)
   EXPECT_FLOAT_EQ(p.targetPos.y, 2.5f);
   s.Frame(1.0f / 3.0f);  // a third of a second: half a unit up
   EXPECT_NEAR(p.transform().position().y, 1.0f + 0.5f, 1e-5f);
-  EXPECT_TRUE(p.gameObject().activeSelf());
+  EXPECT_TRUE(p.object().activeSelf());
   for (int i = 0; i < 2; ++i) s.Frame(0.4f);  // reaches 2.5, not past it (frames cut to 1/3 s)
   EXPECT_FLOAT_EQ(p.transform().position().y, 2.5f);
-  EXPECT_TRUE(p.gameObject().activeSelf());  // removed in the first frame that begins there
+  EXPECT_TRUE(p.object().activeSelf());  // removed in the first frame that begins there
   s.Frame(0.02f);
-  EXPECT_FALSE(p.gameObject().activeSelf());
+  EXPECT_FALSE(p.object().activeSelf());
   EXPECT_TRUE(p.text->chars.empty());
 }
 
@@ -57,7 +57,7 @@ TEST(PointsGainedOnScreenText, NoRiseMeansRemovedInTheNextFrame) {
     s.Frame();
     auto& p = s.Show(5, {0, 0, 0});
     s.Frame();
-    EXPECT_FALSE(p.gameObject().activeSelf()) << distance;
+    EXPECT_FALSE(p.object().activeSelf()) << distance;
   }
 }
 

@@ -23,16 +23,16 @@ class SlimeColorsTest : public ::testing::Test {
     game = &test::MakeGame(engine, state);
     Engine::Batch batch(engine);
     pool = &engine.CreateObject("TrailPool").AddComponent<ObjectPool>();
-    pool->objTemplate = {"TrailPixel", [](GameObject& root) {
+    pool->objTemplate = {"TrailPixel", [](Object& root) {
                            root.AddComponent<SpriteRenderer>();
                            root.AddComponent<TrailPixel>().fadeOutTime = 4;
                          }};
-    GameObject& ground = engine.CreateObject("Ground");
+    Object& ground = engine.CreateObject("Ground");
     ground.SetLayer(content::kGroundLayer);
     ground.transform().SetPosition({1, -0.6012f, 0});
     ground.AddComponent<BoxCollider2D>(Vec2{4, 0.2f});
 
-    GameObject& glimmet = engine.CreateObject("Glimmet");
+    Object& glimmet = engine.CreateObject("Glimmet");
     glimmet.transform().SetPosition({1.2345f, -0.45f, 0});
     body = &glimmet.AddComponent<Rigidbody2D>(BodyDef{.gravityScale = 0});
 
@@ -44,14 +44,14 @@ class SlimeColorsTest : public ::testing::Test {
         .rateOverTime = 30,
         .shape = ParticleShape::Point,
         .collision = {.enabled = true, .collidesWith = LayerBit(content::kGroundLayer)}};
-    GameObject& spin = engine.CreateObject("SpinningSlime", &glimmet);
+    Object& spin = engine.CreateObject("SpinningSlime", &glimmet);
     spinPs = &spin.AddComponent<ParticleSystem>(def);
     spinning = &spin.AddComponent<SpinningSlimeColors>();
     spinning->trailParticles = pool;
 
     def.rateOverTime = 0;
     def.maxParticles = 512;
-    GameObject& land = engine.CreateObject("LandingSlime", &glimmet);
+    Object& land = engine.CreateObject("LandingSlime", &glimmet);
     landPs = &land.AddComponent<ParticleSystem>(def);
     landing = &land.AddComponent<LandingSlimeColors>();
     landing->trailParticles = pool;
@@ -60,7 +60,7 @@ class SlimeColorsTest : public ::testing::Test {
 
   std::vector<TrailPixel*> LaidPixels() const {
     std::vector<TrailPixel*> out;
-    for (GameObject* o : pool->pooledObjs) {
+    for (Object* o : pool->pooledObjs) {
       if (o->activeSelf()) out.push_back(o->GetComponent<TrailPixel>());
     }
     return out;
@@ -119,7 +119,7 @@ TEST_F(SlimeColorsTest, SlimeHitsLeavePixelsOnlyWhileTheRunIsRunning) {
                        Case{GameState::Running, true}}) {
     SCOPED_TRACE(GameStateName(c.state));
     game->SetGameState(c.state);
-    for (GameObject* o : pool->pooledObjs) o->SetActive(false);
+    for (Object* o : pool->pooledObjs) o->SetActive(false);
     const size_t pooled = pool->pooledObjs.size();
     test::RunFrames(engine, 60);
     EXPECT_GT(spinPs->particleCount(), 0u);

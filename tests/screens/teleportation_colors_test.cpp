@@ -16,10 +16,10 @@ class TeleportationColorsTest : public ::testing::Test {
   void Build(bool custom) {
     test::MakeProfile(engine, custom, kBody, kShell);
     Engine::Batch batch(engine);
-    GameObject& beam = engine.CreateObject("TeleportBeam");
+    Object& beam = engine.CreateObject("TeleportBeam");
     beamPs = &beam.AddComponent<ParticleSystem>();
     beam.AddComponent<TeleportationColors>();
-    GameObject& trail = engine.CreateObject("TeleportTrail");
+    Object& trail = engine.CreateObject("TeleportTrail");
     trailPs = &trail.AddComponent<ParticleSystem>();
     trail.AddComponent<TeleportationTrailColors>();
   }

@@ -54,7 +54,7 @@ TEST(TutorialScene, TheTapStepWaitsForATapThatJumpsAndResumes) {
   run.Tap();
   EXPECT_EQ(run.state(), GameState::Running);
   EXPECT_FLOAT_EQ(run.speed(), 0.8f);
-  EXPECT_FALSE(step->gameObject().activeSelf());  // and the hint with it
+  EXPECT_FALSE(step->object().activeSelf());  // and the hint with it
   run.Frames(10);
   EXPECT_GT(run.player().transform().position().y, waiting.y + 0.1f);
   EXPECT_EQ(run.player().teleports(), 0);
@@ -74,7 +74,7 @@ TEST(TutorialScene, ThePickupResumesAFifthOfASecondAfterTheDropArrives) {
   EXPECT_EQ(pickup->collectible->power, 4);
   EXPECT_FLOAT_EQ(run.speed(), 0.2f);
   int flying = 0;
-  while (pickup->gameObject().activeSelf() && flying < 600) {
+  while (pickup->object().activeSelf() && flying < 600) {
     run.Frames(1);
     ++flying;
   }
@@ -102,7 +102,7 @@ TEST(TutorialScene, ATapDuringThePickupResumesAtOnceAndTheArrivalChangesNothing)
   auto* pickup = run.engine.FindObjectOfType<PowerPickupTutorial>(true);
   run.Frames(120);
   EXPECT_FALSE(run.engine.HasInvoke(*GameManager::instance, "ContinueTutorial"));
-  EXPECT_FALSE(pickup->gameObject().activeSelf());
+  EXPECT_FALSE(pickup->object().activeSelf());
   EXPECT_EQ(run.state(), GameState::Running);
 }
 
@@ -112,7 +112,7 @@ TEST(TutorialScene, TheSwipeStepWaitsForASwipeThatTeleportsAndResumes) {
   auto* step = run.engine.FindObjectOfType<SwipeTutorial>();
   ASSERT_NE(step, nullptr);
   EXPECT_TRUE(Highlighted());
-  EXPECT_TRUE(step->inputAnimation->gameObject().activeInHierarchy());
+  EXPECT_TRUE(step->inputAnimation->object().activeInHierarchy());
   EXPECT_FLOAT_EQ(run.speed(), 0);
   // A tap neither jumps nor resumes.
   const Vec3 before = run.player().transform().position();
@@ -141,7 +141,7 @@ TEST(TutorialScene, TheSwipeStepWaitsForASwipeThatTeleportsAndResumes) {
   EXPECT_EQ(run.player().teleports(), 1);
   run.Frames(1);
   EXPECT_FALSE(Highlighted());
-  EXPECT_FALSE(step->gameObject().activeSelf());
+  EXPECT_FALSE(step->object().activeSelf());
   EXPECT_FLOAT_EQ(run.speed(), 0.8f);
   run.input->FeedFinger(0, FingerAction::Up, {600, 300});
   run.Frames(1);
@@ -159,7 +159,7 @@ TEST(TutorialScene, FiredStepsStayQuietAndTheDropNeverEndsTheSwipePause) {
   auto* pickup = run.engine.FindObjectOfType<PowerPickupTutorial>(true);
   ASSERT_TRUE(run.RunUntil(GameState::Running));
   run.Frames(150);  // the drop is back at its place
-  ASSERT_TRUE(pickup->gameObject().activeSelf());
+  ASSERT_TRUE(pickup->object().activeSelf());
   const Vec3 drop = pickup->transform().position();
   run.player().transform().SetPosition({drop.x - 0.3f, drop.y - 0.05f, 0});
   for (int i = 0; i < 60; ++i) {
@@ -168,8 +168,8 @@ TEST(TutorialScene, FiredStepsStayQuietAndTheDropNeverEndsTheSwipePause) {
   }
   ASSERT_TRUE(run.RunUntil(GameState::SwipeTutorialPause));
   // The drop switched off again (collected once more, its stage gone) during the swipe pause.
-  pickup->gameObject().SetActive(true);
-  pickup->gameObject().SetActive(false);
+  pickup->object().SetActive(true);
+  pickup->object().SetActive(false);
   run.Frames(120);
   EXPECT_EQ(run.state(), GameState::SwipeTutorialPause);
   EXPECT_TRUE(Highlighted());
@@ -193,7 +193,7 @@ TEST(TutorialScene, TheStageLoaderAppendsTheTutorialMapsOnceThenTheEndStopsEvery
   EXPECT_EQ(LevelManager::instance->stagesPlaced(), 2 * placed);
   EXPECT_FALSE(LevelManager::instance->isTutorial);  // the remover has passed
 
-  EXPECT_TRUE(LevelUI::instance->tutorialMessageWindow->gameObject().activeSelf());
+  EXPECT_TRUE(LevelUI::instance->tutorialMessageWindow->object().activeSelf());
   EXPECT_FLOAT_EQ(run.speed(), 0);
   const Vec3 stopped = run.player().transform().position();
   run.Tap();

@@ -30,10 +30,10 @@ struct ButtonScene : UiScene {
   // parent when `withLabel` is false.
   Button& Add(float delay, int* clicks, bool withLabel = true, const char* name = "Play") {
     Engine::Batch batch(engine);
-    GameObject& labelObject = engine.CreateObject(std::string(name) + "Label");
+    Object& labelObject = engine.CreateObject(std::string(name) + "Label");
     auto& labelRenderer =
         labelObject.AddComponent<SpriteRenderer>(SpriteRendererDef{.sprite = label});
-    GameObject& o = engine.CreateObject(name, &labelObject);
+    Object& o = engine.CreateObject(name, &labelObject);
     o.AddComponent<SpriteRenderer>(SpriteRendererDef{
         .sprite = background, .drawMode = SpriteDrawMode::Sliced, .size = {0.3f, 0.16f}});
     Button& b = o.AddComponent<Button>();
@@ -89,8 +89,8 @@ TEST(Button, EveryEnablingStartsANewDeadTimeAndUndoesAnEarlierSwitchOff) {
   int clicks = 0;
   Button& b = s.Add(0.3f, &clicks);
   s.RunUntil(0.4f);
-  b.gameObject().SetActive(false);
-  b.gameObject().SetActive(true);
+  b.object().SetActive(false);
+  b.object().SetActive(true);
   b.ToggleInteractable(false);  // undone by ActivateButtons at the end of the dead time
   s.RunUntil(0.6f);
   s.Click(b);
@@ -133,7 +133,7 @@ TEST(Button, WindowEventsReachOnlyEnabledButtons) {
   Button& shown = s.Add(0, nullptr, true, "Shown");
   Button& hidden = s.Add(0, nullptr, true, "Hidden");
   s.Frame();
-  hidden.gameObject().SetActive(false);
+  hidden.object().SetActive(false);
   s.uiManager->WindowOpened();
   EXPECT_FALSE(shown.interactable);
   EXPECT_EQ(shown.sr->color(), kDisabled);
@@ -149,7 +149,7 @@ TEST(Button, ButtonsBuiltBeforeTheUiManagerListenFromTheirFirstFrame) {
   Button* made = nullptr;
   {
     Engine::Batch batch(s.engine);
-    GameObject& o = s.engine.CreateObject("Button");
+    Object& o = s.engine.CreateObject("Button");
     o.AddComponent<SpriteRenderer>();
     made = &o.AddComponent<Button>();
     s.AddUiManager();
@@ -167,8 +167,8 @@ TEST(Button, ClickThroughTheInputReachesTheButton) {
   input.SetScreenToWorld([](Vec2 px) { return px * 0.01f; });
   int clicks = 0;
   Button& b = s.Add(0, &clicks);
-  b.gameObject().AddComponent<BoxCollider2D>(Vec2{0.4f, 0.2f});
-  b.gameObject().transform().SetPosition({1, 1, 0});
+  b.object().AddComponent<BoxCollider2D>(Vec2{0.4f, 0.2f});
+  b.object().transform().SetPosition({1, 1, 0});
   s.Frame();
   s.Frame();
   input.FeedMouseButton(true, {100, 100});

@@ -14,7 +14,7 @@ namespace {
 struct MenuScene : UiScene {
   const Sprite* closeSprite = nullptr;
   const Sprite* closePressed = nullptr;
-  GameObject* cameraObject = nullptr;
+  Object* cameraObject = nullptr;
 
   MenuScene() {
     AddAudio();
@@ -30,7 +30,7 @@ struct MenuScene : UiScene {
 
   CloseButton& AddCloseButton(CloseButton::ButtonPadding padding = {}) {
     Engine::Batch batch(engine);
-    GameObject& o = engine.CreateObject("CloseButton", cameraObject);
+    Object& o = engine.CreateObject("CloseButton", cameraObject);
     o.transform().SetLocalPosition({0, 0, 5});
     o.AddComponent<SpriteRenderer>(SpriteRendererDef{.sprite = closeSprite});
     CloseButton& c = o.AddComponent<CloseButton>();
@@ -50,7 +50,7 @@ struct MenuScene : UiScene {
   };
   Counted& AddMenu(const char* name, CloseButton* closeButton) {
     Engine::Batch batch(engine);
-    GameObject& o = engine.CreateObject(name, cameraObject);
+    Object& o = engine.CreateObject(name, cameraObject);
     Counted& c = menus.emplace_back(Counted{&o.AddComponent<MenuUI>()});
     c.menu->closeButton = closeButton;
     c.menu->invokeUponOpen.Add([&c] { ++c.opened; });
@@ -74,13 +74,13 @@ TEST(CloseButton, SitsHalfASpriteInsideTheTopRightCornerOfThePixelView) {
     MenuScene s;
     CloseButton& b = s.AddCloseButton(c.padding);
     b.ShowCloseButton();
-    EXPECT_TRUE(b.gameObject().activeSelf());
+    EXPECT_TRUE(b.object().activeSelf());
     const Vec3 p = b.transform().localPosition();
     EXPECT_FLOAT_EQ(p.x, c.expected.x);
     EXPECT_FLOAT_EQ(p.y, c.expected.y);
     EXPECT_FLOAT_EQ(p.z, 5.0f);  // unchanged
     b.HideCloseButton();
-    EXPECT_FALSE(b.gameObject().activeSelf());
+    EXPECT_FALSE(b.object().activeSelf());
   }
 }
 
@@ -96,8 +96,8 @@ TEST(CloseButton, PressShowsThePressedSpriteAndTheClickGoesBack) {
   b.onPointerUp(PointerEvent{});
   EXPECT_EQ(b.sr->sprite(), s.closeSprite);
   b.onPointerClick(PointerEvent{});
-  EXPECT_FALSE(current.menu->gameObject().activeSelf());
-  EXPECT_TRUE(previous.menu->gameObject().activeSelf());
+  EXPECT_FALSE(current.menu->object().activeSelf());
+  EXPECT_TRUE(previous.menu->object().activeSelf());
   EXPECT_EQ(current.closed, 1);
   EXPECT_EQ(previous.opened, 1);
   EXPECT_TRUE(s.Playing("MenuClick"));
@@ -110,12 +110,12 @@ TEST(CloseButton, MissingMenusAreLoggedAndTheOtherHalfStillHappens) {
   b.SetupCloseButton(nullptr, a.menu);
   b.OnCloseButton();
   EXPECT_TRUE(Log::Contains(LogLevel::Error, "currentMenu cannot be null"));
-  EXPECT_TRUE(a.menu->gameObject().activeSelf());
+  EXPECT_TRUE(a.menu->object().activeSelf());
   a.menu->OpenMenu(false);
   b.SetupCloseButton(a.menu, nullptr);
   b.OnCloseButton();
   EXPECT_TRUE(Log::Contains(LogLevel::Error, "menuToGoBackTo cannot be null"));
-  EXPECT_FALSE(a.menu->gameObject().activeSelf());
+  EXPECT_FALSE(a.menu->object().activeSelf());
 }
 
 TEST(MenuUI, CloseButtonWalksBackThroughTheChainOfMenus) {
@@ -129,14 +129,14 @@ TEST(MenuUI, CloseButtonWalksBackThroughTheChainOfMenus) {
   EXPECT_EQ(b.currentMenu.get(), sub.menu);
   EXPECT_EQ(b.menuToGoBackTo.get(), a.menu);
   b.OnCloseButton();  // B closes, A opens pointing its close button to A's previous menu
-  EXPECT_FALSE(sub.menu->gameObject().activeSelf());
-  EXPECT_TRUE(a.menu->gameObject().activeSelf());
+  EXPECT_FALSE(sub.menu->object().activeSelf());
+  EXPECT_TRUE(a.menu->object().activeSelf());
   EXPECT_EQ(b.currentMenu.get(), a.menu);
   EXPECT_EQ(b.menuToGoBackTo.get(), root.menu);
-  EXPECT_TRUE(b.gameObject().activeSelf());
+  EXPECT_TRUE(b.object().activeSelf());
   b.OnCloseButton();
-  EXPECT_TRUE(root.menu->gameObject().activeSelf());
-  EXPECT_FALSE(a.menu->gameObject().activeSelf());
+  EXPECT_TRUE(root.menu->object().activeSelf());
+  EXPECT_FALSE(a.menu->object().activeSelf());
 }
 
 TEST(MenuUI, OpeningWithoutTheCloseButtonLeavesItAsItWas) {
@@ -148,7 +148,7 @@ TEST(MenuUI, OpeningWithoutTheCloseButtonLeavesItAsItWas) {
   m.menu->OpenMenu(root.menu, true);
   m.menu->CloseMenu();
   m.menu->OpenMenu(other.menu, false);
-  EXPECT_TRUE(b.gameObject().activeSelf());
+  EXPECT_TRUE(b.object().activeSelf());
   EXPECT_EQ(b.menuToGoBackTo.get(), root.menu);
   EXPECT_EQ(m.menu->previousMenu.get(), other.menu);
 }
@@ -162,11 +162,11 @@ TEST(MenuUI, EveryOpenAndCloseRaisesItsEventAgain) {
   m.menu->CloseMenu();
   EXPECT_EQ(m.opened, 2);
   EXPECT_EQ(m.closed, 2);
-  EXPECT_FALSE(m.menu->gameObject().activeSelf());
+  EXPECT_FALSE(m.menu->object().activeSelf());
   auto& other = s.AddMenu("Other", nullptr);
   m.menu->SetMenuToGetBackTo(other.menu);
   EXPECT_EQ(m.menu->previousMenu.get(), other.menu);
-  EXPECT_FALSE(m.menu->gameObject().activeSelf());
+  EXPECT_FALSE(m.menu->object().activeSelf());
 }
 
 }  // namespace

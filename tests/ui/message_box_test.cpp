@@ -36,7 +36,7 @@ struct BoxScene : UiScene {
     MessageBox* box = nullptr;
     std::vector<MessageBoxButton*> buttons;
     MessageBoxCloseButton* close = nullptr;
-    GameObject* closeMask = nullptr;
+    Object* closeMask = nullptr;
   };
 
   // A 120 x 30 message on a background configured at 0.2 x 0.2 with padding 0.1 x 0.1, and
@@ -46,25 +46,25 @@ struct BoxScene : UiScene {
     Parts p;
     const Sprite* message = AddSprite(name + "_Message", 120, 30, "Titles");
     Engine::Batch batch(engine);
-    GameObject& o = engine.CreateObject(name);
+    Object& o = engine.CreateObject(name);
     o.AddComponent<SpriteRenderer>(SpriteRendererDef{
         .sprite = window, .drawMode = SpriteDrawMode::Sliced, .size = {0.2f, 0.2f}});
     p.box = &o.AddComponent<MessageBox>();
     p.box->padding = {0.1f, 0.1f};
     p.box->text = message;
     p.box->showCloseButton = showClose;
-    GameObject& textObject = engine.CreateObject("Text", &o);
+    Object& textObject = engine.CreateObject("Text", &o);
     p.box->messageWindowText = &textObject.AddComponent<SpriteRenderer>();
     for (size_t i = 0; i < labelWidths.size(); ++i) {
       const Sprite* label =
           AddSprite(name + "_Label" + std::to_string(i), labelWidths[i], 9, "Labels");
-      GameObject& b = engine.CreateObject("Button" + std::to_string(i), &o);
+      Object& b = engine.CreateObject("Button" + std::to_string(i), &o);
       b.AddComponent<SpriteRenderer>();
       b.AddComponent<BoxCollider2D>();
-      GameObject& bg = engine.CreateObject("Background", &b);
+      Object& bg = engine.CreateObject("Background", &b);
       auto& bgRenderer = bg.AddComponent<SpriteRenderer>(SpriteRendererDef{
           .sprite = buttonBackground, .drawMode = SpriteDrawMode::Sliced, .size = {0.12f, 0.14f}});
-      GameObject& mask = engine.CreateObject("Mask", &b);
+      Object& mask = engine.CreateObject("Mask", &b);
       mask.transform().SetLocalPosition({0, 0.01f, 2});
       auto& button = b.AddComponent<MessageBoxButton>();
       button.buttonText = label;
@@ -75,9 +75,9 @@ struct BoxScene : UiScene {
       p.buttons.push_back(&button);
       p.box->buttons.push_back(&button);
     }
-    GameObject& c = engine.CreateObject("Close", &o);
+    Object& c = engine.CreateObject("Close", &o);
     c.AddComponent<SpriteRenderer>(SpriteRendererDef{.sprite = closeSprite});
-    GameObject& cbg = engine.CreateObject("CloseBackground", &c);
+    Object& cbg = engine.CreateObject("CloseBackground", &c);
     auto& cbgRenderer =
         cbg.AddComponent<SpriteRenderer>(SpriteRendererDef{.sprite = closeBackground});
     p.closeMask = &engine.CreateObject("CloseMask", &c);
@@ -159,7 +159,7 @@ TEST(MessageBox, CloseButtonSitsAtTheTopRightCornerAndHidesWhenNotWanted) {
   p.box->ShowWindow();
   s.Frame();
   MessageBoxCloseButton& c = *p.close;
-  ASSERT_TRUE(c.gameObject().activeSelf());
+  ASSERT_TRUE(c.object().activeSelf());
   const Vec3 pos = c.transform().localPosition();
   EXPECT_FLOAT_EQ(pos.x, 0.75f - 0.05f);
   EXPECT_FLOAT_EQ(pos.y, 0.33f - 0.04f);
@@ -174,7 +174,7 @@ TEST(MessageBox, CloseButtonSitsAtTheTopRightCornerAndHidesWhenNotWanted) {
   EXPECT_EQ(c.sr->sprite(), s.closeSprite);
   p.box->showCloseButton = false;
   p.box->ShowWindow();
-  EXPECT_FALSE(c.gameObject().activeSelf());
+  EXPECT_FALSE(c.object().activeSelf());
 }
 
 TEST(MessageBox, OpenBoxGreysEveryButtonAndTheFirstToCloseRestoresThem) {
@@ -183,7 +183,7 @@ TEST(MessageBox, OpenBoxGreysEveryButtonAndTheFirstToCloseRestoresThem) {
   std::vector<Button*> buttons;
   for (const char* name : {"Play", "Tutorial"}) {
     Engine::Batch batch(s.engine);
-    GameObject& o = s.engine.CreateObject(name);
+    Object& o = s.engine.CreateObject(name);
     o.AddComponent<SpriteRenderer>(
         SpriteRendererDef{.sprite = s.buttonBackground, .drawMode = SpriteDrawMode::Sliced});
     Button& b = o.AddComponent<Button>();
@@ -210,8 +210,8 @@ TEST(MessageBox, OpenBoxGreysEveryButtonAndTheFirstToCloseRestoresThem) {
   EXPECT_EQ(okClicks, 1);
   EXPECT_TRUE(s.Playing("MenuClick"));
   first.box->CloseWindow();  // the manager keeps no count
-  EXPECT_FALSE(first.box->gameObject().activeSelf());
-  EXPECT_TRUE(second.box->gameObject().activeSelf());
+  EXPECT_FALSE(first.box->object().activeSelf());
+  EXPECT_TRUE(second.box->object().activeSelf());
   for (Button* b : buttons) {
     EXPECT_TRUE(b->interactable);
     EXPECT_EQ(b->sr->color(), kNormal);
@@ -227,19 +227,19 @@ TEST(MessageBox, ShownWithoutUiManagerWarnsAndStillOpens) {
   MessageBox* box = nullptr;
   {
     Engine::Batch batch(s.engine);
-    GameObject& o = s.engine.CreateObject("Lonely");
+    Object& o = s.engine.CreateObject("Lonely");
     o.AddComponent<SpriteRenderer>(
         SpriteRendererDef{.sprite = window, .drawMode = SpriteDrawMode::Sliced});
     box = &o.AddComponent<MessageBox>();
     o.SetActive(false);
   }
   box->ShowWindow();
-  EXPECT_TRUE(box->gameObject().activeSelf());
+  EXPECT_TRUE(box->object().activeSelf());
   EXPECT_FLOAT_EQ(box->messageWindow->size().x, 0.14f);  // no message, no buttons, no padding
   EXPECT_TRUE(Log::Contains(LogLevel::Warning,
                             "MessageBox 'Lonely' opened without a UIManager in the scene"));
   box->CloseWindow();
-  EXPECT_FALSE(box->gameObject().activeSelf());
+  EXPECT_FALSE(box->object().activeSelf());
 }
 
 }  // namespace

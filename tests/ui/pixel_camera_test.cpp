@@ -39,7 +39,7 @@ TEST(PixelCamera, SetsTheReferenceWidthBeforeTheFirstFrame) {
   };
   for (const Screen& sc : screens) {
     RenderScene s(320, 180, sc.w, sc.h);
-    auto& pc = s.camera->gameObject().AddComponent<PixelCamera>(9);
+    auto& pc = s.camera->object().AddComponent<PixelCamera>(9);
     s.Render();
     EXPECT_EQ(pc.pixelCam, s.pixel);
     EXPECT_EQ(pc.cam, s.camera);
@@ -61,7 +61,7 @@ TEST(PixelCamera, FullScreenViewportIsPlainScreenToWorld) {
   auto& renderer =
       engine.AddService<Renderer>(engine, RendererDef{.screenWidth = 1280, .screenHeight = 720});
   (void)renderer;
-  GameObject& o = engine.CreateObject("Main Camera");
+  Object& o = engine.CreateObject("Main Camera");
   o.SetTag("MainCamera");
   o.transform().SetPosition({3, -1, -10});
   auto& cam = o.AddComponent<Camera>(CameraDef{.orthographicSize = 0.9f});

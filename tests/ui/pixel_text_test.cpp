@@ -9,13 +9,13 @@ namespace {
 
 struct TextScene : UiScene {
   PixelText* text = nullptr;
-  GameObject* parent = nullptr;
+  Object* parent = nullptr;
 
   explicit TextScene(bool centre = false, int poolStartSize = 0) {
     AddFont(poolStartSize);
     Engine::Batch batch(engine);
     parent = &engine.CreateObject("Menu");
-    GameObject& o = engine.CreateObject("Text", parent);
+    Object& o = engine.CreateObject("Text", parent);
     o.transform().SetLocalPosition({0.4f, 0.3f, -1});
     text = &o.AddComponent<PixelText>();
     text->centerText = centre;
@@ -24,8 +24,7 @@ struct TextScene : UiScene {
   // The pool's objects that are given back: inactive children of the loader.
   size_t FreeCharacters() const {
     size_t n = 0;
-    for (GameObject* o : pool->pooledObjs)
-      n += !o->activeSelf() && o->parent() == &loader->gameObject();
+    for (Object* o : pool->pooledObjs) n += !o->activeSelf() && o->parent() == &loader->object();
     return n;
   }
 };
@@ -47,7 +46,7 @@ TEST(PixelText, LaysOutCharactersByTheirAdvanceInTheGivenColour) {
   EXPECT_EQ(a.sr->sprite(), s.renderer->FindSprite("Char_A"));
   EXPECT_EQ(b.sr->sprite(), s.renderer->FindSprite("Char_B"));
   EXPECT_EQ(a.sr->color(), red);
-  EXPECT_EQ(&a.gameObject().parent()->transform(), &s.text->transform());
+  EXPECT_EQ(&a.object().parent()->transform(), &s.text->transform());
   EXPECT_EQ(a.character, 0);  // only the keyboard's SetChar records the character
 }
 
@@ -128,14 +127,14 @@ TEST(PixelText, SettingTwiceKeepsOnlyTheSecondStringAndGivesTheRestBack) {
   EXPECT_EQ(s.pool->pooledObjs.size(), 4u);  // reused, none made
   EXPECT_EQ(s.FreeCharacters(), 3u);
   size_t shown = 0;
-  for (GameObject* child : s.text->gameObject().children()) shown += child->activeSelf();
+  for (Object* child : s.text->object().children()) shown += child->activeSelf();
   EXPECT_EQ(shown, 1u);
   EXPECT_EQ(s.text->chars[0], first[0]);  // the first free object is handed out again
 }
 
 TEST(PixelText, HiddenTextKeepsItsCharactersWhenAnotherTextIsSet) {
   TextScene s;
-  GameObject& other = s.engine.CreateObject("Other");
+  Object& other = s.engine.CreateObject("Other");
   PixelText& second = other.AddComponent<PixelText>();
   s.Frame();
   s.text->SetText("AB");
@@ -146,7 +145,7 @@ TEST(PixelText, HiddenTextKeepsItsCharactersWhenAnotherTextIsSet) {
     EXPECT_NE(c, s.text->chars[1]);
   }
   s.parent->SetActive(true);
-  for (Character* c : s.text->chars) EXPECT_TRUE(c->gameObject().IsChildOf(s.text->gameObject()));
+  for (Character* c : s.text->chars) EXPECT_TRUE(c->object().IsChildOf(s.text->object()));
   EXPECT_EQ(s.pool->pooledObjs.size(), 4u);
 }
 
@@ -160,14 +159,14 @@ TEST(PixelText, RemoveLastCharStepsBackAndIsHarmlessWhenEmpty) {
   s.text->RemoveLastChar();
   EXPECT_EQ(s.text->text, u"A");
   EXPECT_FLOAT_EQ(s.text->curCursorPos.x, 0.05f);
-  EXPECT_FALSE(b->gameObject().activeSelf());
-  EXPECT_EQ(b->gameObject().parent(), &s.loader->gameObject());
+  EXPECT_FALSE(b->object().activeSelf());
+  EXPECT_EQ(b->object().parent(), &s.loader->object());
 }
 
 TEST(PixelText, InputFieldRefusesPastItsLimitWithTheErrorSound) {
   TextScene s;
   s.AddAudio();
-  GameObject& end = s.engine.CreateObject("End", &s.text->gameObject());
+  Object& end = s.engine.CreateObject("End", &s.text->object());
   end.transform().SetLocalPosition({0.20f, 0, 0});
   s.text->inputField = true;
   s.text->endTextlocation = &end;
@@ -232,7 +231,7 @@ TEST(CharLoader, SecondLoaderDestroysItselfAndTheFirstKeepsItsPool) {
   UiScene s;
   CharLoader& first = s.AddFont(2);
   s.Frame();
-  GameObject& copy = s.engine.CreateObject("CharLoader (2)");
+  Object& copy = s.engine.CreateObject("CharLoader (2)");
   const std::weak_ptr<const char> copyLife = copy.lifeToken();
   copy.AddComponent<CharLoader>();
   EXPECT_TRUE(copy.destroyed());  // asked for at once, gone at the end of the frame
@@ -241,7 +240,7 @@ TEST(CharLoader, SecondLoaderDestroysItselfAndTheFirstKeepsItsPool) {
   EXPECT_EQ(CharLoader::instance.get(), &first);
   EXPECT_EQ(first.characters.size(), 4u);  // every sprite of the folder "Char"
   EXPECT_EQ(s.pool->pooledObjs.size(), 2u);
-  EXPECT_TRUE(first.gameObject().survivesSceneLoad());
+  EXPECT_TRUE(first.object().survivesSceneLoad());
 }
 
 TEST(CharLoader, OutlivesSceneLoadsAndCarriesOnAfterTextsDiedWithTheirScene) {
@@ -260,10 +259,10 @@ TEST(CharLoader, OutlivesSceneLoadsAndCarriesOnAfterTextsDiedWithTheirScene) {
   ASSERT_TRUE(s.engine.LoadSceneNow("Game"));
   s.Frame();
   EXPECT_EQ(CharLoader::instance.get(), &first);
-  EXPECT_EQ(s.engine.FindByName("CharLoader"), &first.gameObject());
+  EXPECT_EQ(s.engine.FindByName("CharLoader"), &first.object());
   text->SetText("BA");
   ASSERT_EQ(text->chars.size(), 2u);
-  EXPECT_TRUE(text->chars[0]->gameObject().activeInHierarchy());
+  EXPECT_TRUE(text->chars[0]->object().activeInHierarchy());
   EXPECT_EQ(text->chars[1]->sr->sprite(), s.renderer->FindSprite("Char_A"));
   EXPECT_EQ(Log::Count(LogLevel::Error), 0u);
 }

@@ -15,12 +15,12 @@ struct PinScene : UiScene {
     input = &engine.AddService<Input>(engine);
     SetScreen(screenW, screenH, safe);
     Engine::Batch batch(engine);
-    GameObject& cam = engine.CreateObject("Main Camera");
+    Object& cam = engine.CreateObject("Main Camera");
     cam.SetTag("MainCamera");
     cam.AddComponent<Camera>();
     cam.AddComponent<PixelPerfectCamera>(
         PixelPerfectCameraDef{.refResolutionX = 400, .refResolutionY = 180});
-    GameObject& o = engine.CreateObject("Score", &cam);
+    Object& o = engine.CreateObject("Score", &cam);
     o.transform().SetLocalPosition({0, 0, 4});
     pin = &o.AddComponent<ScreenCornerPin>();
     pin->corner = corner;
@@ -71,7 +71,7 @@ TEST(ScreenCornerPin, FollowsAChangedSafeAreaAndReferenceWidth) {
   s.SetScreen(2400, 1080, {80, 0, 2240, 1080});
   s.Frame();
   EXPECT_FLOAT_EQ(s.pin->transform().localPosition().x, -1.84f);
-  Camera::main(s.engine)->gameObject().GetComponent<PixelPerfectCamera>()->SetRefResolutionX(
+  Camera::main(s.engine)->object().GetComponent<PixelPerfectCamera>()->SetRefResolutionX(
       360);  // the letterbox now covers the notch
   s.Frame();
   EXPECT_FLOAT_EQ(s.pin->transform().localPosition().x, -1.78f);

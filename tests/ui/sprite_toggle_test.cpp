@@ -21,7 +21,7 @@ struct ToggleScene : UiScene {
   ToggleScene(bool allowSwitchOff, bool aOn, bool withB = true) {
     AddAudio();
     Engine::Batch batch(engine);
-    GameObject& g = engine.CreateObject("Group");
+    Object& g = engine.CreateObject("Group");
     group = &g.AddComponent<SpriteToggleGroup>();
     group->m_AllowSwitchOff = allowSwitchOff;
     a = &Add("A", aOn);
@@ -82,7 +82,7 @@ TEST(SpriteToggleGroup, SwitchingOnWithoutNotifyRaisesNothing) {
 TEST(SpriteToggleGroup, AnUnregisteredToggleIsReportedAndChangesNothing) {
   ToggleScene s(false, true);
   s.Frame();
-  s.b->gameObject().SetActive(false);  // leaves the group's list
+  s.b->object().SetActive(false);  // leaves the group's list
   ASSERT_EQ(s.group->m_Toggles.size(), 1u);
   s.group->NotifyToggleOn(s.b, true);
   EXPECT_TRUE(Log::Contains(LogLevel::Error, "Toggle B is not part of ToggleGroup Group"));

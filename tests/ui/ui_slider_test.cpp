@@ -15,8 +15,8 @@ struct SliderScene : UiScene {
   Input* input = nullptr;
   UISlider* slider = nullptr;
   LayoutRect* handle = nullptr;
-  GameObject* fillArea = nullptr;
-  GameObject* fillBar = nullptr;
+  Object* fillArea = nullptr;
+  Object* fillBar = nullptr;
   int events = 0;
   float last = 0;
 
@@ -27,13 +27,13 @@ struct SliderScene : UiScene {
     input->SetScreenToWorld(
         [this](Vec2 px) { return Camera::main(engine)->ScreenToWorldPoint(Vec3(px)).xy(); });
     Engine::Batch batch(engine);
-    GameObject& cam = engine.CreateObject("Main Camera");
+    Object& cam = engine.CreateObject("Main Camera");
     cam.SetTag("MainCamera");
     cam.transform().SetLocalPosition({0, 0, -10});
     cam.AddComponent<Camera>();
     cam.AddComponent<PixelPerfectCamera>(
         PixelPerfectCameraDef{.refResolutionX = 400, .refResolutionY = 180});
-    GameObject& track = engine.CreateObject("Slider");
+    Object& track = engine.CreateObject("Slider");
     track.transform().SetLocalPosition({0.5f, 0, 0});
     LayoutRect& rect = track.AddComponent<LayoutRect>();
     rect.pivot = {0, 0.5f};
@@ -43,7 +43,7 @@ struct SliderScene : UiScene {
     slider->minValue = minValue;
     slider->maxValue = maxValue;
     slider->m_Value = value;
-    GameObject& h = engine.CreateObject("Handle", &track);
+    Object& h = engine.CreateObject("Handle", &track);
     handle = &h.AddComponent<LayoutRect>();
     slider->sliderButton = handle;
     fillArea = &engine.CreateObject("Fill Area", &track);

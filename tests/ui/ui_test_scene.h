@@ -42,10 +42,10 @@ class UiScene {
       AddSprite(g, 3, 7, "Char", {0, 0});
     space = AddSprite("Char_Space", 3, 7, "Other", {0, 0});
     Engine::Batch batch(engine);
-    GameObject& o = engine.CreateObject("CharLoader");
+    Object& o = engine.CreateObject("CharLoader");
     pool = &o.AddComponent<ObjectPool>();
     pool->objTemplate =
-        Template{"Character", [](GameObject& root) {
+        Template{"Character", [](Object& root) {
                    root.AddComponent<SpriteRenderer>(SpriteRendererDef{.sortingLayer = "UI"});
                    root.AddComponent<Character>();
                  }};

@@ -54,9 +54,9 @@ void Engine::SetFixedDeltaTime(float seconds) {
 
 // ------------------------------------------------------------------------------------ objects
 
-GameObject& Engine::CreateObject(std::string name, GameObject* parent) {
-  objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
-  GameObject& o = *objects_.back();
+Object& Engine::CreateObject(std::string name, Object* parent) {
+  objects_.push_back(std::make_unique<Object>(*this, std::move(name)));
+  Object& o = *objects_.back();
   if (parent) {
     o.parent_ = parent;
     o.survives_ = parent->survives_;
@@ -68,74 +68,73 @@ GameObject& Engine::CreateObject(std::string name, GameObject* parent) {
   return o;
 }
 
-GameObject& Engine::Instantiate(const Template& recipe, GameObject* parent) {
+Object& Engine::Instantiate(const Template& recipe, Object* parent) {
   Batch batch(*this);
-  GameObject& root = CreateObject(recipe.name, parent);
+  Object& root = CreateObject(recipe.name, parent);
   if (recipe.build) recipe.build(root);
   return root;
 }
 
-GameObject& Engine::Instantiate(const Template& recipe, Vec3 position, Quat rotation,
-                                GameObject* parent) {
+Object& Engine::Instantiate(const Template& recipe, Vec3 position, Quat rotation, Object* parent) {
   Batch batch(*this);
-  GameObject& root = Instantiate(recipe, parent);
+  Object& root = Instantiate(recipe, parent);
   root.transform().SetPosition(position);
   root.transform().SetRotation(rotation);
   return root;
 }
 
-void Engine::MarkSurvivesSceneLoad(GameObject& object) {
+void Engine::MarkSurvivesSceneLoad(Object& object) {
   if (object.parent_) object.SetParent(nullptr, true);
-  std::vector<GameObject*>& stack = Scratch();
+  std::vector<Object*>& stack = Scratch();
   stack.push_back(&object);
   while (!stack.empty()) {
-    GameObject* o = stack.back();
+    Object* o = stack.back();
     stack.pop_back();
     o->survives_ = true;
-    for (GameObject* c : o->children_) stack.push_back(c);
+    for (Object* c : o->children_) stack.push_back(c);
   }
   --scratchDepth_;
 }
 
-GameObject* Engine::FindByName(std::string_view name) const {
+Object* Engine::FindByName(std::string_view name) const {
   for (const auto& o : objects_) {
     if (o->activeInHierarchy_ && !o->destroyRequested_ && o->name_ == name) return o.get();
   }
   return nullptr;
 }
 
-GameObject* Engine::FindWithTag(std::string_view tag) const {
+Object* Engine::FindWithTag(std::string_view tag) const {
   for (const auto& o : objects_) {
     if (o->activeInHierarchy_ && !o->destroyRequested_ && o->tag_ == tag) return o.get();
   }
   return nullptr;
 }
 
-void Engine::FindAllWithTag(std::string_view tag, std::vector<GameObject*>& out) const {
+void Engine::FindAllWithTag(std::string_view tag, std::vector<Object*>& out) const {
   for (const auto& o : objects_) {
     if (o->activeInHierarchy_ && !o->destroyRequested_ && o->tag_ == tag) out.push_back(o.get());
   }
 }
 
 // A stack of reusable buffers, so nested activity changes never allocate once warm.
-std::vector<GameObject*>& Engine::Scratch() {
+std::vector<Object*>& Engine::Scratch() {
   if (scratchDepth_ == scratch_.size()) scratch_.emplace_back();
-  std::vector<GameObject*>& v = scratch_[scratchDepth_++];
+  std::vector<Object*>& v = scratch_[scratchDepth_++];
   v.clear();
   return v;
 }
 
 // ----------------------------------------------------------------------------------- activity
 
-void Engine::UpdateActivity(GameObject& root) {
+void Engine::UpdateActivity(Object& root) {
   // Collect first: callbacks below may change the hierarchy.
-  std::vector<GameObject*>& order = Scratch();
+  std::vector<Object*>& order = Scratch();
   order.push_back(&root);
   for (size_t i = 0; i < order.size(); ++i) {
-    for (GameObject* c : order[i]->children_) order.push_back(c);
+    for (Object* c : order[i]->children_) order.push_back(c);
   }
   for (size_t i = 0; i < order.size(); ++i) {
-    GameObject& o = *order[i];
+    Object& o = *order[i];
     const bool want =
         o.activeSelf_ && !o.destroyRequested_ && (!o.parent_ || o.parent_->activeInHierarchy_);
     if (want != o.activeInHierarchy_) ApplyActivity(o, want);
@@ -143,7 +142,7 @@ void Engine::UpdateActivity(GameObject& root) {
   --scratchDepth_;
 }
 
-void Engine::ApplyActivity(GameObject& o, bool active) {
+void Engine::ApplyActivity(Object& o, bool active) {
   o.activeInHierarchy_ = active;
   // Index loop: a callback may add components to this object.
   for (size_t i = 0; i < o.components_.size(); ++i) {
@@ -293,7 +292,7 @@ void Engine::StopRoutinesOf(const Component& owner) {
   }
 }
 
-void Engine::StopRoutinesOfObject(const GameObject& o) {
+void Engine::StopRoutinesOfObject(const Object& o) {
   for (size_t i = routines_.size(); i-- > 0;) {
     if (i >= routines_.size()) continue;
     detail::RoutineState* s = routines_[i];
@@ -372,28 +371,28 @@ void Engine::RunDueInvokes() {
 
 // -------------------------------------------------------------------------------- destruction
 
-void Engine::Destroy(GameObject& object) {
+void Engine::Destroy(Object& object) {
   if (object.destroyRequested_) return;
   destroyQueue_.push_back(&object);
   // Mark the tree now so look-ups stop finding it; callbacks run at the end of the frame.
-  std::vector<GameObject*>& stack = Scratch();
+  std::vector<Object*>& stack = Scratch();
   stack.push_back(&object);
   while (!stack.empty()) {
-    GameObject* o = stack.back();
+    Object* o = stack.back();
     stack.pop_back();
     o->destroyRequested_ = true;
-    for (GameObject* c : o->children_) stack.push_back(c);
+    for (Object* c : o->children_) stack.push_back(c);
   }
   --scratchDepth_;
 }
 
-void Engine::DestroyTree(GameObject& root) {
-  std::vector<GameObject*>& order = Scratch();
+void Engine::DestroyTree(Object& root) {
+  std::vector<Object*>& order = Scratch();
   order.push_back(&root);
   for (size_t i = 0; i < order.size(); ++i) {
-    for (GameObject* c : order[i]->children_) order.push_back(c);
+    for (Object* c : order[i]->children_) order.push_back(c);
   }
-  for (GameObject* o : order) {
+  for (Object* o : order) {
     o->destroyRequested_ = true;
     if (o->activeInHierarchy_) {
       o->activeInHierarchy_ = false;
@@ -403,7 +402,7 @@ void Engine::DestroyTree(GameObject& root) {
     }
     StopRoutinesOfObject(*o);
   }
-  for (GameObject* o : order) {
+  for (Object* o : order) {
     for (auto& c : o->components_) {
       if (c->dead_) continue;
       if (c->created_) c->onDestroy();
@@ -419,7 +418,7 @@ void Engine::DestroyTree(GameObject& root) {
   } else {
     std::erase(roots_, &root);
   }
-  for (GameObject* o : order) o->life_.reset();
+  for (Object* o : order) o->life_.reset();
   needsCompact_ = true;
   --scratchDepth_;
 }
@@ -427,7 +426,7 @@ void Engine::DestroyTree(GameObject& root) {
 void Engine::ProcessDestroyQueue() {
   // Index loop: onDestroy may ask for more destruction.
   for (size_t i = 0; i < destroyQueue_.size(); ++i) {
-    GameObject* o = destroyQueue_[i];
+    Object* o = destroyQueue_[i];
     if (o->life_) DestroyTree(*o);
   }
   destroyQueue_.clear();
@@ -442,7 +441,7 @@ void Engine::Compact() {
   std::erase_if(lateList_, deadComponent);
   std::erase_if(startQueue_, deadComponent);
   std::erase_if(pendingCreate_, deadComponent);
-  std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return !o->life_; });
+  std::erase_if(objects_, [](const std::unique_ptr<Object>& o) { return !o->life_; });
   needsCompact_ = false;
 }
 
@@ -477,7 +476,7 @@ void Engine::UnloadScene(bool keepSurvivors) {
   // Roots are destroyed newest first, so children of later builders go before what they use.
   for (size_t i = roots_.size(); i-- > 0;) {
     if (i >= roots_.size()) continue;
-    GameObject* root = roots_[i];
+    Object* root = roots_[i];
     if (keepSurvivors && root->survives_) continue;
     DestroyTree(*root);
   }

@@ -51,7 +51,7 @@ class Service {
 // it adds components and children and sets the root's local values.
 struct Template {
   std::string name;
-  std::function<void(GameObject& root)> build;
+  std::function<void(Object& root)> build;
 };
 
 using SceneBuilder = std::function<void(Engine&)>;
@@ -71,16 +71,16 @@ class Engine {
 
   // ------------------------------------------------------------------ objects
   // A new active object, top-level or under parent (local values zero).
-  GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
+  Object& CreateObject(std::string name, Object* parent = nullptr);
   // Makes the template's tree, under parent at the template's local values, or top-level.
-  GameObject& Instantiate(const Template& recipe, GameObject* parent = nullptr);
+  Object& Instantiate(const Template& recipe, Object* parent = nullptr);
   // The same, then placed at a world position and rotation.
-  GameObject& Instantiate(const Template& recipe, Vec3 position, Quat rotation,
-                          GameObject* parent = nullptr);
+  Object& Instantiate(const Template& recipe, Vec3 position, Quat rotation,
+                      Object* parent = nullptr);
   // Deferred to the end of the frame; takes the children with it.
-  void Destroy(GameObject& object);
+  void Destroy(Object& object);
   // Keeps a top-level object (and its children) through scene loads.
-  void MarkSurvivesSceneLoad(GameObject& object);
+  void MarkSurvivesSceneLoad(Object& object);
 
   // Components added while a batch is open get onCreate/onEnable only when the outermost
   // batch closes, so a builder's components can find each other in onCreate.
@@ -101,10 +101,10 @@ class Engine {
   template <class T>
   void FindObjectsOfType(std::vector<T*>& out, bool includeInactive = false) const;
   // Active objects only, in order of creation.
-  GameObject* FindByName(std::string_view name) const;
-  GameObject* FindWithTag(std::string_view tag) const;
-  void FindAllWithTag(std::string_view tag, std::vector<GameObject*>& out) const;
-  const std::vector<GameObject*>& rootObjects() const { return roots_; }
+  Object* FindByName(std::string_view name) const;
+  Object* FindWithTag(std::string_view tag) const;
+  void FindAllWithTag(std::string_view tag, std::vector<Object*>& out) const;
+  const std::vector<Object*>& rootObjects() const { return roots_; }
   size_t objectCount() const { return objects_.size(); }
 
   // ------------------------------------------------------------------ scenes
@@ -171,7 +171,7 @@ class Engine {
   bool HasInvoke(const Component& owner, std::string_view method) const;
 
  private:
-  friend class GameObject;
+  friend class Object;
   friend class Component;
 
   struct Invocation {
@@ -190,33 +190,32 @@ class Engine {
   void Awaken(Component& c);
   void QueueStart(Component& c);
   void FlushStarts();
-  void UpdateActivity(GameObject& root);
-  void ApplyActivity(GameObject& o, bool active);
-  void StopRoutinesOfObject(const GameObject& o);
+  void UpdateActivity(Object& root);
+  void ApplyActivity(Object& o, bool active);
+  void StopRoutinesOfObject(const Object& o);
   void ResumeRoutines(detail::WaitKind kind);
   void Resume(detail::RoutineState& s);
   void FinishRoutine(detail::RoutineState& s);
   void RunDueInvokes();
   void ProcessDestroyQueue();
-  void DestroyTree(GameObject& o);
+  void DestroyTree(Object& o);
   void UnloadScene(bool keepSurvivors);
   void DoLoadScene(const std::string& name);
   void Compact();
-  std::vector<GameObject*>& Scratch();
+  std::vector<Object*>& Scratch();
   template <class Fn>
   void ForEachService(Fn&& fn);
 
   // Objects, in order of creation; roots in order of creation.
-  std::vector<std::unique_ptr<GameObject>> objects_;
-  std::vector<GameObject*> roots_;
+  std::vector<std::unique_ptr<Object>> objects_;
+  std::vector<Object*> roots_;
   uint64_t nextObjectId_ = 1;
   std::vector<Component*> components_;  // every registered component, in order of adding
   std::vector<Component*> frameList_, physicsList_, lateList_;
   std::vector<Component*> pendingCreate_;
   std::vector<Component*> startQueue_, startScratch_;
-  std::vector<GameObject*> destroyQueue_;
-  std::deque<std::vector<GameObject*>>
-      scratch_;  // a deque: deeper levels never move shallower ones
+  std::vector<Object*> destroyQueue_;
+  std::deque<std::vector<Object*>> scratch_;  // a deque: deeper levels never move shallower ones
   size_t scratchDepth_ = 0;
   int batchDepth_ = 0;
   bool needsCompact_ = false;
@@ -260,7 +259,7 @@ template <class T>
 T* Engine::FindObjectOfType(bool includeInactive) const {
   for (Component* c : components_) {
     if (c->dead_) continue;
-    if (!includeInactive && !c->gameObject().activeInHierarchy()) continue;
+    if (!includeInactive && !c->object().activeInHierarchy()) continue;
     if (auto* t = dynamic_cast<T*>(c)) return t;
   }
   return nullptr;
@@ -270,7 +269,7 @@ template <class T>
 void Engine::FindObjectsOfType(std::vector<T*>& out, bool includeInactive) const {
   for (Component* c : components_) {
     if (c->dead_) continue;
-    if (!includeInactive && !c->gameObject().activeInHierarchy()) continue;
+    if (!includeInactive && !c->object().activeInHierarchy()) continue;
     if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
   }
 }

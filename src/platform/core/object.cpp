@@ -75,7 +75,7 @@ void Transform::MarkDirty() {
   if (dirty_) return;
   dirty_ = true;
   basisDirty_ = true;
-  for (GameObject* child : owner_->children_) child->transform_.MarkDirty();
+  for (Object* child : owner_->children_) child->transform_.MarkDirty();
 }
 
 // The same arithmetic as walking the hierarchy on every read, so cached values are exactly
@@ -178,18 +178,18 @@ bool Component::IsInvoking(std::string_view method) const {
   return engine().HasInvoke(*this, method);
 }
 
-// --------------------------------------------------------------------------------- GameObject
+// --------------------------------------------------------------------------------- Object
 
-GameObject::GameObject(Engine& engine, std::string name)
+Object::Object(Engine& engine, std::string name)
     : engine_(&engine),
       id_(engine.nextObjectId_++),
       name_(std::move(name)),
       transform_(*this),
       life_(std::make_shared<const char>('\0')) {}
 
-GameObject::~GameObject() = default;
+Object::~Object() = default;
 
-void GameObject::SetLayer(int layer) {
+void Object::SetLayer(int layer) {
   if (layer < 0 || layer > 31) {
     Log::Error("core", "Layer " + std::to_string(layer) + " is outside 0..31 on " + name_);
     return;
@@ -197,7 +197,7 @@ void GameObject::SetLayer(int layer) {
   layer_ = layer;
 }
 
-void GameObject::SetActive(bool active) {
+void Object::SetActive(bool active) {
   if (activeSelf_ == active || destroyRequested_) {
     activeSelf_ = active;
     return;
@@ -206,14 +206,14 @@ void GameObject::SetActive(bool active) {
   engine_->UpdateActivity(*this);
 }
 
-bool GameObject::IsChildOf(const GameObject& ancestor) const {
-  for (const GameObject* o = this; o; o = o->parent_) {
+bool Object::IsChildOf(const Object& ancestor) const {
+  for (const Object* o = this; o; o = o->parent_) {
     if (o == &ancestor) return true;
   }
   return false;
 }
 
-void GameObject::SetParent(GameObject* parent, bool worldPositionStays) {
+void Object::SetParent(Object* parent, bool worldPositionStays) {
   if (parent == parent_) return;
   if (parent && parent->IsChildOf(*this)) {
     Log::Error("core", "Cannot parent " + name_ + " under its own descendant");
@@ -247,19 +247,19 @@ void GameObject::SetParent(GameObject* parent, bool worldPositionStays) {
   engine_->UpdateActivity(*this);
 }
 
-GameObject* GameObject::FindChild(std::string_view path) const {
+Object* Object::FindChild(std::string_view path) const {
   const size_t slash = path.find('/');
   const std::string_view head = path.substr(0, slash);
-  for (GameObject* child : children_) {
+  for (Object* child : children_) {
     if (child->name_ == head && !child->destroyRequested_) {
       if (slash == std::string_view::npos) return child;
-      if (GameObject* found = child->FindChild(path.substr(slash + 1))) return found;
+      if (Object* found = child->FindChild(path.substr(slash + 1))) return found;
     }
   }
   return nullptr;
 }
 
-bool GameObject::SendMessage(std::string_view method) {
+bool Object::SendMessage(std::string_view method) {
   bool any = false;
   // Index loop: a called method may add components.
   for (size_t i = 0; i < components_.size(); ++i) {
@@ -269,7 +269,7 @@ bool GameObject::SendMessage(std::string_view method) {
   return any;
 }
 
-void GameObject::Attach(std::unique_ptr<Component> c, HookFlags hooks) {
+void Object::Attach(std::unique_ptr<Component> c, HookFlags hooks) {
   c->object_ = this;
   c->hooks_ = hooks;
   Component& ref = *c;

@@ -1,7 +1,7 @@
 // Scene objects and components.
 //
 // Sections: Transform · Component (hooks, routines, delayed calls, named methods) ·
-// GameObject (hierarchy, activity, components) · Ref and Instance (weak references).
+// Object (hierarchy, activity, components) · Ref and Instance (weak references).
 #pragma once
 
 #include <cstdint>
@@ -18,7 +18,7 @@
 namespace qm {
 
 class Engine;
-class GameObject;
+class Object;
 class Component;
 // Types of other platform modules that appear in hook signatures.
 class Collider2D;
@@ -33,9 +33,9 @@ struct PointerEvent;
 // a walk up the hierarchy only after a change.
 class Transform {
  public:
-  explicit Transform(GameObject& owner) : owner_(&owner) {}
+  explicit Transform(Object& owner) : owner_(&owner) {}
 
-  GameObject& gameObject() const { return *owner_; }
+  Object& object() const { return *owner_; }
 
   Vec3 localPosition() const { return localPosition_; }
   void SetLocalPosition(Vec3 p);
@@ -86,7 +86,7 @@ class Transform {
   Transform& GetChild(size_t index) const;
 
  private:
-  friend class GameObject;
+  friend class Object;
   friend class Engine;
   struct World {
     Vec3 position;
@@ -99,7 +99,7 @@ class Transform {
   void Refresh() const;
   void RefreshBasis() const;
 
-  GameObject* owner_;
+  Object* owner_;
   Vec3 localPosition_{};
   Quat localRotation_{};
   Vec3 localScale_{1, 1, 1};
@@ -125,7 +125,7 @@ class Component {
   Component& operator=(const Component&) = delete;
   virtual ~Component() = default;
 
-  GameObject& gameObject() const { return *object_; }
+  Object& object() const { return *object_; }
   Transform& transform() const;
   Engine& engine() const;
 
@@ -187,14 +187,14 @@ class Component {
   void BindMethod(std::string name, std::function<void()> fn);
 
  private:
-  friend class GameObject;
+  friend class Object;
   friend class Engine;
   struct NamedMethod {
     std::string name;
     std::function<void()> fn;
   };
 
-  GameObject* object_ = nullptr;
+  Object* object_ = nullptr;
   std::vector<NamedMethod> methods_;
   HookFlags hooks_;
   bool enabled_ = true;
@@ -205,14 +205,14 @@ class Component {
   bool dead_ = false;
 };
 
-// --------------------------------------------------------------------------------- GameObject
+// --------------------------------------------------------------------------------- Object
 
-class GameObject {
+class Object {
  public:
-  GameObject(Engine& engine, std::string name);
-  GameObject(const GameObject&) = delete;
-  GameObject& operator=(const GameObject&) = delete;
-  ~GameObject();
+  Object(Engine& engine, std::string name);
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+  ~Object();
 
   Engine& engine() const { return *engine_; }
   uint64_t id() const { return id_; }
@@ -233,16 +233,16 @@ class GameObject {
   Transform& transform() { return transform_; }
   const Transform& transform() const { return transform_; }
 
-  GameObject* parent() const { return parent_; }
-  const std::vector<GameObject*>& children() const { return children_; }
+  Object* parent() const { return parent_; }
+  const std::vector<Object*>& children() const { return children_; }
   // Room for children to come (pooled pieces parented here in play), so adding them never
   // allocates once the scene is warm.
   void ReserveChildren(size_t count) { children_.reserve(count); }
   // worldPositionStays keeps the world position, rotation and scale (as far as possible).
-  void SetParent(GameObject* parent, bool worldPositionStays = true);
-  bool IsChildOf(const GameObject& ancestor) const;
+  void SetParent(Object* parent, bool worldPositionStays = true);
+  bool IsChildOf(const Object& ancestor) const;
   // A direct child by name, or a path "a/b/c" of names.
-  GameObject* FindChild(std::string_view path) const;
+  Object* FindChild(std::string_view path) const;
 
   template <class T, class... Args>
   T& AddComponent(Args&&... args);
@@ -294,8 +294,8 @@ class GameObject {
   bool destroyRequested_ = false;
   bool survives_ = false;
   Transform transform_;
-  GameObject* parent_ = nullptr;
-  std::vector<GameObject*> children_;
+  Object* parent_ = nullptr;
+  std::vector<Object*> children_;
   std::vector<std::unique_ptr<Component>> components_;
   std::shared_ptr<const char> life_;
 };
@@ -305,7 +305,7 @@ inline Transform* Transform::parent() const {
 }
 
 template <class T, class... Args>
-T& GameObject::AddComponent(Args&&... args) {
+T& Object::AddComponent(Args&&... args) {
   static_assert(std::is_base_of_v<Component, T>, "AddComponent needs a Component type");
   auto owned = std::make_unique<T>(std::forward<Args>(args)...);
   T& ref = *owned;
@@ -314,7 +314,7 @@ T& GameObject::AddComponent(Args&&... args) {
 }
 
 template <class T>
-T* GameObject::GetComponent() const {
+T* Object::GetComponent() const {
   for (const auto& c : components_) {
     if (c->dead_) continue;
     if (auto* t = dynamic_cast<T*>(c.get())) return t;
@@ -323,7 +323,7 @@ T* GameObject::GetComponent() const {
 }
 
 template <class T>
-void GameObject::GetComponents(std::vector<T*>& out) const {
+void Object::GetComponents(std::vector<T*>& out) const {
   for (const auto& c : components_) {
     if (c->dead_) continue;
     if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
@@ -331,25 +331,25 @@ void GameObject::GetComponents(std::vector<T*>& out) const {
 }
 
 template <class T>
-T* GameObject::GetComponentInChildren(bool includeInactive) const {
+T* Object::GetComponentInChildren(bool includeInactive) const {
   if (!includeInactive && !activeInHierarchy_) return nullptr;
   if (T* t = GetComponent<T>()) return t;
-  for (GameObject* child : children_) {
+  for (Object* child : children_) {
     if (T* t = child->GetComponentInChildren<T>(includeInactive)) return t;
   }
   return nullptr;
 }
 
 template <class T>
-void GameObject::GetComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
+void Object::GetComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
   if (!includeInactive && !activeInHierarchy_) return;
   GetComponents<T>(out);
-  for (GameObject* child : children_) child->GetComponentsInChildren<T>(out, includeInactive);
+  for (Object* child : children_) child->GetComponentsInChildren<T>(out, includeInactive);
 }
 
 template <class T>
-T* GameObject::GetComponentInParent() const {
-  for (const GameObject* o = this; o; o = o->parent_) {
+T* Object::GetComponentInParent() const {
+  for (const Object* o = this; o; o = o->parent_) {
     if (T* t = o->GetComponent<T>()) return t;
   }
   return nullptr;
@@ -365,7 +365,7 @@ class Ref {
   Ref(T* target) { Set(target); }  // NOLINT: converting on purpose, like a pointer
   void Set(T* target) {
     ptr_ = target;
-    token_ = target ? static_cast<const Component*>(target)->gameObject().lifeToken()
+    token_ = target ? static_cast<const Component*>(target)->object().lifeToken()
                     : std::weak_ptr<const char>{};
   }
   void Reset() { Set(nullptr); }
@@ -396,8 +396,8 @@ class Instance : public Ref<T> {
   // An instance whose destruction is already asked for counts as gone.
   [[nodiscard]] bool Claim(T& self) {
     T* other = this->get();
-    if (other && other != &self && !other->gameObject().destroyed()) {
-      self.engine().Destroy(self.gameObject());
+    if (other && other != &self && !other->object().destroyed()) {
+      self.engine().Destroy(self.object());
       return false;
     }
     this->Set(&self);

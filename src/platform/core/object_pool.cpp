@@ -4,11 +4,11 @@
 
 namespace qm {
 
-GameObject& ObjectPool::CreateNewObject() {
-  GameObject* parent = CreateInParent ? &gameObject() : nullptr;
-  GameObject& o = engine().Instantiate(objTemplate, parent);
+Object& ObjectPool::CreateNewObject() {
+  Object* parent = CreateInParent ? &object() : nullptr;
+  Object& o = engine().Instantiate(objTemplate, parent);
   // A pool that outlives scene loads keeps its top-level objects alive with it.
-  if (!parent && gameObject().survivesSceneLoad()) engine().MarkSurvivesSceneLoad(o);
+  if (!parent && object().survivesSceneLoad()) engine().MarkSurvivesSceneLoad(o);
   o.SetActive(false);
   pooledObjs.push_back(&o);
   tokens_.push_back(o.lifeToken());
@@ -16,16 +16,16 @@ GameObject& ObjectPool::CreateNewObject() {
   return o;
 }
 
-GameObject& ObjectPool::GetObject() {
+Object& ObjectPool::GetObject() {
   for (size_t i = 0; i < pooledObjs.size(); ++i) {
     if (tokens_[i].expired()) continue;
-    GameObject* o = pooledObjs[i];
+    Object* o = pooledObjs[i];
     if (!o->activeInHierarchy()) {
       o->SetActive(true);
       return *o;
     }
   }
-  GameObject& o = CreateNewObject();
+  Object& o = CreateNewObject();
   o.SetActive(true);
   return o;
 }

@@ -12,15 +12,15 @@ namespace qm {
 
 class ObjectPool : public Component {
  public:
-  Template objTemplate;                 // scene-configured
-  int createOnStart = 0;                // objects made before the pool's first frame
-  std::vector<GameObject*> pooledObjs;  // every object this pool made, in order of creation
-  bool CreateInParent = false;          // children of the pool's object, or top-level
+  Template objTemplate;             // scene-configured
+  int createOnStart = 0;            // objects made before the pool's first frame
+  std::vector<Object*> pooledObjs;  // every object this pool made, in order of creation
+  bool CreateInParent = false;      // children of the pool's object, or top-level
 
   // A free object (inactive itself or under an inactive parent), activated.
-  GameObject& GetObject();
+  Object& GetObject();
   // One more object, inactive, appended and named after the template with the new count.
-  GameObject& CreateNewObject();
+  Object& CreateNewObject();
 
   void onStart() override;
 

@@ -21,7 +21,7 @@ namespace qm {
 
 class Engine;
 class Component;
-class GameObject;
+class Object;
 
 struct WaitForSeconds {
   float seconds = 0;  // game seconds; 0 or less resumes on the next frame
@@ -43,7 +43,7 @@ struct RoutineState {
   uint64_t waitFrame = 0;  // the frame in which the current wait began
   Engine* engine = nullptr;
   Component* owner = nullptr;
-  GameObject* ownerObject = nullptr;
+  Object* ownerObject = nullptr;
   uint32_t generation = 0;
   bool running = false;
   bool stopped = false;

@@ -69,20 +69,20 @@ struct Finger {
   bool changedThisFrame = false;  // began or ended in this frame
   bool ended = false;
   // Pointer notifications.
-  GameObject* press = nullptr;
+  Object* press = nullptr;
   std::weak_ptr<const char> pressLife;
   Vec2 pressPosition;
   bool dragging = false;
-  GameObject* hover = nullptr;
+  Object* hover = nullptr;
   std::weak_ptr<const char> hoverLife;
 };
 
-bool Alive(GameObject* o, const std::weak_ptr<const char>& life) {
+bool Alive(Object* o, const std::weak_ptr<const char>& life) {
   return o && !life.expired() && !o->destroyed() && o->activeInHierarchy();
 }
 
 template <class Fn>
-void SendTo(GameObject* o, const std::weak_ptr<const char>& life, Fn&& fn) {
+void SendTo(Object* o, const std::weak_ptr<const char>& life, Fn&& fn) {
   if (!Alive(o, life)) return;
   const auto& comps = o->components();
   // Index loop: a handler may add components.
@@ -133,7 +133,7 @@ struct Input::Impl {
   Vec2 mousePosition;
   Finger mouseHover;  // hover of the mouse while no button is held
   std::function<Vec2(Vec2)> screenToWorld;
-  std::function<int64_t(const GameObject&)> drawOrder;
+  std::function<int64_t(const Object&)> drawOrder;
   mutable std::vector<Collider2D*> hits;
 
   Impl(Engine& e, const InputDef& d) : engine(e), def(d) {
@@ -280,7 +280,7 @@ void Input::SetSafeArea(Rect area) {
 
 void Input::SetScreenToWorld(std::function<Vec2(Vec2)> fn) { impl_->screenToWorld = std::move(fn); }
 
-void Input::SetDrawOrder(std::function<int64_t(const GameObject&)> fn) {
+void Input::SetDrawOrder(std::function<int64_t(const Object&)> fn) {
   impl_->drawOrder = std::move(fn);
 }
 
@@ -288,17 +288,17 @@ Vec2 Input::ScreenToWorld(Vec2 px) const {
   return impl_->screenToWorld ? impl_->screenToWorld(px) : px;
 }
 
-GameObject* Input::ObjectAt(Vec2 px) const {
+Object* Input::ObjectAt(Vec2 px) const {
   PhysicsWorld* world = impl_->engine.FindSceneService<PhysicsWorld>();
   if (!world) return nullptr;
   const Vec2 p = ScreenToWorld(px);
   if (BadPoint(p)) return nullptr;
   world->OverlapPoint(p, impl_->hits);
-  GameObject* best = nullptr;
+  Object* best = nullptr;
   int64_t bestOrder = std::numeric_limits<int64_t>::min();
   // Ties go to the collider registered last: what was made later is drawn later.
   for (Collider2D* c : impl_->hits) {
-    GameObject& o = c->gameObject();
+    Object& o = c->object();
     if (!o.activeInHierarchy() || o.destroyed()) continue;
     const int64_t order = impl_->drawOrder ? impl_->drawOrder(o) : 0;
     if (!best || order >= bestOrder) {
@@ -693,7 +693,7 @@ void Input::OnFrameBegin() {
     e.position = f.position;
     e.delta = f.phase == TouchPhase::Began ? Vec2{} : f.position - f.frameStart;
     e.worldPosition = ScreenToWorld(f.position);
-    GameObject* under = ObjectAt(f.position);
+    Object* under = ObjectAt(f.position);
     const std::weak_ptr<const char> underLife =
         under ? under->lifeToken() : std::weak_ptr<const char>{};
 
@@ -755,7 +755,7 @@ void Input::OnFrameBegin() {
 
   // The mouse without a button still moves in and out of objects.
   if (m.mouseKnown && !m.mouseHeld && !m.Find(0)) {
-    GameObject* under = ObjectAt(m.mousePosition);
+    Object* under = ObjectAt(m.mousePosition);
     if (under != m.mouseHover.hover) {
       PointerEvent e;
       e.position = m.mousePosition;

@@ -22,7 +22,7 @@
 
 namespace qm {
 
-class GameObject;
+class Object;
 
 // ---------------------------------------------------------------------------------- Feed types
 
@@ -112,11 +112,11 @@ enum class PointerButton { Left, Right, Middle };
 struct PointerEvent {
   int pointerId = 0;  // the finger id (the mouse is finger 0)
   PointerButton button = PointerButton::Left;
-  Vec2 position;                      // screen pixels, origin lower left, y up
-  Vec2 delta;                         // screen pixels moved since the last notification
-  Vec2 pressPosition;                 // screen pixels where the press began
-  Vec2 worldPosition;                 // the pointer's world point (z = 0)
-  GameObject* pressObject = nullptr;  // the object the press went down on (may be null)
+  Vec2 position;                  // screen pixels, origin lower left, y up
+  Vec2 delta;                     // screen pixels moved since the last notification
+  Vec2 pressPosition;             // screen pixels where the press began
+  Vec2 worldPosition;             // the pointer's world point (z = 0)
+  Object* pressObject = nullptr;  // the object the press went down on (may be null)
 };
 
 // ---------------------------------------------------------------------------------- Screen
@@ -196,10 +196,10 @@ class Input : public Service {
   // ---- Pointer hits. The app provides how a screen point becomes a world point (the main
   // camera) and which object is drawn on top (higher = on top; the renderer's sorting).
   void SetScreenToWorld(std::function<Vec2(Vec2 screenPx)> fn);
-  void SetDrawOrder(std::function<int64_t(const GameObject&)> fn);
+  void SetDrawOrder(std::function<int64_t(const Object&)> fn);
   Vec2 ScreenToWorld(Vec2 screenPx) const;
   // The topmost active object whose enabled 2D collider contains the screen point, or null.
-  GameObject* ObjectAt(Vec2 screenPx) const;
+  Object* ObjectAt(Vec2 screenPx) const;
 
   // ---- Screen.
   void SetScreenSize(int widthPx, int heightPx);  // also resets the safe area to the whole screen

@@ -58,7 +58,7 @@ void Collider2D::SetBounciness(float bounciness) {
 
 Rigidbody2D* Collider2D::attachedRigidbody() const {
   if (state_) return state_->body->rigidbody;
-  for (GameObject* o = &gameObject(); o; o = o->parent()) {
+  for (Object* o = &object(); o; o = o->parent()) {
     if (auto* rb = o->GetComponent<Rigidbody2D>(); rb && rb->isActiveAndEnabled()) return rb;
   }
   return nullptr;

@@ -54,7 +54,7 @@ struct Collision2D {
   Collider2D* collider = nullptr;       // the other collider
   Collider2D* otherCollider = nullptr;  // this object's collider in the contact
   Rigidbody2D* rigidbody = nullptr;     // the other collider's body, if it has one
-  GameObject* gameObject = nullptr;     // the other collider's object
+  Object* object = nullptr;             // the other collider's object
   Vec2 relativeVelocity;                // other's velocity minus this one's, at the step end
   std::array<ContactPoint2D, 2> contacts{};
   int contactCount = 0;  // 0 in exit notifications
@@ -160,9 +160,9 @@ class Collider2D : public Component {
   void SetBounciness(float bounciness);
   ColliderShape shape() const { return shape_; }
 
-  int layer() const { return gameObject().layer(); }
-  const std::string& tag() const { return gameObject().tag(); }
-  bool CompareTag(std::string_view tag) const { return gameObject().CompareTag(tag); }
+  int layer() const { return object().layer(); }
+  const std::string& tag() const { return object().tag(); }
+  bool CompareTag(std::string_view tag) const { return object().CompareTag(tag); }
   Rigidbody2D* attachedRigidbody() const;
   // Registered with the world: enabled and on an active object.
   bool simulated() const { return state_ != nullptr; }
@@ -279,8 +279,8 @@ class Collider3D : public Component {
   void SetTrigger(bool trigger);
   const std::string& overlapTag() const { return def_.overlapTag; }
   void SetOverlapTag(std::string tag) { def_.overlapTag = std::move(tag); }
-  const std::string& tag() const { return gameObject().tag(); }
-  bool CompareTag(std::string_view tag) const { return gameObject().CompareTag(tag); }
+  const std::string& tag() const { return object().tag(); }
+  bool CompareTag(std::string_view tag) const { return object().CompareTag(tag); }
 
   // Exact volume test against another collider, at the objects' current transforms.
   bool Overlaps(const Collider3D& other) const;

@@ -145,13 +145,13 @@ void PhysicsImpl::FreeBody(BodyState* bs) {
 
 // The nearest enabled body at or above the collider's object.
 static Rigidbody2D* NearestBody(const Collider2D& c) {
-  for (GameObject* o = &c.gameObject(); o; o = o->parent()) {
+  for (Object* o = &c.object(); o; o = o->parent()) {
     if (auto* r = o->GetComponent<Rigidbody2D>(); r && r->isActiveAndEnabled()) return r;
   }
   return nullptr;
 }
 
-static BodyState* MakeB2Body(PhysicsImpl& impl, GameObject& object, b2BodyType type) {
+static BodyState* MakeB2Body(PhysicsImpl& impl, Object& object, b2BodyType type) {
   BodyState* bs = impl.NewBody();
   bs->object = &object;
   const Transform& t = object.transform();
@@ -202,7 +202,7 @@ void PhysicsImpl::ApplyMass(BodyState& bs) {
 
 void PhysicsImpl::AddBody(Rigidbody2D& rb) {
   if (rb.state_) return;
-  BodyState* bs = MakeB2Body(*this, rb.gameObject(), ToB2Type(rb.def_.type));
+  BodyState* bs = MakeB2Body(*this, rb.object(), ToB2Type(rb.def_.type));
   bs->rigidbody = &rb;
   rb.state_ = bs;
   rb.world_ = &owner;
@@ -212,7 +212,7 @@ void PhysicsImpl::AddBody(Rigidbody2D& rb) {
   // Colliders below this body that live elsewhere now belong to it.
   auto lease = colliderLists.Borrow();
   std::vector<Collider2D*>& below = *lease;
-  rb.gameObject().GetComponentsInChildren<Collider2D>(below);
+  rb.object().GetComponentsInChildren<Collider2D>(below);
   for (Collider2D* c : below) {
     if (!c->state_ || c->state_->body == bs) continue;
     if (NearestBody(*c) != &rb) continue;
@@ -253,7 +253,7 @@ void PhysicsImpl::AddCollider(Collider2D& c) {
     cs->body = rb->state_;
     cs->ownBody = false;
   } else {
-    cs->body = MakeB2Body(*this, c.gameObject(), b2_staticBody);
+    cs->body = MakeB2Body(*this, c.object(), b2_staticBody);
     cs->ownBody = true;
   }
   cs->body->colliders.push_back(cs);
@@ -269,9 +269,9 @@ void PhysicsImpl::AddCollider(Collider2D& c) {
     p.b = second;
     p.idA = first->state_->id;
     p.idB = second->state_->id;
-    auto bodyObject = [](const Collider2D* col) -> GameObject* {
+    auto bodyObject = [](const Collider2D* col) -> Object* {
       const BodyState* bs = col->state_->body;
-      return bs->rigidbody && bs->object != &col->gameObject() ? bs->object : nullptr;
+      return bs->rigidbody && bs->object != &col->object() ? bs->object : nullptr;
     };
     p.bodyA = bodyObject(first);
     p.bodyB = bodyObject(second);
@@ -308,7 +308,7 @@ void PhysicsImpl::RebuildFixtures(ColliderState& cs) {
   for (b2Fixture* f : cs.fixtures) bs.body->DestroyFixture(f);
   cs.fixtures.clear();
 
-  const Transform& ct = c.gameObject().transform();
+  const Transform& ct = c.object().transform();
   const Transform& bt = bs.object->transform();
   const Vec3 scale3 = ct.lossyScale();
   cs.lastScale = scale3;
@@ -410,8 +410,8 @@ Pair MakePair(PairKind kind, const ColliderState* a, const ColliderState* b) {
   const bool swap = a->id > b->id;
   const ColliderState* first = swap ? b : a;
   const ColliderState* second = swap ? a : b;
-  auto bodyObject = [](const ColliderState* cs) -> GameObject* {
-    if (!cs->body->rigidbody || cs->body->object == &cs->collider->gameObject()) return nullptr;
+  auto bodyObject = [](const ColliderState* cs) -> Object* {
+    if (!cs->body->rigidbody || cs->body->object == &cs->collider->object()) return nullptr;
     return cs->body->object;
   };
   Pair p;
@@ -547,7 +547,7 @@ void PhysicsImpl::DeliverEvents() {
 
 // Every component of an active object hears it, enabled or not, so that a switched-off
 // script can switch itself on in answer to a contact.
-static void NotifyObject(GameObject* object, GameObject* skip, auto&& fn) {
+static void NotifyObject(Object* object, Object* skip, auto&& fn) {
   if (!object || object == skip || object->destroyed()) return;
   if (!object->activeInHierarchy()) return;
   const auto& comps = object->components();
@@ -561,10 +561,10 @@ void PhysicsImpl::Deliver(const Event2D& e) {
   const Pair& p = e.pair;
   Collider2D* ca = p.a;
   Collider2D* cb = p.b;
-  GameObject* oa = &ca->gameObject();
-  GameObject* ob = &cb->gameObject();
-  GameObject* ba = p.bodyA;
-  GameObject* bb = p.bodyB;
+  Object* oa = &ca->object();
+  Object* ob = &cb->object();
+  Object* ba = p.bodyA;
+  Object* bb = p.bodyB;
   if (p.kind == PairKind::Trigger) {
     auto toA = [&](Component& c) { e.enter ? c.onTriggerEnter(*cb) : c.onTriggerExit(*cb); };
     auto toB = [&](Component& c) { e.enter ? c.onTriggerEnter(*ca) : c.onTriggerExit(*ca); };
@@ -579,7 +579,7 @@ void PhysicsImpl::Deliver(const Event2D& e) {
     col.collider = &other;
     col.otherCollider = &self;
     col.rigidbody = other.attachedRigidbody();
-    col.gameObject = &other.gameObject();
+    col.object = &other.object();
     Rigidbody2D* mine = self.attachedRigidbody();
     auto speed = [](const Rigidbody2D* rb) {
       return rb && rb->state_ ? rb->state_->stepStartVelocity : Vec2{};
@@ -623,7 +623,7 @@ void PhysicsImpl::SyncTransforms() {
     }
     // Colliders whose own scale, layer or place on the body changed.
     for (ColliderState* cs : bs->colliders) {
-      const Transform& ct = cs->collider->gameObject().transform();
+      const Transform& ct = cs->collider->object().transform();
       if (cs->collider->layer() != cs->lastLayer) Refilter(*cs);
       if (!(ct.lossyScale() == cs->lastScale)) {
         RebuildFixtures(*cs);
@@ -768,13 +768,13 @@ PhysicsWorld::~PhysicsWorld() {
   for (const detail::Pair& p : impl_->pairs) {
     if (!p.entered) continue;
     const bool trigger = p.kind == detail::PairKind::Trigger;
-    p.a->carried_.push_back({p.b, p.b->gameObject().lifeToken(), trigger});
-    p.b->carried_.push_back({p.a, p.a->gameObject().lifeToken(), trigger});
+    p.a->carried_.push_back({p.b, p.b->object().lifeToken(), trigger});
+    p.b->carried_.push_back({p.a, p.a->object().lifeToken(), trigger});
   }
   for (const detail::Pair3D& p : impl_->pairs3D) {
     if (!p.entered) continue;
-    p.a->carried_.push_back({p.b, p.b->gameObject().lifeToken()});
-    p.b->carried_.push_back({p.a, p.a->gameObject().lifeToken()});
+    p.a->carried_.push_back({p.b, p.b->object().lifeToken()});
+    p.b->carried_.push_back({p.a, p.a->object().lifeToken()});
   }
   for (detail::ColliderState* cs : impl_->colliders) {
     cs->collider->state_ = nullptr;
@@ -866,7 +866,7 @@ bool PhysicsImpl::PassesFilter(const ColliderState& cs, const b2Fixture& f, uint
 }
 
 bool PhysicsImpl::TilemapContains(const TilemapCollider2D& tm, Vec2 point, float radius) const {
-  const Transform& t = tm.gameObject().transform();
+  const Transform& t = tm.object().transform();
   const Vec3 s3 = t.lossyScale();
   const float sx = std::fabs(s3.x), sy = std::fabs(s3.y);
   if (sx <= 0 || sy <= 0 || tm.cellSize() <= 0) return false;

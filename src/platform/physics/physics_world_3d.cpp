@@ -7,7 +7,7 @@
 namespace qm::detail {
 
 Volume3D VolumeOf3D(const Collider3D& c) {
-  const Transform& t = c.gameObject().transform();
+  const Transform& t = c.object().transform();
   const Vec3 s = t.lossyScale();
   const Vec3 abs{std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)};
   const Quat r = t.rotation();
@@ -101,7 +101,7 @@ void PhysicsImpl::Step3D() {
         const Collider3D& ca = *a.collider;
         const Collider3D& cb = *b.collider;
         if (!ca.isTrigger() && !cb.isTrigger()) continue;
-        if (&ca.gameObject() == &cb.gameObject()) continue;
+        if (&ca.object() == &cb.object()) continue;
         if (ca.isTrigger() && !Accepts(ca, cb)) continue;
         if (cb.isTrigger() && !Accepts(cb, ca)) continue;
         if (!Overlap(a.volume, b.volume)) continue;
@@ -150,7 +150,7 @@ void PhysicsImpl::Step3D() {
 void PhysicsImpl::Deliver3D(const Event3D& e) {
   Collider3D* ca = e.pair.a;
   Collider3D* cb = e.pair.b;
-  auto notify = [&](GameObject& object, Collider3D& other) {
+  auto notify = [&](Object& object, Collider3D& other) {
     if (object.destroyed() || !object.activeInHierarchy()) return;
     const auto& comps = object.components();
     for (size_t i = 0; i < comps.size(); ++i) {
@@ -159,8 +159,8 @@ void PhysicsImpl::Deliver3D(const Event3D& e) {
       e.enter ? c->onTriggerEnter3D(other) : c->onTriggerExit3D(other);
     }
   };
-  notify(ca->gameObject(), *cb);
-  notify(cb->gameObject(), *ca);
+  notify(ca->object(), *cb);
+  notify(cb->object(), *ca);
 }
 
 }  // namespace qm::detail

@@ -96,7 +96,7 @@ void Rigidbody2D::SetFreezeRotation(bool freeze) {
 
 Vec2 Rigidbody2D::position() const {
   return state_ ? detail::FromB2(state_->body->GetPosition())
-                : gameObject().transform().position().xy();
+                : object().transform().position().xy();
 }
 
 void Rigidbody2D::MovePosition(Vec2 p) {
@@ -106,7 +106,7 @@ void Rigidbody2D::MovePosition(Vec2 p) {
     state_->moveTarget = p;
     return;
   }
-  Transform& t = gameObject().transform();
+  Transform& t = object().transform();
   t.SetPosition({p.x, p.y, t.position().z});
 }
 

@@ -198,7 +198,7 @@ void Animator::FireEvents(float from, float to, bool inclusiveFrom) {
   if (!clip) return;
   for (const AnimationEvent& e : clip->events) {
     const bool after = inclusiveFrom ? e.time >= from : e.time > from;
-    if (after && e.time <= to) gameObject().SendMessage(e.method);
+    if (after && e.time <= to) object().SendMessage(e.method);
   }
 }
 
@@ -243,7 +243,7 @@ void Animator::Apply() {
   if (!clip) return;
   const float t = stateTime_;
   if (!clip->sprites.empty()) {
-    if (auto* sr = gameObject().GetComponent<SpriteRenderer>()) {
+    if (auto* sr = object().GetComponent<SpriteRenderer>()) {
       const Sprite* shown = clip->sprites.front().sprite;
       for (const SpriteKey& k : clip->sprites) {
         if (k.time <= t + 1e-6f) shown = k.sprite;
@@ -283,7 +283,7 @@ void Animator::Apply() {
         posSet = true;
         break;
       case AnimatedProperty::ColorAlpha:
-        if (auto* sr = gameObject().GetComponent<SpriteRenderer>()) {
+        if (auto* sr = object().GetComponent<SpriteRenderer>()) {
           Color col = sr->color();
           col.a = v;
           sr->SetColor(col);

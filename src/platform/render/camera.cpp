@@ -20,7 +20,7 @@ CameraView ComputeView(const Camera& camera, int screenWidth, int screenHeight,
   const int sw = std::max(1, screenWidth), sh = std::max(1, screenHeight);
   const Vec3 pos = camera.transform().position();
   view.trueCenter = pos.xy();
-  const auto* pixel = camera.gameObject().GetComponent<PixelPerfectCamera>();
+  const auto* pixel = camera.object().GetComponent<PixelPerfectCamera>();
   bool snap = true;
   if (pixel && pixel->enabled()) {
     view.frameWidth = pixel->refResolutionX();
@@ -90,7 +90,7 @@ Camera::Camera(const CameraDef& def)
 }
 
 Camera* Camera::main(const Engine& engine) {
-  if (GameObject* tagged = engine.FindWithTag("MainCamera")) {
+  if (Object* tagged = engine.FindWithTag("MainCamera")) {
     if (Camera* c = tagged->GetComponent<Camera>(); c && c->isActiveAndEnabled()) return c;
   }
   Camera* found = engine.FindObjectOfType<Camera>();
@@ -98,7 +98,7 @@ Camera* Camera::main(const Engine& engine) {
 }
 
 PixelPerfectCamera* Camera::pixelCamera() const {
-  auto* p = gameObject().GetComponent<PixelPerfectCamera>();
+  auto* p = object().GetComponent<PixelPerfectCamera>();
   return p && p->enabled() ? p : nullptr;
 }
 
@@ -249,26 +249,26 @@ VirtualCamera::VirtualCamera(const VirtualCameraDef& def)
   SetFollow(def.follow);
 }
 
-void VirtualCamera::SetFollow(GameObject* target) {
+void VirtualCamera::SetFollow(Object* target) {
   follow_ = target;
   followLife_ = target ? target->lifeToken() : std::weak_ptr<const char>{};
 }
 
-GameObject* VirtualCamera::follow() const { return followLife_.expired() ? nullptr : follow_; }
+Object* VirtualCamera::follow() const { return followLife_.expired() ? nullptr : follow_; }
 
-CameraNoise* VirtualCamera::noise() const { return gameObject().GetComponent<CameraNoise>(); }
+CameraNoise* VirtualCamera::noise() const { return object().GetComponent<CameraNoise>(); }
 
 void VirtualCamera::ForceCameraPosition(Vec3 position, Quat rotation) {
   transform().SetPosition(position);
   transform().SetRotation(rotation);
-  if (Camera* cam = Camera::main(engine()); cam && &cam->gameObject() != &gameObject()) {
+  if (Camera* cam = Camera::main(engine()); cam && &cam->object() != &object()) {
     cam->transform().SetPosition({position.x, position.y, cam->transform().position().z});
   }
 }
 
 void VirtualCamera::onLateFrame() {
   Vec3 pos = transform().position();
-  if (GameObject* target = follow()) {
+  if (Object* target = follow()) {
     const Vec3 t = target->transform().position();
     if (followX_) pos.x = t.x + followOffset_.x;
     if (followY_) pos.y = t.y + followOffset_.y;
@@ -280,7 +280,7 @@ void VirtualCamera::onLateFrame() {
     shake = n->CurrentOffset();
   }
   Camera* cam = Camera::main(engine());
-  if (!cam || &cam->gameObject() == &gameObject()) return;
+  if (!cam || &cam->object() == &object()) return;
   const float z = cam->transform().position().z;
   cam->transform().SetPosition({pos.x + shake.x, pos.y + shake.y, z});
 }

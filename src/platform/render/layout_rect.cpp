@@ -4,7 +4,7 @@
 namespace qm {
 
 const LayoutRect* LayoutRect::parentRect() const {
-  const GameObject* parent = gameObject().parent();
+  const Object* parent = object().parent();
   return parent ? parent->GetComponent<LayoutRect>() : nullptr;
 }
 
@@ -31,7 +31,7 @@ void LayoutRect::Apply() {
     transform().SetLocalPosition({p.x + refX * p.width + anchoredPosition.x,
                                   p.y + refY * p.height + anchoredPosition.y, local.z});
   }
-  for (GameObject* child : gameObject().children()) {
+  for (Object* child : object().children()) {
     if (LayoutRect* r = child->GetComponent<LayoutRect>()) r->Apply();
   }
 }

@@ -218,7 +218,7 @@ void ParticleSystem::Simulate(float dt) {
         const std::optional<RaycastHit2D> hit = world->Raycast(
             p.position.xy(), step.xy() / dist, dist, def_.collision.collidesWith, false);
         if (hit && hit->collider) {
-          GameObject& other = hit->collider->gameObject();
+          Object& other = hit->collider->object();
           if (def_.collision.sendCollisionMessages && collisions_.size() < kMaxCollisionEvents) {
             collisions_.push_back(
                 {Vec3{hit->point, p.position.z}, Vec3{hit->normal, 0}, p.velocity, &other});
@@ -250,11 +250,11 @@ void ParticleSystem::Simulate(float dt) {
     ++i;
   }
   if (collisionListener_) {
-    for (GameObject* other : hitObjects_) collisionListener_(*other);
+    for (Object* other : hitObjects_) collisionListener_(*other);
   }
 }
 
-size_t ParticleSystem::GetCollisionEvents(const GameObject* other,
+size_t ParticleSystem::GetCollisionEvents(const Object* other,
                                           std::vector<ParticleCollisionEvent>& out) const {
   out.clear();
   for (const ParticleCollisionEvent& e : collisions_) {

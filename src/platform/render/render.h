@@ -456,8 +456,8 @@ class CameraNoise : public Component {
 };
 
 struct VirtualCameraDef {
-  GameObject* follow = nullptr;  // may be null: the camera stays where it is
-  Vec2 followOffset{0, 0};       // world units
+  Object* follow = nullptr;  // may be null: the camera stays where it is
+  Vec2 followOffset{0, 0};   // world units
   bool followX = true;
   bool followY = true;
 };
@@ -469,8 +469,8 @@ class VirtualCamera : public Component {
   VirtualCamera() = default;
   explicit VirtualCamera(const VirtualCameraDef& def);
 
-  void SetFollow(GameObject* target);
-  GameObject* follow() const;
+  void SetFollow(Object* target);
+  Object* follow() const;
   CameraNoise* noise() const;  // the CameraNoise on the same object, or null
   // Moves this camera (and the main camera with it) at once.
   void ForceCameraPosition(Vec3 position, Quat rotation);
@@ -478,7 +478,7 @@ class VirtualCamera : public Component {
   void onLateFrame() override;
 
  private:
-  GameObject* follow_ = nullptr;
+  Object* follow_ = nullptr;
   std::weak_ptr<const char> followLife_;
   Vec2 followOffset_{0, 0};
   bool followX_ = true;
@@ -595,7 +595,7 @@ class Renderer : public Service {
 
 // Where an object's renderer draws in the sorting order (higher = on top); the lowest value
 // for objects without a renderer. The app hands this to the input module for pointer picking.
-int64_t DrawOrderKey(const GameObject& object);
+int64_t DrawOrderKey(const Object& object);
 
 // --------------------------------------------------------------------------- Animation
 
@@ -628,7 +628,7 @@ struct SpriteKey {
 
 struct AnimationEvent {
   float time = 0;      // seconds into the clip
-  std::string method;  // called with GameObject::SendMessage on the animator's object
+  std::string method;  // called with Object::SendMessage on the animator's object
 };
 
 struct AnimationClip {
@@ -831,7 +831,7 @@ struct ParticleCollisionEvent {
   Vec3 intersection;  // world units
   Vec3 normal;
   Vec3 velocity;  // of the particle when it hit
-  GameObject* other = nullptr;
+  Object* other = nullptr;
 };
 
 class ParticleSystem : public Drawable {
@@ -869,10 +869,9 @@ class ParticleSystem : public Drawable {
 
   // Collisions (against the scene's 2D physics colliders, triggers excepted) of the last
   // simulation step with `other` (all objects when null); reuses `out`.
-  size_t GetCollisionEvents(const GameObject* other,
-                            std::vector<ParticleCollisionEvent>& out) const;
+  size_t GetCollisionEvents(const Object* other, std::vector<ParticleCollisionEvent>& out) const;
   // Called at the end of a simulation step once per object that particles of this system hit.
-  void SetCollisionListener(std::function<void(GameObject& other)> listener) {
+  void SetCollisionListener(std::function<void(Object& other)> listener) {
     collisionListener_ = std::move(listener);
   }
 
@@ -903,8 +902,8 @@ class ParticleSystem : public Drawable {
   std::vector<Particle> particles_;
   size_t count_ = 0;
   std::vector<ParticleCollisionEvent> collisions_;
-  std::vector<GameObject*> hitObjects_;
-  std::function<void(GameObject&)> collisionListener_;
+  std::vector<Object*> hitObjects_;
+  std::function<void(Object&)> collisionListener_;
   bool playing_ = false;
   bool emissionEnabled_ = true;
   float cycleTime_ = 0;

@@ -277,7 +277,7 @@ void PostProcessVolume::onDestroy() { onDisable(); }
 
 // -------------------------------------------------------------------------- DrawOrderKey
 
-int64_t DrawOrderKey(const GameObject& object) {
+int64_t DrawOrderKey(const Object& object) {
   const Drawable* d = object.GetComponent<Drawable>();
   const Renderer* r = object.engine().GetService<Renderer>();
   if (!d || !r) return INT64_MIN;

@@ -81,10 +81,10 @@ void DrawPiece(detail::Rasteriser& raster, const Sprite& sprite, const WorldBasi
   raster.DrawQuad(sprite.atlas->image(), sprite.x + sx, sprite.y + sy, w, h, m, params);
 }
 
-const SpriteMask* FindMask(const GameObject& object) {
-  for (const GameObject* o = &object; o; o = o->parent()) {
+const SpriteMask* FindMask(const Object& object) {
+  for (const Object* o = &object; o; o = o->parent()) {
     if (const auto* m = o->GetComponent<SpriteMask>(); m && m->isActiveAndEnabled()) return m;
-    for (const GameObject* child : o->children()) {
+    for (const Object* child : o->children()) {
       if (const auto* m = child->GetComponent<SpriteMask>(); m && m->isActiveAndEnabled()) return m;
     }
   }
@@ -154,7 +154,7 @@ void SpriteRenderer::Draw(detail::Rasteriser& raster) {
   params.tint = color_;
   params.material = material_.kind() == MaterialKind::Default ? nullptr : &material_;
   if (maskInteraction_ != MaskInteraction::None) {
-    const SpriteMask* mask = mask_ ? mask_.get() : FindMask(gameObject());
+    const SpriteMask* mask = mask_ ? mask_.get() : FindMask(object());
     if (mask) {
       const Bounds mb = mask->bounds();
       const Vec2 lo = raster.WorldToFrame(mb.min().xy()), hi = raster.WorldToFrame(mb.max().xy());

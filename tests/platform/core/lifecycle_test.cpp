@@ -15,7 +15,7 @@ constexpr EngineDef kNoPhysics{.fixedDeltaTime = 100.0f};
 TEST(Lifecycle, ObjectMadeActiveRunsCreateEnableAtOnceAndStartBeforeFirstFrame) {
   Journal j;      // outlives the engine, whose teardown still writes to it
   Engine engine;  // 0.02 s physics steps: the second frame reaches the first step
-  GameObject& o = engine.CreateObject("a");
+  Object& o = engine.CreateObject("a");
   o.AddComponent<Recorder>(j, "a");
   EXPECT_EQ(j.Take(), (Lines{"a.create", "a.enable"}));
   engine.RunFrame(0.01f);
@@ -27,7 +27,7 @@ TEST(Lifecycle, ObjectMadeActiveRunsCreateEnableAtOnceAndStartBeforeFirstFrame) 
 TEST(Lifecycle, ObjectMadeInactiveWaitsForFirstActivation) {
   Journal j;  // outlives the engine, whose teardown still writes to it
   Engine engine(kNoPhysics);
-  GameObject* o = nullptr;
+  Object* o = nullptr;
   {
     Engine::Batch batch(engine);
     o = &engine.CreateObject("a");
@@ -50,10 +50,10 @@ TEST(Lifecycle, BatchDefersCreateUntilTheWholeTreeExists) {
   Engine engine(kNoPhysics);
   struct Finder : Component {
     bool sawSibling = false;
-    void onCreate() override { sawSibling = gameObject().GetComponent<Recorder>() != nullptr; }
+    void onCreate() override { sawSibling = object().GetComponent<Recorder>() != nullptr; }
   };
   Finder* finder = nullptr;
-  engine.Instantiate(Template{"t", [&](GameObject& root) {
+  engine.Instantiate(Template{"t", [&](Object& root) {
                                 finder = &root.AddComponent<Finder>();
                                 root.AddComponent<Recorder>(j, "r");
                               }});
@@ -65,8 +65,8 @@ TEST(Lifecycle, BatchDefersCreateUntilTheWholeTreeExists) {
 TEST(Lifecycle, ParentDeactivationDisablesChildrenAndLeavesTheirOwnFlag) {
   Journal j;  // outlives the engine, whose teardown still writes to it
   Engine engine(kNoPhysics);
-  GameObject& parent = engine.CreateObject("p");
-  GameObject& child = engine.CreateObject("c", &parent);
+  Object& parent = engine.CreateObject("p");
+  Object& child = engine.CreateObject("c", &parent);
   child.AddComponent<Recorder>(j, "c");
   j.Take();
   parent.SetActive(false);
@@ -83,7 +83,7 @@ TEST(Lifecycle, ParentDeactivationDisablesChildrenAndLeavesTheirOwnFlag) {
 TEST(Lifecycle, DisabledComponentGetsNoFrameAndStartsWhenEnabled) {
   Journal j;  // outlives the engine, whose teardown still writes to it
   Engine engine(kNoPhysics);
-  GameObject& o = engine.CreateObject("a");
+  Object& o = engine.CreateObject("a");
   Recorder& r = o.AddComponent<Recorder>(j, "a");
   r.SetEnabled(false);
   j.Take();
@@ -97,12 +97,12 @@ TEST(Lifecycle, DisabledComponentGetsNoFrameAndStartsWhenEnabled) {
 TEST(Lifecycle, DestroyDuringFrameFinishesTheFrameThenDisablesAndDestroysChildrenToo) {
   Journal j;  // outlives the engine, whose teardown still writes to it
   Engine engine(kNoPhysics);
-  GameObject& parent = engine.CreateObject("p");
+  Object& parent = engine.CreateObject("p");
   parent.AddComponent<Recorder>(j, "p");
-  GameObject& child = engine.CreateObject("c", &parent);
+  Object& child = engine.CreateObject("c", &parent);
   child.AddComponent<Recorder>(j, "c");
   struct Killer : Component {
-    GameObject* target = nullptr;
+    Object* target = nullptr;
     void onFrame() override {
       if (target) engine().Destroy(*target);
       target = nullptr;
@@ -130,7 +130,7 @@ TEST(Lifecycle, ObjectsMadeAndDestroyedInsideCallbacksAreSafe) {
     Journal* journal = nullptr;
     int frames = 0;
     void onFrame() override {
-      GameObject& o = engine().CreateObject("spawn" + std::to_string(frames));
+      Object& o = engine().CreateObject("spawn" + std::to_string(frames));
       o.AddComponent<Recorder>(*journal, o.name());
       if (frames > 0) engine().Destroy(*engine().FindByName("spawn" + std::to_string(frames - 1)));
       ++frames;
@@ -147,11 +147,11 @@ TEST(Lifecycle, ObjectsMadeAndDestroyedInsideCallbacksAreSafe) {
 
 TEST(Transform, WorldPositionUnderScaledAndRotatedParent) {
   Engine engine;
-  GameObject& parent = engine.CreateObject("p");
+  Object& parent = engine.CreateObject("p");
   parent.transform().SetLocalPosition({1, 2, 0});
   parent.transform().SetLocalScale({2, 2, 1});
   parent.transform().SetLocalRotation(Quat::Euler(0, 0, 90));
-  GameObject& child = engine.CreateObject("c", &parent);
+  Object& child = engine.CreateObject("c", &parent);
   child.transform().SetLocalPosition({1, 0, 0});
   const Vec3 w = child.transform().position();
   EXPECT_NEAR(w.x, 1.0f, 1e-5f);
@@ -166,10 +166,10 @@ TEST(Transform, WorldPositionUnderScaledAndRotatedParent) {
 
 TEST(Transform, ReparentingKeepsTheWorldPlacement) {
   Engine engine;
-  GameObject& a = engine.CreateObject("a");
+  Object& a = engine.CreateObject("a");
   a.transform().SetLocalPosition({5, 0, 0});
   a.transform().SetLocalScale({0.5f, 0.5f, 1});
-  GameObject& o = engine.CreateObject("o");
+  Object& o = engine.CreateObject("o");
   o.transform().SetLocalPosition({6, 1, 0});
   o.SetParent(&a, true);
   EXPECT_NEAR(o.transform().position().x, 6.0f, 1e-5f);
@@ -190,12 +190,12 @@ TEST(Lifecycle, NestedActivityChangesFromCallbacksAreSafe) {
   Journal j;  // outlives the engine, whose teardown still writes to it
   Engine engine(kNoPhysics);
   struct Chain : Component {
-    GameObject* next = nullptr;
+    Object* next = nullptr;
     void onDisable() override {
       if (next) next->SetActive(false);
     }
   };
-  GameObject* objects[6];
+  Object* objects[6];
   for (int i = 0; i < 6; ++i) {
     objects[i] = &engine.CreateObject("o" + std::to_string(i));
     for (int c = 0; c < 3; ++c) engine.CreateObject("child", objects[i]);
@@ -207,7 +207,7 @@ TEST(Lifecycle, NestedActivityChangesFromCallbacksAreSafe) {
   objects[0]->SetActive(false);
   EXPECT_EQ(j.Take(), (Lines{"o5.disable", "o4.disable", "o3.disable", "o2.disable", "o1.disable",
                              "o0.disable"}));
-  for (GameObject* o : objects) EXPECT_FALSE(o->activeInHierarchy());
+  for (Object* o : objects) EXPECT_FALSE(o->activeInHierarchy());
 }
 
 }  // namespace

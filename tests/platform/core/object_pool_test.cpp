@@ -9,9 +9,9 @@ struct PoolScene {
   Engine engine;
   ObjectPool* pool = nullptr;
   explicit PoolScene(int createOnStart, bool inParent = true) {
-    GameObject& holder = engine.CreateObject("Pool");
+    Object& holder = engine.CreateObject("Pool");
     pool = &holder.AddComponent<ObjectPool>();
-    pool->objTemplate = Template{"Popup", [](GameObject& root) {
+    pool->objTemplate = Template{"Popup", [](Object& root) {
                                    root.transform().SetLocalPosition({0, 0.5f, 0});
                                  }};
     pool->createOnStart = createOnStart;
@@ -21,10 +21,10 @@ struct PoolScene {
 
 TEST(ObjectPool, EmptyPoolMakesOneNamedAfterTheTemplateWithOneAppended) {
   PoolScene s(0);
-  GameObject& o = s.pool->GetObject();
+  Object& o = s.pool->GetObject();
   EXPECT_EQ(o.name(), "Popup1");
   EXPECT_TRUE(o.activeInHierarchy());
-  EXPECT_EQ(o.parent(), &s.pool->gameObject());
+  EXPECT_EQ(o.parent(), &s.pool->object());
   EXPECT_FLOAT_EQ(o.transform().localPosition().y, 0.5f);  // the template's local values
   EXPECT_EQ(s.pool->pooledObjs.size(), 1u);
 }
@@ -36,21 +36,21 @@ TEST(ObjectPool, CreatesBeforeItsFirstFrameAndGrowsByOneWhenAllAreLent) {
   ASSERT_EQ(s.pool->pooledObjs.size(), 3u);
   EXPECT_EQ(s.pool->pooledObjs[2]->name(), "Popup3");
   EXPECT_EQ(s.pool->pooledObjs[0]->parent(), nullptr);
-  for (GameObject* o : s.pool->pooledObjs) EXPECT_FALSE(o->activeSelf());
+  for (Object* o : s.pool->pooledObjs) EXPECT_FALSE(o->activeSelf());
   for (int i = 0; i < 3; ++i) s.pool->GetObject();
-  GameObject& extra = s.pool->GetObject();
+  Object& extra = s.pool->GetObject();
   EXPECT_EQ(s.pool->pooledObjs.size(), 4u);
   EXPECT_EQ(extra.name(), "Popup4");
 }
 
 TEST(ObjectPool, HandsOutTheFirstFreeObjectAgainIncludingOneUnderAnInactiveParent) {
   PoolScene s(0, /*inParent=*/false);
-  GameObject& a = s.pool->GetObject();
-  GameObject& b = s.pool->GetObject();
-  GameObject& c = s.pool->GetObject();
+  Object& a = s.pool->GetObject();
+  Object& b = s.pool->GetObject();
+  Object& c = s.pool->GetObject();
   b.SetActive(false);
   EXPECT_EQ(&s.pool->GetObject(), &b);
-  GameObject& folder = s.engine.CreateObject("Folder");
+  Object& folder = s.engine.CreateObject("Folder");
   a.SetParent(&folder);
   folder.SetActive(false);
   EXPECT_TRUE(a.activeSelf());
@@ -64,7 +64,7 @@ TEST(ObjectPool, WarmPoolAllocatesNothing) {
   s.engine.RunFrame(0.01f);
   const uint64_t before = AllocationCount();
   for (int round = 0; round < 100; ++round) {
-    GameObject& o = s.pool->GetObject();
+    Object& o = s.pool->GetObject();
     o.SetActive(false);
   }
   EXPECT_EQ(AllocationCount() - before, 0u);

@@ -90,7 +90,7 @@ TEST(Routine, StartedDuringAFrameWaitsForTheNextFrame) {
 TEST(Routine, DeactivationStopsItAndReactivationDoesNotResumeIt) {
   Journal j;  // outlives the engine, whose teardown still writes to it
   Engine engine;
-  GameObject& o = engine.CreateObject("r");
+  Object& o = engine.CreateObject("r");
   Runner& r = o.AddComponent<Runner>();
   r.journal = &j;
   r.StartRoutine(r.Forever());
@@ -116,13 +116,13 @@ TEST(Routine, DeactivatingItsOwnObjectFromInsideEndsIt) {
     Journal* journal = nullptr;
     Routine Run() {
       co_await NextFrame{};
-      gameObject().SetActive(false);
+      object().SetActive(false);
       journal->Add("after deactivation");  // the rest of this step still runs, like a call
       co_await NextFrame{};
       journal->Add("never");
     }
   };
-  GameObject& o = engine.CreateObject("o");
+  Object& o = engine.CreateObject("o");
   SelfStopper& s = o.AddComponent<SelfStopper>();
   s.journal = &j;
   s.StartRoutine(s.Run());
@@ -162,10 +162,10 @@ struct Delayed : Component {
 TEST(DelayedCall, RunsAfterDeactivationButNotAfterDestruction) {
   Journal j;  // outlives the engine, whose teardown still writes to it
   Engine engine;
-  GameObject& a = engine.CreateObject("a");
+  Object& a = engine.CreateObject("a");
   Delayed& da = a.AddComponent<Delayed>();
   da.journal = &j;
-  GameObject& b = engine.CreateObject("b");
+  Object& b = engine.CreateObject("b");
   Delayed& db = b.AddComponent<Delayed>();
   db.journal = &j;
   da.Invoke("Restart", 0.035f);

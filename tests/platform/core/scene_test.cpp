@@ -18,7 +18,7 @@ TEST(Scene, LoadReplacesTheSceneAtTheEndOfTheFrameAndKeepsSurvivors) {
   Journal j;  // outlives the engine, whose teardown still writes to it
   Engine engine(EngineDef{.fixedDeltaTime = 100.0f});  // frames only
   engine.RegisterScene("One", [&](Engine& e) {
-    GameObject& keep = e.CreateObject("keep");
+    Object& keep = e.CreateObject("keep");
     keep.AddComponent<Recorder>(j, "keep");
     e.MarkSurvivesSceneLoad(keep);
     e.CreateObject("one").AddComponent<Recorder>(j, "one");
@@ -70,7 +70,7 @@ TEST(Instance, AbsentOnceItsObjectIsDestroyedAndTheNextSceneTakesThePlace) {
   engine.RunFrame(0.01f);
   ASSERT_TRUE(Manager::instance);
   EXPECT_NE(engine.FindByName("manager"), nullptr);
-  EXPECT_EQ(Manager::instance->gameObject().name(), "manager");
+  EXPECT_EQ(Manager::instance->object().name(), "manager");
   Manager::instance.Reset();
 }
 
@@ -78,7 +78,7 @@ TEST(Instance, ACopyMadeWhileTheInstanceIsBeingDestroyedTakesThePlace) {
   Engine engine;
   engine.RegisterScene("S", [](Engine&) {});
   ASSERT_TRUE(engine.LoadSceneNow("S"));
-  GameObject& old = engine.CreateObject("old");
+  Object& old = engine.CreateObject("old");
   Manager& first = old.AddComponent<Manager>();
   ASSERT_TRUE(first.claimed);
   // Destruction is asked for but happens at the end of the frame: the old instance is still
@@ -95,23 +95,23 @@ TEST(Instance, ACopyMadeWhileTheInstanceIsBeingDestroyedTakesThePlace) {
 
 TEST(Template, MakesTreesAtTopLevelOrUnderAParentAtItsLocalValues) {
   Engine engine;
-  const Template popup{"Popup", [](GameObject& root) {
+  const Template popup{"Popup", [](Object& root) {
                          root.transform().SetLocalPosition({0.5f, 1, 0});
-                         GameObject& label = root.engine().CreateObject("Label", &root);
+                         Object& label = root.engine().CreateObject("Label", &root);
                          label.SetTag("Text");
                        }};
-  GameObject& parent = engine.CreateObject("canvas");
+  Object& parent = engine.CreateObject("canvas");
   parent.transform().SetLocalPosition({10, 0, 0});
-  GameObject& child = engine.Instantiate(popup, &parent);
+  Object& child = engine.Instantiate(popup, &parent);
   EXPECT_EQ(child.name(), "Popup");
   EXPECT_EQ(child.parent(), &parent);
   EXPECT_FLOAT_EQ(child.transform().position().x, 10.5f);
   ASSERT_NE(child.FindChild("Label"), nullptr);
   EXPECT_EQ(engine.FindWithTag("Text"), child.FindChild("Label"));
-  GameObject& top = engine.Instantiate(popup, Vec3{3, 4, 0}, Quat::Identity());
+  Object& top = engine.Instantiate(popup, Vec3{3, 4, 0}, Quat::Identity());
   EXPECT_EQ(top.parent(), nullptr);
   EXPECT_FLOAT_EQ(top.transform().position().y, 4.0f);
-  std::vector<GameObject*> texts;
+  std::vector<Object*> texts;
   engine.FindAllWithTag("Text", texts);
   EXPECT_EQ(texts.size(), 2u);
 }

@@ -24,7 +24,7 @@ Vec3 WalkScale(const Transform& t) {
 }
 
 void ExpectFresh(const Transform& t, const std::string& step) {
-  SCOPED_TRACE(step + ": " + t.gameObject().name());
+  SCOPED_TRACE(step + ": " + t.object().name());
   const Vec3 p = WalkPoint(t, {0, 0, 0});
   EXPECT_EQ(t.position(),
             t.parent() ? WalkPoint(*t.parent(), t.localPosition()) : t.localPosition());
@@ -44,12 +44,12 @@ void ExpectFresh(const Transform& t, const std::string& step) {
 
 struct Chain {
   Engine engine;
-  GameObject& root = engine.CreateObject("root");
-  GameObject& mid = engine.CreateObject("mid", &root);
-  GameObject& leaf = engine.CreateObject("leaf", &mid);
-  GameObject& tip = engine.CreateObject("tip", &leaf);
-  GameObject& other = engine.CreateObject("other");
-  std::vector<GameObject*> all{&root, &mid, &leaf, &tip, &other};
+  Object& root = engine.CreateObject("root");
+  Object& mid = engine.CreateObject("mid", &root);
+  Object& leaf = engine.CreateObject("leaf", &mid);
+  Object& tip = engine.CreateObject("tip", &leaf);
+  Object& other = engine.CreateObject("other");
+  std::vector<Object*> all{&root, &mid, &leaf, &tip, &other};
 
   Chain() {
     root.transform().SetLocalPosition({1, 2, 0});
@@ -126,7 +126,7 @@ TEST(Transform, KeptWorldValuesMatchAFreshWalkAfterEveryKindOfChange) {
   for (const Step& step : steps) {
     step.change(chain);
     if (step.readAll) {
-      for (const GameObject* o : chain.all) ExpectFresh(o->transform(), step.name);
+      for (const Object* o : chain.all) ExpectFresh(o->transform(), step.name);
     } else {
       ExpectFresh(chain.tip.transform(), step.name);
     }

@@ -18,13 +18,13 @@ struct Scene {
   Scene(int screenW, int screenH)
       : renderer(engine.AddService<Renderer>(
             engine, RendererDef{.screenWidth = screenW, .screenHeight = screenH})) {
-    GameObject& cam = engine.CreateObject("Main Camera");
+    Object& cam = engine.CreateObject("Main Camera");
     cam.SetTag("MainCamera");
     cam.AddComponent<Camera>(CameraDef{.backgroundColor = Color(0, 0, 1)});
     cam.AddComponent<PixelPerfectCamera>(
         PixelPerfectCameraDef{.refResolutionX = 320, .refResolutionY = 180});
     // One red game pixel just right of and above the view's centre.
-    GameObject& dot = engine.CreateObject("dot");
+    Object& dot = engine.CreateObject("dot");
     dot.transform().SetPosition({0.005f, 0.005f, 0});
     dot.AddComponent<SpriteRenderer>(
         SpriteRendererDef{.sprite = &renderer.whitePixel(), .color = Color(1, 0, 0)});

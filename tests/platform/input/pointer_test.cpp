@@ -26,7 +26,7 @@ class PointerLog : public Component {
 
  private:
   void Add(const char* what, const PointerEvent& e) {
-    std::string line = gameObject().name() + " " + what;
+    std::string line = object().name() + " " + what;
     if (withPositions) {
       auto n = [](float v) { return std::to_string(static_cast<int>(v)); };
       line += " at " + n(e.position.x) + "," + n(e.position.y) + " by " + n(e.delta.x) + "," +
@@ -42,15 +42,15 @@ class PointerScene {
  public:
   PointerScene() : input(engine.AddService<Input>(engine)) {
     input.SetScreenToWorld([](Vec2 px) { return px * 0.01f; });
-    input.SetDrawOrder([this](const GameObject& o) {
+    input.SetDrawOrder([this](const Object& o) {
       auto it = order.find(o.name());
       return it == order.end() ? int64_t{0} : it->second;
     });
     a = &Button("a", {0.5f, 0.5f});
     b = &Button("b", {1.0f, 0.5f});
   }
-  GameObject& Button(const std::string& name, Vec2 at) {
-    GameObject& o = engine.CreateObject(name);
+  Object& Button(const std::string& name, Vec2 at) {
+    Object& o = engine.CreateObject(name);
     o.transform().SetPosition(Vec3(at));
     o.AddComponent<BoxCollider2D>(Vec2{1, 1});
     o.AddComponent<PointerLog>(log);
@@ -68,8 +68,8 @@ class PointerScene {
   Input& input;
   std::map<std::string, int64_t> order;
   std::vector<std::string> log;
-  GameObject* a = nullptr;
-  GameObject* b = nullptr;
+  Object* a = nullptr;
+  Object* b = nullptr;
 };
 
 std::vector<std::string> Without(const std::vector<std::string>& log, std::string_view what) {
@@ -190,7 +190,7 @@ TEST(Input, ADragOverAnObjectAllocatesNothingPerFrame) {
   Engine engine;
   Input& input = engine.AddService<Input>(engine);
   input.SetScreenToWorld([](Vec2 px) { return px * 0.01f; });
-  GameObject& slider = engine.CreateObject("slider");
+  Object& slider = engine.CreateObject("slider");
   slider.AddComponent<BoxCollider2D>(Vec2{10, 10});
   DragCount& count = slider.AddComponent<DragCount>();
   input.FeedMouseButton(true, {20, 50});

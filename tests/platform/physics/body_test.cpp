@@ -14,8 +14,8 @@ using test::MakeObject;
 using test::PhysicsLog;
 using test::Step;
 
-GameObject& MakeFloor(Engine& e, float y = 0) {
-  GameObject& floor = MakeObject(e, "floor", {0, y});
+Object& MakeFloor(Engine& e, float y = 0) {
+  Object& floor = MakeObject(e, "floor", {0, y});
   floor.AddComponent<BoxCollider2D>(Vec2{10, 0.2f});
   return floor;
 }
@@ -27,7 +27,7 @@ TEST(Rigidbody2D, FallsUnderTheWorldsGravityAndItsScale) {
   };
   for (const Case c : {Case{{0, -9.81f}, 1}, Case{{0, -9.81f}, 0.5f}, Case{{0, -2}, 1}}) {
     Engine engine;
-    GameObject& o = MakeObject(engine, "ball", {0, 0});
+    Object& o = MakeObject(engine, "ball", {0, 0});
     BodyDef def;
     def.gravityScale = c.scale;
     Rigidbody2D& rb = o.AddComponent<Rigidbody2D>(def);
@@ -44,7 +44,7 @@ TEST(Rigidbody2D, FallsUnderTheWorldsGravityAndItsScale) {
 TEST(Rigidbody2D, ImpulseChangesVelocityByImpulseOverMass) {
   for (float mass : {0.5f, 1.0f, 2.0f}) {
     Engine engine;
-    GameObject& o = MakeObject(engine, "glimmet", {0, 0});
+    Object& o = MakeObject(engine, "glimmet", {0, 0});
     BodyDef def;
     def.gravityScale = 0;
     def.mass = mass;
@@ -58,7 +58,7 @@ TEST(Rigidbody2D, ImpulseChangesVelocityByImpulseOverMass) {
 
 TEST(Rigidbody2D, FrozenYHoldsHeightAndFrozenRotationHoldsAngle) {
   Engine engine;
-  GameObject& o = MakeObject(engine, "hidden", {0, 1});
+  Object& o = MakeObject(engine, "hidden", {0, 1});
   Rigidbody2D& rb = o.AddComponent<Rigidbody2D>();
   o.AddComponent<BoxCollider2D>(Vec2{0.1f, 0.1f});
   rb.SetFreezePositionY(true);
@@ -76,12 +76,12 @@ TEST(Rigidbody2D, FrozenYHoldsHeightAndFrozenRotationHoldsAngle) {
 
 TEST(Rigidbody2D, KinematicMovePositionArrivesAfterOneStepAndPushes) {
   Engine engine;
-  GameObject& pusher = MakeObject(engine, "pusher", {0, 0});
+  Object& pusher = MakeObject(engine, "pusher", {0, 0});
   BodyDef def;
   def.type = BodyType::Kinematic;
   Rigidbody2D& rb = pusher.AddComponent<Rigidbody2D>(def);
   pusher.AddComponent<BoxCollider2D>(Vec2{0.2f, 0.2f});
-  GameObject& ball = MakeObject(engine, "ball", {0.3f, 0});
+  Object& ball = MakeObject(engine, "ball", {0.3f, 0});
   ball.AddComponent<Rigidbody2D>(test::FloatingBody());
   ball.AddComponent<CircleCollider2D>(0.05f);
   for (int i = 1; i <= 10; ++i) {
@@ -95,10 +95,10 @@ TEST(Rigidbody2D, KinematicMovePositionArrivesAfterOneStepAndPushes) {
 
 TEST(Rigidbody2D, MovedTransformsCarryTheirBodies) {
   Engine engine;
-  GameObject& stage = MakeObject(engine, "stage", {0, 0});
-  GameObject& marker = MakeObject(engine, "marker", {0.5f, 0}, &stage);
+  Object& stage = MakeObject(engine, "stage", {0, 0});
+  Object& marker = MakeObject(engine, "marker", {0.5f, 0}, &stage);
   marker.AddComponent<BoxCollider2D>(Vec2{0.1f, 0.1f}, test::TriggerDef());
-  GameObject& probe = MakeObject(engine, "probe", {3.5f, 0});
+  Object& probe = MakeObject(engine, "probe", {3.5f, 0});
   probe.AddComponent<Rigidbody2D>(test::FloatingBody());
   probe.AddComponent<CircleCollider2D>(0.05f, test::TriggerDef());
   std::vector<std::string> log;
@@ -127,10 +127,10 @@ TEST(Rigidbody2D, ColliderFollowsAParentMovedBetweenItAndItsBody) {
                        Case{"scaled", {}, {}, {2, 1, 1}, {2, 0}}}) {
     SCOPED_TRACE(c.what);
     Engine engine;
-    GameObject& view = MakeObject(engine, "view", {1, 0});
+    Object& view = MakeObject(engine, "view", {1, 0});
     view.AddComponent<Rigidbody2D>(test::FloatingBody());
-    GameObject& camera = MakeObject(engine, "camera", {1, 0}, &view);
-    GameObject& button = MakeObject(engine, "button", {1.5f, 0}, &camera);
+    Object& camera = MakeObject(engine, "camera", {1, 0}, &view);
+    Object& button = MakeObject(engine, "button", {1.5f, 0}, &camera);
     button.AddComponent<BoxCollider2D>(Vec2{0.1f, 0.1f});
     Step(engine);
     PhysicsWorld& world = engine.SceneService<PhysicsWorld>();
@@ -153,16 +153,16 @@ TEST(Rigidbody2D, ColliderFollowsAParentMovedBetweenItAndItsBody) {
 TEST(Collision2D, LandingReportsContactsWithTheNormalTowardsTheReceiver) {
   Engine engine;
   std::vector<std::string> log;
-  GameObject& floor = MakeFloor(engine);
+  Object& floor = MakeFloor(engine);
   floor.AddComponent<PhysicsLog>(log);
-  GameObject& box = MakeObject(engine, "box", {0, 0.5f});
+  Object& box = MakeObject(engine, "box", {0, 0.5f});
   Rigidbody2D& rb = box.AddComponent<Rigidbody2D>();
   box.AddComponent<BoxCollider2D>(Vec2{0.2f, 0.2f});
   PhysicsLog& boxLog = box.AddComponent<PhysicsLog>(log);
   Step(engine, 50);
   ASSERT_EQ(log, (std::vector<std::string>{"floor hit box", "box hit floor"}));
   const Collision2D& hit = boxLog.lastHit;
-  EXPECT_EQ(hit.gameObject, &floor);
+  EXPECT_EQ(hit.object, &floor);
   EXPECT_EQ(hit.collider, floor.GetComponent<Collider2D>());
   EXPECT_EQ(hit.otherCollider, box.GetComponent<Collider2D>());
   ASSERT_GE(hit.contactCount, 1);
@@ -180,7 +180,7 @@ TEST(Collision2D, LandingReportsContactsWithTheNormalTowardsTheReceiver) {
 TEST(Collider2D, TriggersFallThroughAndSolidsStandAgain) {
   Engine engine;
   MakeFloor(engine);
-  GameObject& glimmet = MakeObject(engine, "glimmet", {0, 0.3f});
+  Object& glimmet = MakeObject(engine, "glimmet", {0, 0.3f});
   glimmet.AddComponent<Rigidbody2D>();
   CircleCollider2D& a = glimmet.AddComponent<CircleCollider2D>(0.08f);
   BoxCollider2D& b = glimmet.AddComponent<BoxCollider2D>(Vec2{0.1f, 0.1f});
@@ -205,9 +205,9 @@ TEST(Collider2D, TriggersFallThroughAndSolidsStandAgain) {
 TEST(PhysicsWorld, CollisionMatrixSeparatesLayers) {
   Engine engine;
   PhysicsWorld& world = engine.SceneService<PhysicsWorld>();
-  GameObject& floor = MakeFloor(engine);
+  Object& floor = MakeFloor(engine);
   floor.SetLayer(8);
-  GameObject& ghost = MakeObject(engine, "ghost", {0, 0.3f});
+  Object& ghost = MakeObject(engine, "ghost", {0, 0.3f});
   ghost.SetLayer(9);
   ghost.AddComponent<Rigidbody2D>();
   ghost.AddComponent<CircleCollider2D>(0.05f);
@@ -240,12 +240,12 @@ namespace {
 // Where an object stands while the frame is drawn.
 class DrawnPositions : public Service {
  public:
-  explicit DrawnPositions(const GameObject& o) : object_(o) {}
+  explicit DrawnPositions(const Object& o) : object_(o) {}
   void OnRender() override { seen.push_back(object_.transform().position().x); }
   std::vector<float> seen;
 
  private:
-  const GameObject& object_;
+  const Object& object_;
 };
 
 // Steps at 50 Hz under frames at 60 Hz: an interpolating body is drawn advancing evenly, while
@@ -254,7 +254,7 @@ TEST(Rigidbody2D, InterpolatingBodyIsDrawnAdvancingEvenlyAndSteppedOtherwise) {
   for (const bool interpolate : {false, true}) {
     SCOPED_TRACE(interpolate ? "interpolating" : "stepped");
     Engine engine;
-    GameObject& o = test::MakeObject(engine, "view", {0, 0});
+    Object& o = test::MakeObject(engine, "view", {0, 0});
     BodyDef def = test::FloatingBody();
     def.interpolate = interpolate;
     Rigidbody2D& rb = o.AddComponent<Rigidbody2D>(def);
@@ -282,7 +282,7 @@ TEST(Rigidbody2D, InterpolatingBodyIsDrawnAdvancingEvenlyAndSteppedOtherwise) {
 // A body the game puts somewhere is drawn there, not interpolated from its old place.
 TEST(Rigidbody2D, InterpolatingBodyMovedByTheGameIsDrawnWhereItWasPut) {
   Engine engine;
-  GameObject& o = test::MakeObject(engine, "glimmet", {0, 0});
+  Object& o = test::MakeObject(engine, "glimmet", {0, 0});
   BodyDef def = test::FloatingBody();
   def.interpolate = true;
   Rigidbody2D& rb = o.AddComponent<Rigidbody2D>(def);

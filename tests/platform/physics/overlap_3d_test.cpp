@@ -11,7 +11,7 @@ using test::Step;
 
 Collider3D& MakePanel(Engine& e, const std::string& name, Vec3 at,
                       const char* tag = "TransitionPanel") {
-  GameObject& p = e.CreateObject(name);
+  Object& p = e.CreateObject(name);
   p.SetTag(tag);
   p.transform().SetPosition(at);
   p.transform().SetLocalScale({22.5f, 22.5f, 1});  // one game pixel of art at 0.01 units
@@ -23,7 +23,7 @@ Collider3D& MakePanel(Engine& e, const std::string& name, Vec3 at,
 TEST(Collider3D, AGrowingSphereEntersPanelsInTurnAndShrinkingLetsThemGo) {
   Engine engine;
   std::vector<std::string> log;
-  GameObject& sweep = engine.CreateObject("sweep");
+  Object& sweep = engine.CreateObject("sweep");
   sweep.transform().SetPosition({0, 0, 1});
   Collider3DDef def;
   def.shape = Shape3D::Sphere;
@@ -34,7 +34,7 @@ TEST(Collider3D, AGrowingSphereEntersPanelsInTurnAndShrinkingLetsThemGo) {
   sweep.AddComponent<PhysicsLog>(log);
   for (int i = 0; i < 3; ++i) {
     MakePanel(engine, "panel" + std::to_string(i), {0.5f * (i + 1), 0, 1})
-        .gameObject()
+        .object()
         .AddComponent<PhysicsLog>(log);
   }
   MakePanel(engine, "label", {0.25f, 0, 1}, "Untagged");  // not a panel: never reported
@@ -60,7 +60,7 @@ TEST(Collider3D, AGrowingSphereEntersPanelsInTurnAndShrinkingLetsThemGo) {
 TEST(Collider3D, SwitchingTheSweepOffEndsItsOverlaps) {
   Engine engine;
   std::vector<std::string> log;
-  GameObject& sweep = engine.CreateObject("sweep");
+  Object& sweep = engine.CreateObject("sweep");
   Collider3DDef def;
   def.size = {10, 10, 1};
   def.isTrigger = true;
@@ -94,14 +94,14 @@ class Volumes : public ::testing::TestWithParam<VolumeCase> {};
 TEST_P(Volumes, ExactTestsOfSpheresAndOrientedBoxes) {
   const VolumeCase& c = GetParam();
   Engine engine;
-  GameObject& a = engine.CreateObject("a");
+  Object& a = engine.CreateObject("a");
   a.transform().SetLocalEulerAngles(c.eulerA);
   Collider3DDef da;
   da.shape = c.shapeA;
   da.size = c.sizeA;
   da.radius = c.sizeA.x;
   Collider3D& ca = a.AddComponent<Collider3D>(da);
-  GameObject& b = engine.CreateObject("b");
+  Object& b = engine.CreateObject("b");
   b.transform().SetPosition(c.at);
   b.transform().SetLocalEulerAngles(c.eulerB);
   Collider3D& cb = b.AddComponent<Collider3D>();

@@ -13,20 +13,20 @@ namespace qm::test {
 class PhysicsLog : public Component {
  public:
   explicit PhysicsLog(std::vector<std::string>& out) : out_(&out) {}
-  void onTriggerEnter(Collider2D& o) override { Add("enter", o.gameObject()); }
-  void onTriggerExit(Collider2D& o) override { Add("exit", o.gameObject()); }
+  void onTriggerEnter(Collider2D& o) override { Add("enter", o.object()); }
+  void onTriggerExit(Collider2D& o) override { Add("exit", o.object()); }
   void onCollisionEnter(const Collision2D& c) override {
-    Add("hit", *c.gameObject);
+    Add("hit", *c.object);
     lastHit = c;
   }
-  void onCollisionExit(const Collision2D& c) override { Add("unhit", *c.gameObject); }
-  void onTriggerEnter3D(Collider3D& o) override { Add("enter3D", o.gameObject()); }
-  void onTriggerExit3D(Collider3D& o) override { Add("exit3D", o.gameObject()); }
+  void onCollisionExit(const Collision2D& c) override { Add("unhit", *c.object); }
+  void onTriggerEnter3D(Collider3D& o) override { Add("enter3D", o.object()); }
+  void onTriggerExit3D(Collider3D& o) override { Add("exit3D", o.object()); }
   Collision2D lastHit;
 
  private:
-  void Add(const char* what, const GameObject& other) {
-    out_->push_back(gameObject().name() + " " + what + " " + other.name());
+  void Add(const char* what, const Object& other) {
+    out_->push_back(object().name() + " " + what + " " + other.name());
   }
   std::vector<std::string>* out_;
 };
@@ -44,9 +44,8 @@ inline BodyDef FloatingBody() {
   return d;
 }
 
-inline GameObject& MakeObject(Engine& e, const std::string& name, Vec2 at,
-                              GameObject* parent = nullptr) {
-  GameObject& o = e.CreateObject(name, parent);
+inline Object& MakeObject(Engine& e, const std::string& name, Vec2 at, Object* parent = nullptr) {
+  Object& o = e.CreateObject(name, parent);
   o.transform().SetPosition(Vec3(at));
   return o;
 }

@@ -16,7 +16,7 @@ class QueryScene {
  public:
   QueryScene() {
     for (int i = 0; i < 3; ++i) {
-      GameObject& w = MakeObject(engine, "wall" + std::to_string(i + 1), {1.0f + i, 0});
+      Object& w = MakeObject(engine, "wall" + std::to_string(i + 1), {1.0f + i, 0});
       w.SetLayer(i + 1);
       ColliderDef def;
       def.isTrigger = i == 1;
@@ -27,7 +27,7 @@ class QueryScene {
   Engine engine;
 };
 
-std::string Name(const Collider2D* c) { return c ? c->gameObject().name() : "none"; }
+std::string Name(const Collider2D* c) { return c ? c->object().name() : "none"; }
 
 struct RayCase {
   uint32_t mask;
@@ -106,7 +106,7 @@ TEST(PhysicsWorld, OverlapsFindEverythingTheMaskAllowsAndNothingElse) {
 TEST(PhysicsWorld, QueriesSkipDisabledCollidersAndInactiveObjects) {
   QueryScene scene;
   std::vector<Collider2D*> hits;
-  GameObject* wall1 = scene.engine.FindByName("wall1");
+  Object* wall1 = scene.engine.FindByName("wall1");
   wall1->GetComponent<Collider2D>()->SetEnabled(false);
   EXPECT_EQ(Name(scene.world().Raycast({0, 0}, {1, 0})->collider), "wall2");
   scene.engine.FindByName("wall2")->SetActive(false);
@@ -118,7 +118,7 @@ TEST(PhysicsWorld, QueriesSkipDisabledCollidersAndInactiveObjects) {
 
 TEST(PhysicsWorld, CircleOverlapUsesTheTrueShapeOfRotatedAndScaledBoxes) {
   Engine engine;
-  GameObject& box = MakeObject(engine, "box", {0, 0});
+  Object& box = MakeObject(engine, "box", {0, 0});
   box.transform().SetLocalEulerAngles({0, 0, 45});
   box.transform().SetLocalScale({2, 2, 1});
   box.AddComponent<BoxCollider2D>(Vec2{0.5f, 0.5f});  // 1 x 1 after scale, a diamond

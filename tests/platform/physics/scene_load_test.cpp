@@ -13,8 +13,8 @@ using test::Step;
 TEST(PhysicsWorld, OverlapsOfKeptObjectsCarryThroughASceneLoad) {
   Engine engine;
   std::vector<std::string> log;
-  GameObject* zone = nullptr;
-  GameObject* marker = nullptr;
+  Object* zone = nullptr;
+  Object* marker = nullptr;
   engine.RegisterScene("Start", [&](Engine& e) {
     zone = &MakeObject(e, "zone", {0, 0});
     zone->AddComponent<Rigidbody2D>(test::FloatingBody());
@@ -29,7 +29,7 @@ TEST(PhysicsWorld, OverlapsOfKeptObjectsCarryThroughASceneLoad) {
     marker->AddComponent<BoxCollider2D>(Vec2{0.1f, 0.1f}, test::TriggerDef());
     marker->AddComponent<Collider3D>();
     e.MarkSurvivesSceneLoad(*marker);
-    GameObject& local = MakeObject(e, "local", {-0.2f, 0});
+    Object& local = MakeObject(e, "local", {-0.2f, 0});
     local.AddComponent<BoxCollider2D>(Vec2{0.1f, 0.1f}, test::TriggerDef());
   });
   engine.RegisterScene("Menu", [](Engine& e) {

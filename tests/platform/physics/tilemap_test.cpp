@@ -33,7 +33,7 @@ class TilemapOutlines : public ::testing::TestWithParam<OutlineCase> {};
 TEST_P(TilemapOutlines, MergeCellsIntoLoopsAroundSolidArea) {
   const OutlineCase& c = GetParam();
   Engine engine;
-  GameObject& map = engine.CreateObject("map");
+  Object& map = engine.CreateObject("map");
   auto& tm = map.AddComponent<TilemapCollider2D>();
   tm.SetCellSize(1.0f);
   ASSERT_TRUE(tm.SetCells(c.width, c.height, c.cells));
@@ -80,16 +80,16 @@ Roll RollAcross(bool merged) {
   constexpr int kTiles = 200;
   constexpr float kCell = TilemapCollider2D::kDefaultCellSize;
   if (merged) {
-    GameObject& map = MakeObject(engine, "map", {0, -kCell});
+    Object& map = MakeObject(engine, "map", {0, -kCell});
     std::vector<uint8_t> cells(kTiles, 1);
     (void)map.AddComponent<TilemapCollider2D>().SetCells(kTiles, 1, cells);
   } else {
     for (int i = 0; i < kTiles; ++i) {
-      GameObject& tile = MakeObject(engine, "tile", {kCell * (i + 0.5f), -kCell * 0.5f});
+      Object& tile = MakeObject(engine, "tile", {kCell * (i + 0.5f), -kCell * 0.5f});
       tile.AddComponent<BoxCollider2D>(Vec2{kCell, kCell});
     }
   }
-  GameObject& ball = MakeObject(engine, "ball", {0.2f, 0.08f});
+  Object& ball = MakeObject(engine, "ball", {0.2f, 0.08f});
   BodyDef def;
   def.angularDamping = 0;
   def.freezeRotation = true;
@@ -126,7 +126,7 @@ TEST(TilemapCollider2D, ABodyCrossesTwoHundredTilesWithoutCatchingOnSeams) {
 
 TEST(TilemapCollider2D, QueriesSeeCellsAsSolidAndRaysMeetTheOutline) {
   Engine engine;
-  GameObject& map = MakeObject(engine, "map", {1, 0});
+  Object& map = MakeObject(engine, "map", {1, 0});
   auto& tm = map.AddComponent<TilemapCollider2D>();
   // Two cells high, four wide, with a gap in the top row.
   ASSERT_TRUE(tm.SetCells(4, 2, {1, 1, 1, 1, 1, 0, 1, 1}));

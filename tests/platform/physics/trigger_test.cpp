@@ -22,14 +22,14 @@ class TriggerSweep : public ::testing::TestWithParam<ZoneDrive> {};
 TEST_P(TriggerSweep, OneEnterAndOneExitPerBoxInOrder) {
   Engine engine;
   std::vector<std::string> log;
-  GameObject& zone = MakeObject(engine, "zone", {-1, 0});
+  Object& zone = MakeObject(engine, "zone", {-1, 0});
   BodyDef body = test::FloatingBody();
   if (GetParam() == ZoneDrive::Kinematic) body.type = BodyType::Kinematic;
   Rigidbody2D& rb = zone.AddComponent<Rigidbody2D>(body);
   zone.AddComponent<BoxCollider2D>(Vec2{0.5f, 0.5f}, test::TriggerDef());
   zone.AddComponent<PhysicsLog>(log);
   for (int i = 0; i < 3; ++i) {
-    GameObject& box = MakeObject(engine, "box" + std::to_string(i), {1.0f + 1.5f * i, 0});
+    Object& box = MakeObject(engine, "box" + std::to_string(i), {1.0f + 1.5f * i, 0});
     box.SetTag("StageTrigger");
     box.AddComponent<BoxCollider2D>(Vec2{0.2f, 0.2f}, test::TriggerDef());
     box.AddComponent<PhysicsLog>(log);
@@ -59,12 +59,12 @@ class TriggerEnd : public ::testing::TestWithParam<EndBy> {};
 TEST_P(TriggerEnd, EndingAnOverlapSendsTheExitAtOnce) {
   Engine engine;
   std::vector<std::string> log;
-  GameObject& zone = MakeObject(engine, "zone", {0, 0});
+  Object& zone = MakeObject(engine, "zone", {0, 0});
   zone.AddComponent<Rigidbody2D>(test::FloatingBody());
   BoxCollider2D& zoneCol = zone.AddComponent<BoxCollider2D>(Vec2{2, 2}, test::TriggerDef());
   zone.AddComponent<PhysicsLog>(log);
-  GameObject& stage = MakeObject(engine, "stage", {0, 0});
-  GameObject& marker = MakeObject(engine, "marker", {0.3f, 0}, &stage);
+  Object& stage = MakeObject(engine, "stage", {0, 0});
+  Object& marker = MakeObject(engine, "marker", {0.3f, 0}, &stage);
   BoxCollider2D& markerCol =
       marker.AddComponent<BoxCollider2D>(Vec2{0.2f, 0.2f}, test::TriggerDef());
   Step(engine, 2);
@@ -123,13 +123,13 @@ INSTANTIATE_TEST_SUITE_P(PhysicsWorld, TriggerEnd,
 TEST(PhysicsWorld, SwitchingToTriggerKeepsOverlapsWithTriggersAndEndsSolidContacts) {
   Engine engine;
   std::vector<std::string> log;
-  GameObject& zone = MakeObject(engine, "zone", {0, 0});
+  Object& zone = MakeObject(engine, "zone", {0, 0});
   zone.AddComponent<Rigidbody2D>(test::FloatingBody());
   zone.AddComponent<BoxCollider2D>(Vec2{4, 4}, test::TriggerDef());
   zone.AddComponent<PhysicsLog>(log);
-  GameObject& floor = MakeObject(engine, "floor", {0, -0.6f});
+  Object& floor = MakeObject(engine, "floor", {0, -0.6f});
   floor.AddComponent<BoxCollider2D>(Vec2{4, 0.2f});
-  GameObject& glimmet = MakeObject(engine, "glimmet", {0, -0.4f});
+  Object& glimmet = MakeObject(engine, "glimmet", {0, -0.4f});
   glimmet.AddComponent<Rigidbody2D>();
   CircleCollider2D& body = glimmet.AddComponent<CircleCollider2D>(0.1f);
   glimmet.AddComponent<PhysicsLog>(log);
@@ -151,30 +151,30 @@ TEST(PhysicsWorld, SwitchingToTriggerKeepsOverlapsWithTriggersAndEndsSolidContac
 // A handler that takes the oldest stage out when a marker leaves, as the level does.
 class RemoveOnExit : public Component {
  public:
-  explicit RemoveOnExit(std::vector<GameObject*>& stages) : stages_(&stages) {}
+  explicit RemoveOnExit(std::vector<Object*>& stages) : stages_(&stages) {}
   void onTriggerExit(Collider2D&) override {
     ++exits;
     if (stages_->empty()) return;
-    GameObject* oldest = stages_->front();
+    Object* oldest = stages_->front();
     stages_->erase(stages_->begin());
     oldest->SetActive(false);
   }
   int exits = 0;
 
  private:
-  std::vector<GameObject*>* stages_;
+  std::vector<Object*>* stages_;
 };
 
 TEST(PhysicsWorld, HandlersMaySwitchCollidersOffWhileNotificationsGoOut) {
   Engine engine;
-  std::vector<GameObject*> stages;
-  GameObject& zone = MakeObject(engine, "zone", {0, 0});
+  std::vector<Object*> stages;
+  Object& zone = MakeObject(engine, "zone", {0, 0});
   zone.AddComponent<Rigidbody2D>(test::FloatingBody());
   zone.AddComponent<BoxCollider2D>(Vec2{1, 1}, test::TriggerDef());
   RemoveOnExit& remover = zone.AddComponent<RemoveOnExit>(stages);
   // Two markers inside the zone; the first leaves, the handler deactivates the second stage.
   for (int i = 0; i < 2; ++i) {
-    GameObject& s = MakeObject(engine, "stage" + std::to_string(i), {0.2f * i, 0});
+    Object& s = MakeObject(engine, "stage" + std::to_string(i), {0.2f * i, 0});
     s.AddComponent<BoxCollider2D>(Vec2{0.1f, 0.1f}, test::TriggerDef());
     stages.push_back(&s);
   }
@@ -194,15 +194,15 @@ TEST(PhysicsWorld, TriggersReachTheObjectOfTheirBody) {
     SCOPED_TRACE(bodyFirst ? "body first" : "collider first");
     Engine engine;
     std::vector<std::string> log;
-    GameObject& player = MakeObject(engine, "player", {0, 0});
+    Object& player = MakeObject(engine, "player", {0, 0});
     if (bodyFirst) player.AddComponent<Rigidbody2D>(test::FloatingBody());
     player.AddComponent<PhysicsLog>(log);
-    GameObject& feet = MakeObject(engine, "feet", {0, -0.1f}, &player);
+    Object& feet = MakeObject(engine, "feet", {0, -0.1f}, &player);
     CircleCollider2D& feetCol = feet.AddComponent<CircleCollider2D>(0.05f);
     feet.AddComponent<PhysicsLog>(log);
     if (!bodyFirst) player.AddComponent<Rigidbody2D>(test::FloatingBody());
     EXPECT_EQ(feetCol.attachedRigidbody(), player.GetComponent<Rigidbody2D>());
-    GameObject& drop = MakeObject(engine, "drop", {0, -0.1f});
+    Object& drop = MakeObject(engine, "drop", {0, -0.1f});
     drop.AddComponent<CircleCollider2D>(0.05f, test::TriggerDef());
     Step(engine);
     EXPECT_EQ(log, (std::vector<std::string>{"feet enter drop", "player enter drop"}));
@@ -218,17 +218,17 @@ TEST(PhysicsWorld, NoAllocationPerStepOnceWarm) {
   Engine engine;
   std::vector<std::string> log;
   log.reserve(4096);
-  GameObject& zone = MakeObject(engine, "zone", {0, 0});
+  Object& zone = MakeObject(engine, "zone", {0, 0});
   zone.AddComponent<Rigidbody2D>(test::FloatingBody());
   zone.AddComponent<BoxCollider2D>(Vec2{0.5f, 0.5f}, test::TriggerDef());
   for (int i = 0; i < 20; ++i) {
-    GameObject& t = MakeObject(engine, "t", {0.3f * i, 0});
+    Object& t = MakeObject(engine, "t", {0.3f * i, 0});
     t.AddComponent<BoxCollider2D>(Vec2{0.1f, 0.1f}, test::TriggerDef());
-    GameObject& b = MakeObject(engine, "b", {0.3f * i, 1});
+    Object& b = MakeObject(engine, "b", {0.3f * i, 1});
     b.AddComponent<Rigidbody2D>();
     b.AddComponent<CircleCollider2D>(0.05f);
   }
-  GameObject& floor = MakeObject(engine, "floor", {-1, -0.5f});
+  Object& floor = MakeObject(engine, "floor", {-1, -0.5f});
   floor.AddComponent<BoxCollider2D>(Vec2{20, 0.2f});
   Step(engine, 100);  // warm: bodies land, buffers grow
   const uint64_t before = AllocationCount();

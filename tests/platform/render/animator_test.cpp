@@ -51,7 +51,7 @@ struct AnimatorScene {
   }
 
   test::RenderScene scene;
-  GameObject& object;
+  Object& object;
   std::vector<const Sprite*> frames;
   SpriteRenderer* renderer = nullptr;
   EventProbe* probe = nullptr;

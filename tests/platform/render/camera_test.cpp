@@ -75,9 +75,9 @@ TEST(Camera, SmoothScrollingShiftsThePictureBySubPixels) {
 
 TEST(VirtualCamera, NoiseShakesTheMainCameraOnlyWithGain) {
   RenderScene s;
-  GameObject& target = s.engine.CreateObject("glimmet");
+  Object& target = s.engine.CreateObject("glimmet");
   target.transform().SetPosition({2, 0.5f, 0});
-  GameObject& vcamObject = s.engine.CreateObject("CM vcam");
+  Object& vcamObject = s.engine.CreateObject("CM vcam");
   auto& vcam =
       vcamObject.AddComponent<VirtualCamera>(VirtualCameraDef{.follow = &target, .followY = false});
   auto& noise =

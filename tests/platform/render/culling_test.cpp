@@ -28,8 +28,8 @@ TEST(Culling, DrawsEverythingThatReachesTheFrameAndSkipsWhatLiesFarOutside) {
     bool shows;
     Drawn drawn;
   };
-  auto bar = [](RenderScene& s, const char* name, Vec3 at, Vec3 scale) -> GameObject& {
-    GameObject& o = s.Square(name, at, 1, Color(1, 0, 0));
+  auto bar = [](RenderScene& s, const char* name, Vec3 at, Vec3 scale) -> Object& {
+    Object& o = s.Square(name, at, 1, Color(1, 0, 0));
     o.transform().SetLocalScale(scale);
     return o;
   };
@@ -71,17 +71,17 @@ TEST(Culling, DrawsEverythingThatReachesTheFrameAndSkipsWhatLiesFarOutside) {
        false, Drawn::Either},
       {"moved into view by its parent",
        [&](RenderScene& s) {
-         GameObject& parent = s.engine.CreateObject("parent");
+         Object& parent = s.engine.CreateObject("parent");
          parent.transform().SetPosition({5, 0, 0});
-         GameObject& child = s.Square("child", {0, 0, 0}, 4, Color(1, 0, 0));
+         Object& child = s.Square("child", {0, 0, 0}, 4, Color(1, 0, 0));
          child.SetParent(&parent, false);
          child.transform().SetLocalPosition({-5, 0, 0});
        },
        true, Drawn::Yes},
       {"moved out of view by its parent",
        [&](RenderScene& s) {
-         GameObject& parent = s.engine.CreateObject("parent");
-         GameObject& child = s.Square("child", {0, 0, 0}, 4, Color(1, 0, 0));
+         Object& parent = s.engine.CreateObject("parent");
+         Object& child = s.Square("child", {0, 0, 0}, 4, Color(1, 0, 0));
          child.SetParent(&parent, false);
          (void)s.Render();
          parent.transform().SetPosition({0, 4, 0});
@@ -89,9 +89,9 @@ TEST(Culling, DrawsEverythingThatReachesTheFrameAndSkipsWhatLiesFarOutside) {
        false, Drawn::No},
       {"scaled by its parent until it reaches in",
        [&](RenderScene& s) {
-         GameObject& parent = s.engine.CreateObject("parent");
+         Object& parent = s.engine.CreateObject("parent");
          parent.transform().SetLocalScale({10, 10, 1});
-         GameObject& child = s.Square("child", {0, 0, 0}, 1, Color(1, 0, 0));
+         Object& child = s.Square("child", {0, 0, 0}, 1, Color(1, 0, 0));
          child.SetParent(&parent, false);
          child.transform().SetLocalPosition({0.035f, 0, 0});
        },
@@ -100,7 +100,7 @@ TEST(Culling, DrawsEverythingThatReachesTheFrameAndSkipsWhatLiesFarOutside) {
        [&](RenderScene& s) {
          const Sprite& strip = s.renderer.AddAtlas().AddSprite(
              "Strip", "Test", 8, 2, std::vector<Pixel>(16, PackPixel(255, 0, 0)), {0, 0});
-         GameObject& o = s.engine.CreateObject("strip");
+         Object& o = s.engine.CreateObject("strip");
          o.transform().SetPosition({0.34f, 0, 0});
          o.AddComponent<SpriteRenderer>(SpriteRendererDef{.sprite = &strip, .flipX = true});
        },
@@ -110,7 +110,7 @@ TEST(Culling, DrawsEverythingThatReachesTheFrameAndSkipsWhatLiesFarOutside) {
          const Sprite& panel = s.renderer.AddAtlas().AddSprite(
              "Panel", "Test", 8, 8, std::vector<Pixel>(64, PackPixel(255, 0, 0)), {0.5f, 0.5f},
              {2, 2, 2, 2});
-         GameObject& o = s.engine.CreateObject("panel");
+         Object& o = s.engine.CreateObject("panel");
          o.transform().SetPosition({0.7f, 0, 0});
          o.AddComponent<SpriteRenderer>(SpriteRendererDef{
              .sprite = &panel, .drawMode = SpriteDrawMode::Sliced, .size = {1, 0.08f}});

@@ -11,13 +11,13 @@ TEST(RendererGolden, SortingLayersDrawInLayerThenOrder) {
   RenderScene s;
   s.renderer.SetSortingLayers({"Background", "Default", "UI"});
   // Made top first, so creation order cannot be what puts them right.
-  GameObject& ui = s.Square("ui", {0.04f, 0.02f, 0}, 12, Color(0.9f, 0.2f, 0.2f));
+  Object& ui = s.Square("ui", {0.04f, 0.02f, 0}, 12, Color(0.9f, 0.2f, 0.2f));
   ui.GetComponent<SpriteRenderer>()->SetSortingLayerName("UI");
-  GameObject& high = s.Square("high", {0.0f, 0.0f, 0}, 12, Color(0.2f, 0.9f, 0.2f));
+  Object& high = s.Square("high", {0.0f, 0.0f, 0}, 12, Color(0.2f, 0.9f, 0.2f));
   high.GetComponent<SpriteRenderer>()->SetSortingOrder(5);
-  GameObject& low = s.Square("low", {-0.04f, -0.02f, 0}, 12, Color(0.2f, 0.4f, 0.9f));
+  Object& low = s.Square("low", {-0.04f, -0.02f, 0}, 12, Color(0.2f, 0.4f, 0.9f));
   low.GetComponent<SpriteRenderer>()->SetSortingOrder(-5);
-  GameObject& back = s.Square("back", {0, 0, 0}, 30, Color(0.5f, 0.5f, 0.5f));
+  Object& back = s.Square("back", {0, 0, 0}, 30, Color(0.5f, 0.5f, 0.5f));
   back.GetComponent<SpriteRenderer>()->SetSortingLayerName("Background");
   back.GetComponent<SpriteRenderer>()->SetSortingOrder(100);
   const Frame& f = s.Render();
@@ -29,9 +29,9 @@ TEST(RendererGolden, SortingLayersDrawInLayerThenOrder) {
 TEST(RendererGolden, TintAndAlphaBlend) {
   RenderScene s;
   s.Square("white", {0, 0, 0}, 24, Color::White());
-  GameObject& g = s.Glimmet("tinted", {-0.12f, -0.1f, 0});
+  Object& g = s.Glimmet("tinted", {-0.12f, -0.1f, 0});
   g.GetComponent<SpriteRenderer>()->SetColor(Color(1, 0.5f, 0.5f, 1));
-  GameObject& h = s.Glimmet("half", {0.12f, -0.1f, 0});
+  Object& h = s.Glimmet("half", {0.12f, -0.1f, 0});
   h.GetComponent<SpriteRenderer>()->SetColor(Color(1, 1, 1, 0.5f));
   s.Square("glass", {0, 0.1f, 0}, 10, Color(0, 0, 1, 0.25f));
   const Frame& f = s.Render();
@@ -56,7 +56,7 @@ TEST(RendererGolden, SlicedSpritesKeepTheirCorners) {
   const Vec2 sizes[3] = {{0.06f, 0.06f}, {0.20f, 0.10f}, {0.10f, 0.24f}};
   const Vec3 at[3] = {{-0.24f, 0.08f, 0}, {-0.04f, 0.08f, 0}, {0.2f, 0.0f, 0}};
   for (int i = 0; i < 3; ++i) {
-    GameObject& o = s.engine.CreateObject("sliced");
+    Object& o = s.engine.CreateObject("sliced");
     o.transform().SetPosition(at[i]);
     o.AddComponent<SpriteRenderer>(SpriteRendererDef{
         .sprite = &frameSprite, .drawMode = SpriteDrawMode::Sliced, .size = sizes[i]});
@@ -69,7 +69,7 @@ TEST(RendererGolden, FlipMirrorsAboutThePivot) {
   RenderScene s(96, 48, 960, 480);
   const float xs[4] = {-0.33f, -0.11f, 0.11f, 0.33f};
   for (int i = 0; i < 4; ++i) {
-    GameObject& g = s.Glimmet("g", {xs[i], 0, 0});
+    Object& g = s.Glimmet("g", {xs[i], 0, 0});
     auto* sr = g.GetComponent<SpriteRenderer>();
     sr->SetFlipX(i == 1 || i == 3);
     sr->SetFlipY(i >= 2);
@@ -82,8 +82,8 @@ TEST(RendererGolden, PanelAt45DegreesAboutItsDiagonal) {
   const Vec3 diagonal{1, 1, 0};
   const float angles[3] = {0, 45, 90};
   for (int i = 0; i < 3; ++i) {
-    GameObject& p = s.Square("panel", {-0.2f + 0.2f * i, 0, 1}, 14,
-                             i % 2 ? Color(0.9f, 0.8f, 0.3f) : Color(0.3f, 0.7f, 0.9f));
+    Object& p = s.Square("panel", {-0.2f + 0.2f * i, 0, 1}, 14,
+                         i % 2 ? Color(0.9f, 0.8f, 0.3f) : Color(0.3f, 0.7f, 0.9f));
     p.transform().SetRotation(Quat::AngleAxis(angles[i], diagonal));
   }
   const Frame& f = s.Render();
@@ -104,7 +104,7 @@ TEST(RendererGolden, PanelAt45DegreesAboutItsDiagonal) {
 TEST(RendererGolden, RecolourMaterialPaintsShellAndBody) {
   RenderScene s;
   s.Glimmet("default", {-0.12f, 0, 0});
-  GameObject& custom = s.Glimmet("custom", {0.12f, 0, 0});
+  Object& custom = s.Glimmet("custom", {0.12f, 0, 0});
   auto* sr = custom.GetComponent<SpriteRenderer>();
   sr->SetMaterial(Material::Recolour());
   ASSERT_TRUE(sr->material().SetColor("ShellColor", Color(0.2f, 0.4f, 1.0f)));
@@ -130,7 +130,7 @@ TEST(RendererGolden, HueShiftOfMinus75Degrees) {
   s.Square("green", {0, 0.08f, 0}, 10, Color(0, 1, 0));
   s.Square("blue", {0.2f, 0.08f, 0}, 10, Color(0, 0, 1));
   s.Glimmet("g", {0, -0.08f, 0});
-  GameObject& volume = s.engine.CreateObject("Volume");
+  Object& volume = s.engine.CreateObject("Volume");
   volume.AddComponent<PostProcessVolume>().colorAdjustments()->hueShift = -75;
   const Frame& f = s.Render();
   EXPECT_TRUE(MatchesGolden(f, "hue_shift"));
@@ -140,7 +140,7 @@ TEST(RendererGolden, HueShiftOfMinus75Degrees) {
 
 TEST(RendererGolden, ParticleBurst) {
   RenderScene s;
-  GameObject& o = s.engine.CreateObject("burst");
+  Object& o = s.engine.CreateObject("burst");
   auto& ps = o.AddComponent<ParticleSystem>(ParticleSystemDef{
       .looping = false,
       .startLifetime = FloatRange(1.0f),

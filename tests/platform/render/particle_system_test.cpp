@@ -11,7 +11,7 @@ namespace {
 using test::RenderScene;
 
 ParticleSystem& AddSystem(RenderScene& s, ParticleSystemDef def, Vec3 at = {0, 0, 0}) {
-  GameObject& o = s.engine.CreateObject("particles");
+  Object& o = s.engine.CreateObject("particles");
   o.transform().SetPosition(at);
   return o.AddComponent<ParticleSystem>(def);
 }
@@ -81,11 +81,11 @@ TEST(Gradient, EvaluatesColourAndAlphaKeys) {
 
 TEST(ParticleSystem, CollisionsReportIntersectionPoints) {
   RenderScene s;
-  GameObject& ground = s.engine.CreateObject("ground");
+  Object& ground = s.engine.CreateObject("ground");
   ground.transform().SetPosition({0, -0.5f, 0});
   ground.SetLayer(3);
   ground.AddComponent<BoxCollider2D>(Vec2{4, 0.2f});
-  GameObject& other = s.engine.CreateObject("elsewhere");
+  Object& other = s.engine.CreateObject("elsewhere");
   other.transform().SetPosition({0, -0.3f, 0});
   other.SetLayer(4);  // not in the mask: particles pass through it
   other.AddComponent<BoxCollider2D>(Vec2{4, 0.05f});
@@ -97,8 +97,8 @@ TEST(ParticleSystem, CollisionsReportIntersectionPoints) {
                         .shape = ParticleShape::Point,
                         .collision = {.enabled = true, .collidesWith = 1u << 3}},
                        {1.2345f, 0, 0});
-  std::vector<GameObject*> hits;
-  ps.SetCollisionListener([&](GameObject& o) { hits.push_back(&o); });
+  std::vector<Object*> hits;
+  ps.SetCollisionListener([&](Object& o) { hits.push_back(&o); });
   s.engine.RunFrame(1.0f / 60);
   ps.Emit(3);
   std::vector<ParticleCollisionEvent> events;
@@ -134,7 +134,7 @@ TEST(ParticleSystem, NoAllocationOnceWarm) {
                     .colorOverLifetime = MinMaxGradient(Gradient::Constant(Color(1, 0, 0)),
                                                         Gradient::Constant(Color(0, 1, 0)))});
   // A second system that rains on a collider: hits, events and the listener, every frame.
-  GameObject& ground = s.engine.CreateObject("ground");
+  Object& ground = s.engine.CreateObject("ground");
   ground.transform().SetPosition({0, -0.8f, 0});
   ground.AddComponent<BoxCollider2D>(Vec2{4, 0.1f});
   auto& rain = AddSystem(s,
@@ -149,7 +149,7 @@ TEST(ParticleSystem, NoAllocationOnceWarm) {
                          {0, 0.5f, 0});
   rain.transform().SetRotation(Quat::Euler(0, 90, 0));  // the line's facing along +x
   size_t hits = 0;
-  rain.SetCollisionListener([&hits](GameObject&) { ++hits; });
+  rain.SetCollisionListener([&hits](Object&) { ++hits; });
   s.engine.CreateObject("volume").AddComponent<PostProcessVolume>().colorAdjustments()->hueShift =
       -40;
   for (int i = 0; i < 120; ++i) s.Render();

@@ -27,7 +27,7 @@ struct RenderScene {
     std::string error;
     loaded = renderer.LoadAtlas(AssetDir(), &error);
     EXPECT_TRUE(loaded) << error;
-    GameObject& camObject = engine.CreateObject("Main Camera");
+    Object& camObject = engine.CreateObject("Main Camera");
     camObject.SetTag("MainCamera");
     camObject.transform().SetPosition({0, 0, -10});
     camera = &camObject.AddComponent<Camera>(CameraDef{.backgroundColor = Color(0.1f, 0.1f, 0.2f)});
@@ -41,8 +41,8 @@ struct RenderScene {
     return s ? *s : renderer.whitePixel();
   }
 
-  GameObject& Square(std::string name, Vec3 at, float sizePx, Color color) {
-    GameObject& o = engine.CreateObject(std::move(name));
+  Object& Square(std::string name, Vec3 at, float sizePx, Color color) {
+    Object& o = engine.CreateObject(std::move(name));
     o.transform().SetPosition(at);
     o.transform().SetLocalScale({sizePx, sizePx, 1});
     o.AddComponent<SpriteRenderer>(
@@ -50,8 +50,8 @@ struct RenderScene {
     return o;
   }
 
-  GameObject& Glimmet(std::string name, Vec3 at) {
-    GameObject& o = engine.CreateObject(std::move(name));
+  Object& Glimmet(std::string name, Vec3 at) {
+    Object& o = engine.CreateObject(std::move(name));
     o.transform().SetPosition(at);
     o.AddComponent<SpriteRenderer>(SpriteRendererDef{.sprite = &Need("GlimmetRun_0")});
     return o;

@@ -26,10 +26,10 @@ TEST(Material, RecolourMapsExactlyTheSixMarkerValues) {
                                   other,
                                   PackPixel(0x18, 0x14, 0x25)};
   const Sprite& strip = s.renderer.AddAtlas().AddSprite("Strip", "Test", 8, 1, art, {0, 0});
-  GameObject& def = s.engine.CreateObject("default");
+  Object& def = s.engine.CreateObject("default");
   def.transform().SetPosition({-0.04f, 0.01f, 0});
   def.AddComponent<SpriteRenderer>(SpriteRendererDef{.sprite = &strip});
-  GameObject& custom = s.engine.CreateObject("custom");
+  Object& custom = s.engine.CreateObject("custom");
   custom.transform().SetPosition({-0.04f, -0.01f, 0});
   auto& sr = custom.AddComponent<SpriteRenderer>(
       SpriteRendererDef{.sprite = &strip, .material = Material::Recolour()});
@@ -68,7 +68,7 @@ TEST(Material, EachRendererOwnsItsInstance) {
 
 TEST(SpriteRenderer, DisabledOrInactiveDrawsNothing) {
   RenderScene s;
-  GameObject& o = s.Square("sq", {0, 0, 0}, 4, Color(1, 0, 0));
+  Object& o = s.Square("sq", {0, 0, 0}, 4, Color(1, 0, 0));
   const Pixel bg = s.Render().At(0, 0);
   EXPECT_EQ(s.renderer.frame().At(32, 18), PackPixel(255, 0, 0));
   o.GetComponent<SpriteRenderer>()->SetEnabled(false);
@@ -84,11 +84,11 @@ TEST(SpriteRenderer, DisabledOrInactiveDrawsNothing) {
 
 TEST(SpriteRenderer, MaskKeepsDrawingInsideItsRectangle) {
   RenderScene s;
-  GameObject& button = s.engine.CreateObject("button");
-  GameObject& back = s.Square("background", {0, 0, 0}, 20, Color(0, 1, 0));
+  Object& button = s.engine.CreateObject("button");
+  Object& back = s.Square("background", {0, 0, 0}, 20, Color(0, 1, 0));
   back.SetParent(&button);
   back.GetComponent<SpriteRenderer>()->SetMaskInteraction(MaskInteraction::VisibleInsideMask);
-  GameObject& maskObject = s.engine.CreateObject("mask", &button);
+  Object& maskObject = s.engine.CreateObject("mask", &button);
   maskObject.transform().SetLocalScale({6, 4, 0});  // a mask of one game pixel scaled: 6 x 4
   maskObject.AddComponent<SpriteMask>();
   const Frame& f = s.Render();
@@ -113,10 +113,10 @@ TEST(Renderer, SortingLayerLookUpsAndDrawOrderKey) {
   EXPECT_EQ(s.renderer.SortingLayerId("NoSuchLayer"), 0);
   EXPECT_NE(s.renderer.SortingLayerId("UI"), 0);
   EXPECT_EQ(s.renderer.SortingLayerName(s.renderer.SortingLayerId("UI")), "UI");
-  GameObject& a = s.Square("a", {0, 0, 0}, 1, Color::White());
-  GameObject& b = s.Square("b", {0, 0, 0}, 1, Color::White());
-  GameObject& c = s.Square("c", {0, 0, 0}, 1, Color::White());
-  GameObject& none = s.engine.CreateObject("no renderer");
+  Object& a = s.Square("a", {0, 0, 0}, 1, Color::White());
+  Object& b = s.Square("b", {0, 0, 0}, 1, Color::White());
+  Object& c = s.Square("c", {0, 0, 0}, 1, Color::White());
+  Object& none = s.engine.CreateObject("no renderer");
   a.GetComponent<SpriteRenderer>()->SetSortingLayerName("UI");
   a.GetComponent<SpriteRenderer>()->SetSortingOrder(-100);
   b.GetComponent<SpriteRenderer>()->SetSortingLayerName("Foreground");

@@ -19,7 +19,7 @@ struct ColliderState;
 struct BodyState {
   b2Body* body = nullptr;
   Rigidbody2D* rigidbody = nullptr;  // null for the static body of a lone collider
-  GameObject* object = nullptr;      // whose transform drives the body
+  Object* object = nullptr;          // whose transform drives the body
   Vec3 lastPosition;                 // the object's world position as last synced
   Quat lastRotation;
   std::vector<ColliderState*> colliders;
@@ -59,8 +59,8 @@ struct Pair {
   PairKind kind = PairKind::Trigger;
   Collider2D* a = nullptr;
   Collider2D* b = nullptr;
-  GameObject* bodyA = nullptr;  // the object of a's body, when that is another object
-  GameObject* bodyB = nullptr;
+  Object* bodyA = nullptr;  // the object of a's body, when that is another object
+  Object* bodyB = nullptr;
   bool entered = false;  // its enter notification went out
   // Solid contacts: the manifold at the last step, normal from a to b.
   std::array<Vec2, 2> points{};
