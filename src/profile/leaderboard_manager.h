@@ -1,6 +1,6 @@
 // The leaderboard window of a scene: one of the four boards, up to ten or eleven rows filled up
 // with built-in lines of made-up players, paged with two arrows, with loading and offline
-// notices. Part 6.2's answers fill `leaderboardList` and ask for the build.
+// notices. The back-end client's answers fill `leaderboardList` and ask for the build.
 #pragma once
 
 #include <array>
