@@ -97,7 +97,7 @@ ApiCall ClientApi::LoginWithCustomID(const LoginWithCustomIDRequest& request,
         if (onResult) onResult(*read.result);
         return std::nullopt;
       },
-      [inFlight, onError](const ApiError& e) mutable {
+      [inFlight, onError = std::move(onError)](const ApiError& e) mutable {
         inFlight.reset();
         if (onError) onError(e);
       });

@@ -101,7 +101,7 @@ std::string DetailText(const json& value) {
 // status, or why the answer is unusable. `data` points into `body`, so an envelope stays where
 // it was opened.
 struct Envelope {
-  Envelope() = default;
+  Envelope() noexcept = default;
   Envelope(const Envelope&) = delete;
   Envelope& operator=(const Envelope&) = delete;
 
@@ -159,9 +159,9 @@ void Open(const char* call, const HttpAnswer& answer, Envelope& out) {
 }
 
 template <class T>
-Answer<T> Failed(ApiError error) {
+Answer<T> Failed(const ApiError& error) {
   Answer<T> out;
-  out.error = std::move(error);
+  out.error = error;
   return out;
 }
 
