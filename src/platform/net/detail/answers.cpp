@@ -98,13 +98,9 @@ std::string DetailText(const json& value) {
 }
 
 // The answer's data object on success; otherwise the error, read from the envelope on any
-// status, or why the answer is unusable. `data` points into `body`, so an envelope stays where
-// it was opened.
+// status, or why the answer is unusable. `data` points into `body`, so an envelope is read where
+// it was opened, never copied.
 struct Envelope {
-  Envelope() noexcept = default;
-  Envelope(const Envelope&) = delete;
-  Envelope& operator=(const Envelope&) = delete;
-
   json body;
   const json* data = nullptr;
   ApiError error;
