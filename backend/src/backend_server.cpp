@@ -20,11 +20,13 @@ std::string PrintablePath(const std::string& path) {
   return out;
 }
 
-HttpResponse ToHttp(const Reply& reply) {
+HttpResponse ToHttp(Reply reply) {
   HttpResponse response;
   response.status = reply.httpStatus;
   response.retryAfterSeconds = reply.retryAfterSeconds;
-  response.body = reply.body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  response.body = reply.text.empty()
+                      ? reply.body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+                      : std::move(reply.text);
   return response;
 }
 
@@ -55,9 +57,9 @@ struct BackendServer::Impl {
     call.secretKey = req.Header("x-secretkey");
     call.body = req.body;
     call.remoteAddress = req.remoteAddress;
-    const Reply reply = service.Handle(call);
+    Reply reply = service.Handle(call);
     Log(req, reply.httpStatus, begin);
-    return ToHttp(reply);
+    return ToHttp(std::move(reply));
   }
 
   // Requests the transport refuses itself still get the error envelope.
@@ -89,7 +91,7 @@ struct BackendServer::Impl {
         break;
     }
     Log(req, reply.httpStatus, begin);
-    return ToHttp(reply);
+    return ToHttp(std::move(reply));
   }
 
   BackendConfig config;
