@@ -217,15 +217,15 @@ std::int64_t BackendService::Now() const {
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-Status BackendService::Open() {
+bool BackendService::Open(std::string* error) {
   std::lock_guard write(writeMutex_);
   std::unique_lock state(stateMutex_);
-  if (Status status = store_.Open(config_.databasePath); !status.ok) return status;
+  if (!store_.Open(config_.databasePath, error)) return false;
   const std::int64_t now = Now();
   std::vector<StatisticState> stored;
-  if (!store_.LoadStatistics(stored)) return Status::Error(store_.LastError());
+  if (!store_.LoadStatistics(stored)) return Fail(error, store_.LastError());
   boards_.clear();
-  if (!store_.Begin()) return Status::Error(store_.LastError());
+  if (!store_.Begin()) return Fail(error, store_.LastError());
   for (const StatisticDef& def : config_.statistics) {
     auto board = std::make_unique<Board>();
     board->def = def;
@@ -244,28 +244,28 @@ Status BackendService::Open() {
     }
     if (!store_.SaveStatistic(board->state)) {
       store_.Rollback();
-      return Status::Error(store_.LastError());
+      return Fail(error, store_.LastError());
     }
     boards_.emplace(def.name, std::move(board));
   }
-  if (!store_.Commit()) return Status::Error(store_.LastError());
+  if (!store_.Commit()) return Fail(error, store_.LastError());
   state.unlock();  // RollBoards takes it to apply what it committed
-  if (!RollBoards(now)) return Status::Error(store_.LastError());
+  if (!RollBoards(now)) return Fail(error, store_.LastError());
   state.lock();
   for (auto& [name, board] : boards_) {
-    if (!LoadBoard(*board)) return Status::Error(store_.LastError());
+    if (!LoadBoard(*board)) return Fail(error, store_.LastError());
   }
   profiles_.clear();
   const bool profilesLoaded = store_.LoadProfiles(
       [this](std::uint64_t id, std::optional<std::string> name, std::optional<std::string> avatar) {
         profiles_.emplace(id, Profile{std::move(name), std::move(avatar)});
       });
-  if (!profilesLoaded) return Status::Error(store_.LastError());
+  if (!profilesLoaded) return Fail(error, store_.LastError());
   std::vector<BanRecord> bans;
-  if (!store_.LoadActiveBans(bans)) return Status::Error(store_.LastError());
+  if (!store_.LoadActiveBans(bans)) return Fail(error, store_.LastError());
   activeBans_.clear();
   for (BanRecord& ban : bans) activeBans_[ban.playerId].push_back(std::move(ban));
-  return {};
+  return true;
 }
 
 void BackendService::Close() {

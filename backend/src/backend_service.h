@@ -40,7 +40,7 @@ class BackendService {
   BackendService(const BackendService&) = delete;
   BackendService& operator=(const BackendService&) = delete;
 
-  [[nodiscard]] Status Open();
+  [[nodiscard]] bool Open(std::string* error);
   void Close();
   // Thread-safe; never throws. Reads run side by side under a shared lock; writes are taken one
   // at a time and are committed to the file before memory changes and before the answer.

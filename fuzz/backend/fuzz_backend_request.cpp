@@ -61,8 +61,8 @@ void Reopen() {
   std::filesystem::remove_all(target->dir, ignored);
   std::filesystem::create_directories(target->dir);
   target->service = std::make_unique<qm::backend::BackendService>(target->config);
-  if (const auto status = target->service->Open(); !status.ok) {
-    std::fprintf(stderr, "fuzz_backend_request: %s\n", status.message.c_str());
+  if (std::string error; !target->service->Open(&error)) {
+    std::fprintf(stderr, "fuzz_backend_request: %s\n", error.c_str());
     std::abort();
   }
   const auto login = Call(kPaths[0], R"({"CustomId":"fuzz-player","CreateAccount":true})");

@@ -584,9 +584,9 @@ TEST(BackendServerStart, RefusesFilesItCannotUse) {
     BackendConfig config;
     config.databasePath = file;
     qm::backend::BackendServer server(config);
-    const Status status = server.Start();
-    EXPECT_FALSE(status.ok) << file;
-    EXPECT_NE(status.message.find(file), std::string::npos) << status.message;
+    std::string error;
+    EXPECT_FALSE(server.Start(&error)) << file;
+    EXPECT_NE(error.find(file), std::string::npos) << error;
     EXPECT_FALSE(server.Running());
   }
 }
@@ -603,7 +603,7 @@ TEST(BackendServerStart, StopRightAfterStartEndsPromptly) {
     BackendConfig config;
     config.databasePath = dir.File("quick.db");
     qm::backend::BackendServer server(config);
-    ASSERT_TRUE(server.Start().ok);
+    ASSERT_TRUE(server.Start());
     EXPECT_GT(server.Port(), 0);
     server.Stop();
     EXPECT_FALSE(server.Running());

@@ -111,8 +111,8 @@ class BackendFixture : public ::testing::Test {
     };
     Configure(config);
     server_ = std::make_unique<BackendServer>(std::move(config));
-    const Status status = server_->Start();
-    ASSERT_TRUE(status.ok) << status.message;
+    std::string error;
+    ASSERT_TRUE(server_->Start(&error)) << error;
     client_ = std::make_unique<ApiClient>(server_->Port());
   }
   void StopServer() {
