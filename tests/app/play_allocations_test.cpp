@@ -43,7 +43,7 @@ TEST(PlayFrames, AllocateNothingInSeededAutoplayRuns) {
       options.seed = seed;
       app::GameServices services;
       std::string error;
-      ASSERT_TRUE(app::AddGameServices(engine, options, dataDir, services, error)) << error;
+      ASSERT_TRUE(app::AddGameServices(engine, options, dataDir, services, &error)) << error;
       content::RegisterScenes(engine);
       engine.LoadSceneNow("Game");
       int playFrames = 0;
