@@ -7,6 +7,7 @@
 #include "content/assets.h"
 #include "content/game_scene.h"
 #include "content/layers.h"
+#include "menus/desktop_settings_ui.h"
 #include "platform/audio/audio.h"
 #include "platform/core/core.h"
 #include "platform/device/device.h"
@@ -24,7 +25,7 @@ GameServices& GameServices::operator=(GameServices&&) noexcept = default;
 GameServices::~GameServices() = default;
 
 bool AddGameServices(Engine& engine, const Options& options, const std::filesystem::path& dataDir,
-                     GameServices& out, std::string* error) {
+                     GameServices& out, std::string* error, const AutoplayDef* autoplay) {
   out.store = &engine.AddService<SettingsStore>(dataDir / "settings.json");
 
   // Sound: the speakers in a window; headless runs are silent unless they capture the mix.
@@ -42,7 +43,9 @@ bool AddGameServices(Engine& engine, const Options& options, const std::filesyst
   }
 
   // The player substitute feeds touches before the input service reads them each frame.
-  if (options.autoplay) {
+  if (autoplay) {
+    engine.AddService<AutoplayController>(engine, *autoplay);
+  } else if (options.autoplay) {
     engine.AddService<AutoplayController>(engine, GameAutoplayDef(options.seed, /*usePower=*/true));
   }
   out.input = &engine.AddService<Input>(engine);
@@ -77,8 +80,22 @@ bool AddGameServices(Engine& engine, const Options& options, const std::filesyst
                                   .width = store.GetInt(keys::kWindowWidth, 0),
                                   .height = store.GetInt(keys::kWindowHeight, 0)};
   }
-  if (!options.fullscreen) {
-    windowDef.fullscreen = SettingsStoreExtra::GetBool(store, keys::kWindowFullscreen);
+  // The window-size setting: that many times 320x180, where the window was (else centred).
+  if (const int scale = store.GetInt(keys::kWindowScale, 0);
+      !options.headless && !options.windowGiven && DesktopSettingsUI::OffersScale(scale)) {
+    const int width = DesktopSettingsUI::kBaseWidth * scale;
+    const int height = DesktopSettingsUI::kBaseHeight * scale;
+    if (windowDef.place) {
+      windowDef.place->width = width;
+      windowDef.place->height = height;
+    } else {
+      windowDef.width = width;
+      windowDef.height = height;
+    }
+  }
+  // Fullscreen as the player left it, unless the command line asks for a window or a screen.
+  if (!options.fullscreen && !options.windowGiven) {
+    windowDef.fullscreen = SettingsStoreExtra::GetBool(store, keys::kFullscreen);
   }
   out.window = Window::Open(windowDef, &windowError);
   if (!out.window) {

@@ -49,6 +49,7 @@
 #include "screens/spinning_slime_colors.h"
 #include "screens/teleportation_colors.h"
 #include "screens/teleportation_trail_colors.h"
+#include "ui/menu_ui.h"
 #include "ui/pixel_camera.h"
 
 namespace qm::content {
@@ -100,13 +101,16 @@ constexpr float blinkSpeed = 2.0f;
 namespace hyper_speed_button {
 constexpr float moveSpeed = -4.0f;  // per second: a quarter second to slide
 constexpr float blinkSpeed = 1.5f;
-constexpr float y = -0.55f;  // world units below the view's centre
+constexpr float y = 0.4f;  // world units above the view's centre: over the sky, not the ground
 }  // namespace hyper_speed_button
 // HyperSpeedTimeBar
 constexpr float maxBarLength = 64;  // game pixels at full time
 // TrailPixel and its pool
-constexpr float fadeOutTime = 4.0f;      // seconds
-constexpr int trailPixelsOnStart = 480;  // more than are alive at once (80 a second)
+constexpr float fadeOutTime = 4.0f;  // seconds
+// As many as can be alive at once: the trail lays at most 5 a physics step (250 a second) and
+// each lives fadeOutTime; 80 a second at the default speed, and a long run at full speed with
+// slime outgrew 480. A pool that grows allocates in a frame in play.
+constexpr int trailPixelsOnStart = 1000;
 // LandingSlimeColors: the same hard landing that sounds
 constexpr float slimeLandingVelocityMinTrigger = landingVelocityMinTrigger;
 // CameraShake (its defaults) and the follow camera's noise
@@ -161,7 +165,8 @@ constexpr float kPickupLineAlpha = 0.5f;
 // beyond the right edge of the view (x 2) until they place themselves after the first frame.
 constexpr Vec3 kPowerBarPosition{-1.3f, 0.72f, 10};
 constexpr Vec3 kHyperSpeedButtonPosition{2, hyper_speed_button::y, 10};
-constexpr Vec2 kHyperSpeedButtonSize{0.23f, 0.23f};  // the pressable box
+constexpr Vec2 kHyperSpeedButtonSize{0.21f, 0.21f};  // the pressable box
+constexpr Vec2 kHyperSpeedButtonCentre{-0.045f, 0};  // the art's centre, left of its pivot
 constexpr Vec3 kHyperSpeedLabelOffset{0, 0.17f, 0};
 constexpr Vec3 kHyperSpeedBarsPosition{2, -0.32f, 10};
 constexpr int kHyperSpeedBars = 2;
@@ -537,7 +542,8 @@ PowerUi BuildPowerUi(Engine& engine, const Renderer* renderer, const RunView& v)
   buttonObject.transform().SetLocalPosition(kHyperSpeedButtonPosition);
   buttonObject.AddComponent<SpriteRenderer>(
       SpriteRendererDef{.sprite = FindSprite(renderer, "HyperSpeedButton"), .sortingLayer = "UI"});
-  buttonObject.AddComponent<BoxCollider2D>(kHyperSpeedButtonSize, ColliderDef{.isTrigger = true});
+  buttonObject.AddComponent<BoxCollider2D>(
+      kHyperSpeedButtonSize, ColliderDef{.isTrigger = true, .offset = kHyperSpeedButtonCentre});
   Object& labelObject = engine.CreateObject("Label", &buttonObject);
   labelObject.transform().SetLocalPosition(kHyperSpeedLabelOffset);
   auto& label = labelObject.AddComponent<SpriteRenderer>(SpriteRendererDef{
@@ -686,12 +692,15 @@ Level BuildLevel(Engine& engine, const Renderer* renderer, const RunView& v, con
 LevelUI& BuildRunHud(Engine& engine, const RunView& v, const PowerUi& u, const Level& l,
                      const RunSceneDef& def) {
   LevelUI& hud = BuildHud(engine, *v.camera, u.powerBarObject);
+  MenuUI* settings = nullptr;  // the pause panel opens the game-over screen's settings menu
   if (def.gameOverScreens) {
     const GameOverObjects gameOver = BuildGameOverScreens(engine, *v.camera);
     l.game->m_GameOverScreen = gameOver.touch;
     l.level->m_GameOverScreen = gameOver.touch;
+    if (gameOver.touch->settingsMenu)
+      settings = gameOver.touch->settingsMenu->GetComponent<MenuUI>();
   }
-  BuildPauseScreen(engine, *v.camera);
+  BuildPauseScreen(engine, *v.camera, settings);
   BuildTransition(engine, *v.camera);
   return hud;
 }
