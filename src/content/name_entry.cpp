@@ -6,6 +6,7 @@
 #include "content/colours_page.h"
 #include "content/game_over.h"
 #include "content/layers.h"
+#include "content/menu_page.h"
 #include "content/settings_menu.h"
 #include "menus/menu_settings_ui.h"
 #include "platform/core/core.h"

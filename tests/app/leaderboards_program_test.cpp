@@ -1,6 +1,7 @@
-// The real program plays `assets/input/leaderboards.json` from the main menu: Leaderboards with
-// the generated name, so the name entry first; Del, "Glim_42" typed with a caps switch, Enter;
-// the boards 2 s after the back-end takes the name. A second start on the folder keeps it.
+// The real program plays `assets/input/leaderboards.json` on a new device: Accept on the licence,
+// then Leaderboards with the generated name, so the name entry first; Del, "Glim_42" typed with a
+// caps switch, Enter; the boards 2 s after the back-end takes the name. A second start on the
+// folder keeps it.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,7 +56,7 @@ TEST(LeaderboardsProgram, TheScriptNamesThePlayerAndOpensTheBoards) {
   fs::remove_all(dir);
   int exitCode = -1;
   const std::string line =
-      RunGame("--scene MainMenu --input " + std::string(QM_SOURCE_DIR) +
+      RunGame("--input " + std::string(QM_SOURCE_DIR) +
                   "/assets/input/leaderboards.json --summary --data-dir " + dir.string(),
               &exitCode);
   EXPECT_EQ(exitCode, 0);
@@ -64,6 +65,8 @@ TEST(LeaderboardsProgram, TheScriptNamesThePlayerAndOpensTheBoards) {
   EXPECT_EQ(Field(line, "leaderboard"), "\"AllTimeLeaderboard\"") << line;
   EXPECT_EQ(Field(line, "leaderboardRows"), "11") << line;
   EXPECT_EQ(Field(line, "errors"), "0") << line;
+  EXPECT_EQ(Field(line, "uela"), "1") << line;
+  EXPECT_EQ(Field(line, "sceneLoadsByName"), R"({"EULA":1,"MainMenu":1,"Start":1})") << line;
 
   // The name is the account's now: the next start logs in with it.
   const std::string again =
