@@ -201,19 +201,12 @@ TEST_F(Program, FaultsAroundTheProgramGiveOneClearLineAndExitTwo) {
   }
 }
 
-// The mix of a headless run: ten seconds of the theme, audible, with no click where it loops.
-TEST_F(Program, AudioCaptureHoldsTheThemeWithoutClicks) {
-  const fs::path wav = dir_ / "out.wav";
-  fs::create_directories(dir_);
-  ASSERT_EQ(RunGame("--headless --frames 600 --audio-capture " + wav.string() + " --data-dir " +
-                    DataDir("d"))
-                .exitCode,
-            0);
+// The 16-bit stereo samples of a captured run's WAV file (empty when it does not read).
+std::vector<int16_t> CaptureSamples(const fs::path& wav) {
   std::ifstream in(wav, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_GT(bytes.size(), 44u);
-  ASSERT_EQ(std::memcmp(bytes.data(), "RIFF", 4), 0);
-  // Find the data chunk; samples are 16-bit stereo.
+  if (bytes.size() <= 44 || std::memcmp(bytes.data(), "RIFF", 4) != 0) return {};
+  // Find the data chunk.
   size_t pos = 12;
   size_t dataBegin = 0, dataSize = 0;
   while (pos + 8 <= bytes.size()) {
@@ -226,10 +219,21 @@ TEST_F(Program, AudioCaptureHoldsTheThemeWithoutClicks) {
     }
     pos += 8 + size + (size & 1);
   }
-  ASSERT_GT(dataSize, 0u);
-  const size_t samples = dataSize / 2;
-  std::vector<int16_t> pcm(samples);
-  std::memcpy(pcm.data(), bytes.data() + dataBegin, samples * 2);
+  std::vector<int16_t> pcm(dataSize / 2);
+  if (!pcm.empty()) std::memcpy(pcm.data(), bytes.data() + dataBegin, pcm.size() * 2);
+  return pcm;
+}
+
+// The mix of a headless run: ten seconds of the theme, audible, with no click where it loops.
+TEST_F(Program, AudioCaptureHoldsTheThemeWithoutClicks) {
+  const fs::path wav = dir_ / "out.wav";
+  fs::create_directories(dir_);
+  ASSERT_EQ(RunGame("--headless --frames 600 --audio-capture " + wav.string() + " --data-dir " +
+                    DataDir("d"))
+                .exitCode,
+            0);
+  const std::vector<int16_t> pcm = CaptureSamples(wav);
+  const size_t samples = pcm.size();
   EXPECT_NEAR(static_cast<double>(samples) / 2 / 44100, 10.0, 0.05);  // seconds of sound
   int peak = 0;
   int biggestJump = 0;
@@ -239,6 +243,33 @@ TEST_F(Program, AudioCaptureHoldsTheThemeWithoutClicks) {
   }
   EXPECT_GT(peak, 1000) << "the capture is silent";
   EXPECT_LT(biggestJump, 20000) << "a click: one sample jumps by " << biggestJump;
+}
+
+// A minute of runs played by the player substitute (jumps, teleports, hyper speed, game overs
+// and restarts), heard whole: no sample of the mix reaches full scale.
+TEST_F(Program, AMinuteOfAutoplayedRunsNeverClips) {
+  const fs::path wav = dir_ / "autoplay.wav";
+  fs::create_directories(dir_);
+  ASSERT_EQ(RunGame("--headless --scene Game --autoplay --frames 3600 --audio-capture " +
+                    wav.string() + " --data-dir " + DataDir("clip"))
+                .exitCode,
+            0);
+  const std::vector<int16_t> pcm = CaptureSamples(wav);
+  ASSERT_NEAR(static_cast<double>(pcm.size()) / 2 / 44100, 60.0, 0.05);
+  size_t atFullScale = 0;
+  size_t first = pcm.size();
+  int peak = 0;
+  for (size_t i = 0; i < pcm.size(); ++i) {
+    const int v = std::abs(static_cast<int>(pcm[i]));
+    peak = std::max(peak, v);
+    if (v >= 32767) {
+      ++atFullScale;
+      first = std::min(first, i);
+    }
+  }
+  EXPECT_GT(peak, 1000) << "the capture is silent";
+  EXPECT_EQ(atFullScale, 0u) << "clipped, first at " << static_cast<double>(first) / 2 / 44100
+                             << " s";
 }
 
 }  // namespace
