@@ -37,9 +37,13 @@ const Sprite* CharLoader::GetChar(char16_t character) const {
 }
 
 int CharLoader::GetPixelWidth(char16_t character) const {
+  return PixelWidth(charSpacings, character);
+}
+
+int CharLoader::PixelWidth(const std::vector<CharSpacing>& widths, char16_t character) {
   char utf8[4];
   const std::string_view wanted(utf8, utf8::Encode(character, utf8));
-  for (const CharSpacing& row : charSpacings) {
+  for (const CharSpacing& row : widths) {
     if (row.character == wanted) return row.pixelWidth + 1;
   }
   return 5;

@@ -100,6 +100,24 @@ TEST_F(Program, SeededHeadlessRunsRepeatAndReportTheirFigures) {
   }
 }
 
+// The README's loop: the licence accepted, two runs, the main menu; a second start on the same
+// folder goes past the licence.
+TEST_F(Program, TheLoopAcceptsTheLicenceOnceAndTheNextStartSkipsIt) {
+  const std::string folder = " --summary --data-dir " + DataDir("loop");
+  const Result loop = RunGame("--headless --input " + std::string(QM_SOURCE_DIR) +
+                              "/assets/input/loop.json --frames 3200" + folder);
+  ASSERT_EQ(loop.exitCode, 0);
+  const std::string line = LastLine(loop.out);
+  EXPECT_EQ(Field(line, "scene"), "\"MainMenu\"") << line;
+  EXPECT_EQ(Field(line, "sceneLoadsByName"), R"({"EULA":1,"Game":2,"MainMenu":2,"Start":1})")
+      << line;
+  EXPECT_EQ(Field(line, "uela"), "1") << line;
+  EXPECT_EQ(Field(line, "errors"), "0") << line;
+  const std::string again = LastLine(RunGame("--headless --frames 120" + folder).out);
+  EXPECT_EQ(Field(again, "sceneLoadsByName"), R"({"MainMenu":1,"Start":1})") << again;
+  EXPECT_EQ(Field(again, "uela"), "1") << again;
+}
+
 TEST_F(Program, BadOptionOrUnknownSceneExitsWithTwo) {
   EXPECT_EQ(RunGame("--frames banana").exitCode, 2);
   EXPECT_EQ(RunGame("--headless --scene Nowhere --data-dir " + DataDir("c")).exitCode, 2);

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -128,7 +129,9 @@ class Device : public Service {
 
   // A brief rumble of a connected gamepad (the phone's vibration).
   void Vibrate();
-  // False when the URL could not be handed to the system.
+  // Hands an https: or mailto: address to the system's browser or mail program (SDL_OpenURL,
+  // no shell). Anything else is refused with a warning and not opened. False when refused or
+  // when it could not be handed over.
   [[nodiscard]] bool OpenURL(const std::string& url);
   void Quit() { engine_.Quit(); }
   // Lets the screen turn with the device between the orientations the game allows (landscape).
@@ -153,6 +156,10 @@ class Device : public Service {
   std::vector<std::string> openedUrls_;
   std::string uniqueIdentifier_;
 };
+
+// Whether Device::OpenURL opens an address: "https://" and a host, or "mailto:" and an address
+// (schemes in any case), with no spaces or control characters anywhere.
+bool IsOpenableUrl(std::string_view url);
 
 // The device's unique identifier: 128 random bits (32 hexadecimal digits) made on the first
 // start and kept in `device-id` in the data folder, readable by this user only (mode 0600).
