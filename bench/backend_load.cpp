@@ -355,7 +355,7 @@ int main(int argc, char** argv) {
   config.maxConnectionsPerAddress = options.connections + 16;
   {
     qm::backend::BackendServer schema(config);  // the server makes the schema; seeding fills it
-    if (!schema.Start().ok) return 1;
+    if (!schema.Start()) return 1;
     schema.Stop();
   }
   auto begin = Clock::now();
@@ -363,8 +363,8 @@ int main(int argc, char** argv) {
   const double seedSeconds = std::chrono::duration<double>(Clock::now() - begin).count();
   begin = Clock::now();
   qm::backend::BackendServer server(config);
-  if (auto status = server.Start(); !status.ok) {
-    std::fprintf(stderr, "backend_load: %s\n", status.message.c_str());
+  if (std::string error; !server.Start(&error)) {
+    std::fprintf(stderr, "backend_load: %s\n", error.c_str());
     return 1;
   }
   const double startSeconds = std::chrono::duration<double>(Clock::now() - begin).count();

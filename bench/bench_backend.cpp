@@ -112,7 +112,7 @@ Environment* EnvironmentFor(int players) {
   {
     // The server makes the schema; the seeding fills it.
     qm::backend::BackendServer schema(Config(env->dir));
-    if (!schema.Start().ok) return nullptr;
+    if (!schema.Start()) return nullptr;
     schema.Stop();
   }
   using Clock = std::chrono::steady_clock;
@@ -121,7 +121,7 @@ Environment* EnvironmentFor(int players) {
   env->seedSeconds = std::chrono::duration<double>(Clock::now() - begin).count();
   begin = Clock::now();
   env->server = std::make_unique<qm::backend::BackendServer>(Config(env->dir));
-  if (!env->server->Start().ok) return nullptr;
+  if (!env->server->Start()) return nullptr;
   env->startSeconds = std::chrono::duration<double>(Clock::now() - begin).count();
   env->client = std::make_unique<httplib::Client>("127.0.0.1", env->server->Port());
   env->client->set_keep_alive(true);

@@ -34,7 +34,7 @@ struct GameRun {
         std::filesystem::temp_directory_path() / ("quillmoor-bench-" + std::to_string(seed));
     std::filesystem::remove_all(dataDir);
     std::string error;
-    ok = app::AddGameServices(engine, options, dataDir, services, error);
+    ok = app::AddGameServices(engine, options, dataDir, services, &error);
     if (!ok) return;
     content::RegisterScenes(engine);
     engine.LoadSceneNow("Game");

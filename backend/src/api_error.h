@@ -43,6 +43,8 @@ struct Reply {
   int httpStatus = 200;
   nlohmann::json body;
   int retryAfterSeconds = 0;  // > 0 adds Retry-After
+  // The body already written out (the board pages); when set, `body` is unused.
+  std::string text;
 };
 
 [[nodiscard]] Reply SuccessReply(nlohmann::json data);

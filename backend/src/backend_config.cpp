@@ -101,27 +101,27 @@ std::string_view ResetPeriodName(ResetPeriod period) {
   return "Never";
 }
 
-Status LoadAdminKeyFile(const std::string& path, std::string& key) {
+bool LoadAdminKeyFile(const std::string& path, std::string& key, std::string* error) {
   std::string text;
-  if (!ReadFile(path, text)) return Status::Error(path + ": cannot read the admin key file");
+  if (!ReadFile(path, text)) return Fail(error, path + ": cannot read the admin key file");
   text = text.substr(0, text.find('\n'));
   const auto first = text.find_first_not_of(" \t\r");
   const auto last = text.find_last_not_of(" \t\r");
   key = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-  if (key.empty()) return Status::Error(path + ": the admin key file is empty");
-  return {};
+  if (key.empty()) return Fail(error, path + ": the admin key file is empty");
+  return true;
 }
 
-Status LoadConfigFile(const std::string& path, BackendConfig& config) {
+bool LoadConfigFile(const std::string& path, BackendConfig& config, std::string* error) {
   std::string text;
-  if (!ReadFile(path, text)) return Status::Error(path + ": cannot read the config file");
+  if (!ReadFile(path, text)) return Fail(error, path + ": cannot read the config file");
   const std::optional<json> parsed = ParseRequestJson(text);
-  if (!parsed) return Status::Error(path + ": not valid JSON: " + JsonProblem(text));
+  if (!parsed) return Fail(error, path + ": not valid JSON: " + JsonProblem(text));
   const json& root = *parsed;
-  if (!root.is_object()) return Status::Error(path + ": the config must be a JSON object");
+  if (!root.is_object()) return Fail(error, path + ": the config must be a JSON object");
 
   const auto bad = [&](const std::string& key, const std::string& what) {
-    return Status::Error(path + ": \"" + key + "\" " + what);
+    return Fail(error, path + ": \"" + key + "\" " + what);
   };
   BackendConfig next = config;
   for (auto& [key, value] : root.items()) {
@@ -133,8 +133,8 @@ Status LoadConfigFile(const std::string& path, BackendConfig& config) {
       next.allowClientStatistics = value.get<bool>();
     } else if (key == "adminKeyFile") {
       if (!value.is_string()) return bad(key, "must be a string");
-      if (Status status = LoadAdminKeyFile(value.get<std::string>(), next.adminKey); !status.ok) {
-        return bad(key, "names an unusable file: " + status.message);
+      if (std::string why; !LoadAdminKeyFile(value.get<std::string>(), next.adminKey, &why)) {
+        return bad(key, "names an unusable file: " + why);
       }
     } else if (key == "rateLimit" || key == "loginRateLimit") {
       if (!value.is_object()) return bad(key, "must be an object with requests and windowSeconds");
@@ -200,7 +200,7 @@ Status LoadConfigFile(const std::string& path, BackendConfig& config) {
     }
   }
   config = std::move(next);
-  return {};
+  return true;
 }
 
 }  // namespace qm::backend

@@ -20,11 +20,13 @@ std::string PrintablePath(const std::string& path) {
   return out;
 }
 
-HttpResponse ToHttp(const Reply& reply) {
+HttpResponse ToHttp(Reply reply) {
   HttpResponse response;
   response.status = reply.httpStatus;
   response.retryAfterSeconds = reply.retryAfterSeconds;
-  response.body = reply.body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  response.body = reply.text.empty()
+                      ? reply.body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+                      : std::move(reply.text);
   return response;
 }
 
@@ -55,9 +57,9 @@ struct BackendServer::Impl {
     call.secretKey = req.Header("x-secretkey");
     call.body = req.body;
     call.remoteAddress = req.remoteAddress;
-    const Reply reply = service.Handle(call);
+    Reply reply = service.Handle(call);
     Log(req, reply.httpStatus, begin);
-    return ToHttp(reply);
+    return ToHttp(std::move(reply));
   }
 
   // Requests the transport refuses itself still get the error envelope.
@@ -89,7 +91,7 @@ struct BackendServer::Impl {
         break;
     }
     Log(req, reply.httpStatus, begin);
-    return ToHttp(reply);
+    return ToHttp(std::move(reply));
   }
 
   BackendConfig config;
@@ -104,11 +106,11 @@ BackendServer::BackendServer(BackendConfig config)
 
 BackendServer::~BackendServer() { Stop(); }
 
-Status BackendServer::Start() {
+bool BackendServer::Start(std::string* error) {
   Impl& impl = *impl_;
-  if (impl.running) return Status::Error("the back-end is already running");
-  if (impl.config.databasePath.empty()) return Status::Error("no database file given");
-  if (Status status = impl.service.Open(); !status.ok) return status;
+  if (impl.running) return Fail(error, "the back-end is already running");
+  if (impl.config.databasePath.empty()) return Fail(error, "no database file given");
+  if (!impl.service.Open(error)) return false;
 
   const BackendConfig& c = impl.config;
   HttpLimits limits;
@@ -121,17 +123,17 @@ Status BackendServer::Start() {
   impl.http = std::make_unique<HttpServer>(
       limits, [&impl](const HttpRequest& req) { return impl.Serve(req); },
       [&impl](HttpRefusal why, const HttpRequest& req) { return impl.Refuse(why, req); });
-  std::string error;
-  if (!impl.http->Listen(c.listenHost, c.port, error)) {
+  std::string why;
+  if (!impl.http->Listen(c.listenHost, c.port, &why)) {
     impl.http.reset();
     impl.service.Close();
-    return Status::Error("cannot listen on " + c.listenHost + ":" + std::to_string(c.port) + ": " +
-                         error);
+    return Fail(error,
+                "cannot listen on " + c.listenHost + ":" + std::to_string(c.port) + ": " + why);
   }
   impl.port = impl.http->Port();
   impl.http->Start();
   impl.running = true;
-  return {};
+  return true;
 }
 
 void BackendServer::Stop() {

@@ -10,6 +10,7 @@
 #include <random>
 #include <shared_mutex>
 
+#include "json_writer.h"
 #include "reset_schedule.h"
 
 namespace qm::backend {
@@ -146,10 +147,18 @@ std::string DisplayNameKey(std::string_view name) {
   return key;
 }
 
+void WritePlayerId(std::uint64_t id, char (&text)[16]) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  for (int i = 15; i >= 0; --i) {
+    text[i] = kDigits[id & 0xF];
+    id >>= 4;
+  }
+}
+
 std::string FormatPlayerId(std::uint64_t id) {
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(id));
-  return text;
+  char text[16];
+  WritePlayerId(id, text);
+  return std::string(text, sizeof text);
 }
 
 std::optional<std::uint64_t> ParsePlayerId(std::string_view text) {
@@ -208,15 +217,15 @@ std::int64_t BackendService::Now() const {
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-Status BackendService::Open() {
+bool BackendService::Open(std::string* error) {
   std::lock_guard write(writeMutex_);
   std::unique_lock state(stateMutex_);
-  if (Status status = store_.Open(config_.databasePath); !status.ok) return status;
+  if (!store_.Open(config_.databasePath, error)) return false;
   const std::int64_t now = Now();
   std::vector<StatisticState> stored;
-  if (!store_.LoadStatistics(stored)) return Status::Error(store_.LastError());
+  if (!store_.LoadStatistics(stored)) return Fail(error, store_.LastError());
   boards_.clear();
-  if (!store_.Begin()) return Status::Error(store_.LastError());
+  if (!store_.Begin()) return Fail(error, store_.LastError());
   for (const StatisticDef& def : config_.statistics) {
     auto board = std::make_unique<Board>();
     board->def = def;
@@ -235,28 +244,28 @@ Status BackendService::Open() {
     }
     if (!store_.SaveStatistic(board->state)) {
       store_.Rollback();
-      return Status::Error(store_.LastError());
+      return Fail(error, store_.LastError());
     }
     boards_.emplace(def.name, std::move(board));
   }
-  if (!store_.Commit()) return Status::Error(store_.LastError());
+  if (!store_.Commit()) return Fail(error, store_.LastError());
   state.unlock();  // RollBoards takes it to apply what it committed
-  if (!RollBoards(now)) return Status::Error(store_.LastError());
+  if (!RollBoards(now)) return Fail(error, store_.LastError());
   state.lock();
   for (auto& [name, board] : boards_) {
-    if (!LoadBoard(*board)) return Status::Error(store_.LastError());
+    if (!LoadBoard(*board)) return Fail(error, store_.LastError());
   }
   profiles_.clear();
   const bool profilesLoaded = store_.LoadProfiles(
       [this](std::uint64_t id, std::optional<std::string> name, std::optional<std::string> avatar) {
         profiles_.emplace(id, Profile{std::move(name), std::move(avatar)});
       });
-  if (!profilesLoaded) return Status::Error(store_.LastError());
+  if (!profilesLoaded) return Fail(error, store_.LastError());
   std::vector<BanRecord> bans;
-  if (!store_.LoadActiveBans(bans)) return Status::Error(store_.LastError());
+  if (!store_.LoadActiveBans(bans)) return Fail(error, store_.LastError());
   activeBans_.clear();
   for (BanRecord& ban : bans) activeBans_[ban.playerId].push_back(std::move(ban));
-  return {};
+  return true;
 }
 
 void BackendService::Close() {
@@ -804,21 +813,69 @@ void BackendService::CopyRows(const std::vector<BoardEntry>& entries, std::size_
 Reply BackendService::BoardReply(std::int64_t version, std::optional<std::int64_t> nextReset,
                                  const std::vector<Row>& rows,
                                  const std::optional<ProfileConstraints>& c) const {
-  json list = json::array();
+  // The most read answer is written straight out; keys in the order the JSON library sorts
+  // them, so the text is the same as every other answer's form.
+  Reply reply;
+  std::string& text = reply.text;
+  text.reserve(64 + rows.size() * 192);
+  char playerId[16];
+  JsonWriter out(text);
+  out.BeginObject();
+  out.Key("code");
+  out.Integer(200);
+  out.Key("data");
+  out.BeginObject();
+  out.Key("Leaderboard");
+  out.BeginArray();
+  const bool showName = !c || c->showDisplayName;
   for (const Row& row : rows) {
-    json out = {{"PlayFabId", FormatPlayerId(row.entry.player)},
-                {"StatValue", row.entry.value},
-                {"Position", row.position}};
-    if (row.profile.displayName) out["DisplayName"] = *row.profile.displayName;
-    if (c) {
-      out["Profile"] = row.known ? ProfileJson(row.entry.player, row.profile, c)
-                                 : json{{"PlayerId", FormatPlayerId(row.entry.player)}};
+    WritePlayerId(row.entry.player, playerId);
+    const std::string_view id(playerId, sizeof playerId);
+    out.BeginObject();
+    if (row.profile.displayName) {
+      out.Key("DisplayName");
+      out.String(*row.profile.displayName);
     }
-    list.push_back(std::move(out));
+    out.Key("PlayFabId");
+    out.String(id);
+    out.Key("Position");
+    out.Unsigned(row.position);
+    if (c) {
+      // The same fields as ProfileJson, in the same order.
+      out.Key("Profile");
+      out.BeginObject();
+      if (row.known && c->showAvatarUrl && row.profile.avatarUrl) {
+        out.Key("AvatarUrl");
+        out.String(*row.profile.avatarUrl);
+      }
+      if (row.known && showName && row.profile.displayName) {
+        out.Key("DisplayName");
+        out.String(*row.profile.displayName);
+      }
+      out.Key("PlayerId");
+      out.String(id);
+      if (row.known && !config_.titleId.empty()) {
+        out.Key("TitleId");
+        out.String(config_.titleId);
+      }
+      out.EndObject();
+    }
+    out.Key("StatValue");
+    out.Integer(row.entry.value);
+    out.EndObject();
   }
-  json data = {{"Leaderboard", std::move(list)}, {"Version", version}};
-  if (nextReset) data["NextReset"] = FormatTimestamp(*nextReset);
-  return SuccessReply(std::move(data));
+  out.EndArray();
+  if (nextReset) {
+    out.Key("NextReset");
+    out.String(FormatTimestamp(*nextReset));
+  }
+  out.Key("Version");
+  out.Integer(version);
+  out.EndObject();
+  out.Key("status");
+  out.String("OK");
+  out.EndObject();
+  return reply;
 }
 
 const LeaderboardIndex* BackendService::ReadTarget(RequestFields& fields, const Board*& board,

@@ -40,7 +40,7 @@ class BackendService {
   BackendService(const BackendService&) = delete;
   BackendService& operator=(const BackendService&) = delete;
 
-  [[nodiscard]] Status Open();
+  [[nodiscard]] bool Open(std::string* error);
   void Close();
   // Thread-safe; never throws. Reads run side by side under a shared lock; writes are taken one
   // at a time and are committed to the file before memory changes and before the answer.
@@ -172,6 +172,8 @@ class BackendService {
 [[nodiscard]] std::string DisplayNameKey(std::string_view name);
 // PlayFabIds are 16 upper-case hexadecimal digits of a 64-bit number.
 [[nodiscard]] std::string FormatPlayerId(std::uint64_t id);
+// The same 16 digits written into `text`, without a terminator.
+void WritePlayerId(std::uint64_t id, char (&text)[16]);
 [[nodiscard]] std::optional<std::uint64_t> ParsePlayerId(std::string_view text);
 // Compares secrets in time that does not depend on where they differ.
 [[nodiscard]] bool SecretsEqual(std::string_view a, std::string_view b);

@@ -138,7 +138,7 @@ HttpServer::~HttpServer() {
   if (stopFd_ >= 0) close(stopFd_);
 }
 
-bool HttpServer::Listen(const std::string& host, int port, std::string& error) {
+bool HttpServer::Listen(const std::string& host, int port, std::string* error) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -146,10 +146,10 @@ bool HttpServer::Listen(const std::string& host, int port, std::string& error) {
   addrinfo* found = nullptr;
   const std::string service = std::to_string(port);
   if (const int rc = getaddrinfo(host.c_str(), service.c_str(), &hints, &found); rc != 0) {
-    error = gai_strerror(rc);
+    if (error) *error = gai_strerror(rc);
     return false;
   }
-  error = "no usable address";
+  if (error) *error = "no usable address";
   for (addrinfo* a = found; a != nullptr && listenFd_ < 0; a = a->ai_next) {
     const int fd =
         socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
@@ -157,7 +157,7 @@ bool HttpServer::Listen(const std::string& host, int port, std::string& error) {
     const int yes = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     if (bind(fd, a->ai_addr, a->ai_addrlen) != 0 || listen(fd, kListenBacklog) != 0) {
-      error = std::strerror(errno);
+      if (error) *error = std::strerror(errno);
       close(fd);
       continue;
     }
@@ -172,12 +172,12 @@ bool HttpServer::Listen(const std::string& host, int port, std::string& error) {
                                             : reinterpret_cast<sockaddr_in&>(bound).sin_port);
   stopFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (stopFd_ < 0) {
-    error = std::strerror(errno);
+    if (error) *error = std::strerror(errno);
     close(listenFd_);
     listenFd_ = -1;
     return false;
   }
-  error.clear();
+  if (error) error->clear();
   return true;
 }
 

@@ -68,7 +68,7 @@ class HttpServer {
   HttpServer& operator=(const HttpServer&) = delete;
 
   // Binds and listens on host:port (port 0 picks a free one). False with `error` set on failure.
-  [[nodiscard]] bool Listen(const std::string& host, int port, std::string& error);
+  [[nodiscard]] bool Listen(const std::string& host, int port, std::string* error);
   // Accepts and serves on the server's own threads until Stop.
   void Start();
   // Stops accepting, lets requests in flight finish, closes every connection and waits for them.

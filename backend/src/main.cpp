@@ -102,15 +102,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!configPath.empty()) {
-    if (auto status = qm::backend::LoadConfigFile(configPath, config); !status.ok) {
-      std::fprintf(stderr, "quillmoor-backend: %s\n", status.message.c_str());
+    if (std::string error; !qm::backend::LoadConfigFile(configPath, config, &error)) {
+      std::fprintf(stderr, "quillmoor-backend: %s\n", error.c_str());
       return 1;
     }
   }
   // The command line names a file, never the key itself, so it stays out of process listings.
   if (!keyPath.empty()) {
-    if (auto status = qm::backend::LoadAdminKeyFile(keyPath, config.adminKey); !status.ok) {
-      std::fprintf(stderr, "quillmoor-backend: %s\n", status.message.c_str());
+    if (std::string error; !qm::backend::LoadAdminKeyFile(keyPath, config.adminKey, &error)) {
+      std::fprintf(stderr, "quillmoor-backend: %s\n", error.c_str());
       return 1;
     }
   } else if (const char* key = std::getenv("QM_BACKEND_ADMIN_KEY");
@@ -129,8 +129,8 @@ int main(int argc, char** argv) {
   const bool loopback = IsLoopback(config.listenHost);
   const std::string host = config.listenHost;
   qm::backend::BackendServer server(std::move(config));
-  if (auto status = server.Start(); !status.ok) {
-    std::fprintf(stderr, "quillmoor-backend: %s\n", status.message.c_str());
+  if (std::string error; !server.Start(&error)) {
+    std::fprintf(stderr, "quillmoor-backend: %s\n", error.c_str());
     return 1;
   }
   const bool ipv6 = host.find(':') != std::string::npos;

@@ -163,13 +163,13 @@ bool Store::Fail(const char* what, int result) {
   return false;
 }
 
-Status Store::Open(const std::string& path) {
+bool Store::Open(const std::string& path, std::string* error) {
   Close();
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     Fail("cannot open the database");
     Close();
-    return Status::Error(path + ": " + lastError_);
+    return backend::Fail(error, path + ": " + lastError_);
   }
   sqlite3_busy_timeout(db_, 5000);
   sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, kMaxValueBytes);
@@ -178,9 +178,9 @@ Status Store::Open(const std::string& path) {
       !Execute("PRAGMA foreign_keys = ON") || !Migrate()) {
     std::string message = path + ": " + lastError_;
     Close();
-    return Status::Error(std::move(message));
+    return backend::Fail(error, std::move(message));
   }
-  return {};
+  return true;
 }
 
 bool Store::Execute(const char* sql) {

@@ -60,7 +60,7 @@ class Store {
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
-  [[nodiscard]] Status Open(const std::string& path);
+  [[nodiscard]] bool Open(const std::string& path, std::string* error);
   void Close();
   [[nodiscard]] const std::string& LastError() const { return lastError_; }
 

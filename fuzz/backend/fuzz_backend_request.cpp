@@ -61,8 +61,8 @@ void Reopen() {
   std::filesystem::remove_all(target->dir, ignored);
   std::filesystem::create_directories(target->dir);
   target->service = std::make_unique<qm::backend::BackendService>(target->config);
-  if (const auto status = target->service->Open(); !status.ok) {
-    std::fprintf(stderr, "fuzz_backend_request: %s\n", status.message.c_str());
+  if (std::string error; !target->service->Open(&error)) {
+    std::fprintf(stderr, "fuzz_backend_request: %s\n", error.c_str());
     std::abort();
   }
   const auto login = Call(kPaths[0], R"({"CustomId":"fuzz-player","CreateAccount":true})");
@@ -103,7 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string path = kPaths[data[0] % kPathCount];
   const std::string_view body(reinterpret_cast<const char*>(data + 1), size - 1);
   const qm::backend::Reply reply = Call(path, body);
-  const auto& envelope = reply.body;
+  // Board pages arrive written out; they must parse as the same envelope.
+  const nlohmann::json envelope =
+      reply.text.empty() ? reply.body : nlohmann::json::parse(reply.text, nullptr, false);
   const bool whole =
       envelope.is_object() && envelope.contains("code") &&
       (reply.httpStatus == 200 ? envelope.contains("data")

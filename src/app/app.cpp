@@ -67,11 +67,11 @@ fs::path DataDir(const Options& o) {
 // A folder the game can keep files in: a file is created there and removed again. A folder
 // that exists but takes no files (/proc/self, a read-only mount) fails here, before a run
 // whose settings could never be saved.
-bool CanWriteInto(const fs::path& dir, std::string& why) {
+bool CanWriteInto(const fs::path& dir, std::string* why) {
   const fs::path probe = dir / (".write-probe-" + std::to_string(::getpid()));
   const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
-    why = std::strerror(errno);
+    if (why) *why = std::strerror(errno);
     return false;
   }
   ::close(fd);
@@ -81,16 +81,16 @@ bool CanWriteInto(const fs::path& dir, std::string& why) {
 
 // A screenshot's folder must exist and take files, so a typo fails at the start, not after
 // the run.
-bool ScreenshotFolderUsable(const Screenshot& shot, std::string& why) {
+bool ScreenshotFolderUsable(const Screenshot& shot, std::string* why) {
   fs::path folder = fs::path(shot.file).parent_path();
   if (folder.empty()) folder = ".";
   std::error_code ec;
   if (fs::is_directory(shot.file, ec)) {
-    why = "it is a folder";
+    if (why) *why = "it is a folder";
     return false;
   }
   if (!fs::is_directory(folder, ec)) {
-    why = "the folder " + folder.string() + " does not exist";
+    if (why) *why = "the folder " + folder.string() + " does not exist";
     return false;
   }
   return CanWriteInto(folder, why);
@@ -133,7 +133,7 @@ struct Session {
 };
 
 int Session::Start(const fs::path& dataDir) {
-  if (!AddGameServices(engine, options, dataDir, services, error)) {
+  if (!AddGameServices(engine, options, dataDir, services, &error)) {
     std::fprintf(stderr, "quillmoor: %s\n", error.c_str());
     return 2;
   }
@@ -391,13 +391,13 @@ int Run(const Options& options) {
                  ec.message().c_str());
     return 2;
   }
-  if (std::string why; !CanWriteInto(dataDir, why)) {
+  if (std::string why; !CanWriteInto(dataDir, &why)) {
     std::fprintf(stderr, "quillmoor: the data folder %s takes no files (%s)\n", dataDir.c_str(),
                  why.c_str());
     return 2;
   }
   for (const Screenshot& shot : options.screenshots) {
-    if (std::string why; !ScreenshotFolderUsable(shot, why)) {
+    if (std::string why; !ScreenshotFolderUsable(shot, &why)) {
       std::fprintf(stderr, "quillmoor: cannot write the screenshot %s: %s\n", shot.file.c_str(),
                    why.c_str());
       return 2;

@@ -59,9 +59,9 @@ std::unique_ptr<OnlineServices> AddOnlineServices(Engine& engine, Device& device
         std::filesystem::perm_options::replace, ec);
     online->server = std::make_unique<backend::BackendServer>(
         backend::BackendConfig{.databasePath = db.string()});
-    if (const backend::Status status = online->server->Start(); !status.ok) {
-      Log::Warning("app", "The local back-end is not started (" + status.message +
-                              "); the game stays offline");
+    if (std::string why; !online->server->Start(&why)) {
+      Log::Warning("app",
+                   "The local back-end is not started (" + why + "); the game stays offline");
       online->server.reset();
       return online;
     }

@@ -24,7 +24,7 @@ GameServices& GameServices::operator=(GameServices&&) noexcept = default;
 GameServices::~GameServices() = default;
 
 bool AddGameServices(Engine& engine, const Options& options, const std::filesystem::path& dataDir,
-                     GameServices& out, std::string& error) {
+                     GameServices& out, std::string* error) {
   out.store = &engine.AddService<SettingsStore>(dataDir / "settings.json");
 
   // Sound: the speakers in a window; headless runs are silent unless they capture the mix.
@@ -37,7 +37,7 @@ bool AddGameServices(Engine& engine, const Options& options, const std::filesyst
   }
   out.audio = &engine.AddService<audio::AudioService>(engine, audioDef);
   if (!options.audioCapture.empty() && !out.audio->Opened()) {
-    error = "cannot capture audio into " + options.audioCapture;
+    if (error) *error = "cannot capture audio into " + options.audioCapture;
     return false;
   }
 
@@ -55,7 +55,7 @@ bool AddGameServices(Engine& engine, const Options& options, const std::filesyst
                           .screenHeight = options.windowHeight});
   std::string atlasError;
   if (!out.renderer->LoadAtlas(content::AssetDir().string(), &atlasError)) {
-    error = "the game's art is missing: " + atlasError;
+    if (error) *error = "the game's art is missing: " + atlasError;
     return false;
   }
   out.renderer->SetSortingLayers(
@@ -86,7 +86,7 @@ bool AddGameServices(Engine& engine, const Options& options, const std::filesyst
     windowDef.headless = true;
     out.window = Window::Open(windowDef, &windowError);
     if (!out.window) {
-      error = windowError;
+      if (error) *error = windowError;
       return false;
     }
   }

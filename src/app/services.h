@@ -41,6 +41,6 @@ struct GameServices {
 // False, with one line in `error`, when something the game needs cannot be had.
 [[nodiscard]] bool AddGameServices(Engine& engine, const Options& options,
                                    const std::filesystem::path& dataDir, GameServices& out,
-                                   std::string& error);
+                                   std::string* error);
 
 }  // namespace qm::app

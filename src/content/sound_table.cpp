@@ -72,7 +72,7 @@ void ConfigureAudioManager(AudioManager& manager, Engine& engine,
     sound.pitch = row.pitch;
     sound.loop = row.loop;
     std::string error;
-    if (auto clip = device.LoadClip((assetDir / row.file).string(), error)) {
+    if (auto clip = device.LoadClip((assetDir / row.file).string(), &error)) {
       sound.clip = *clip;
     } else {
       Log::Error("Audio", error);

@@ -102,7 +102,7 @@ bool StageMap::IsSolid(int x, int y) const {
 std::optional<StageMap> ParseStageMap(std::string_view text, const std::string& sourceName,
                                       std::string* error) {
   std::string problem;
-  std::optional<TiledMap> tiled = ParseTiledMap(text, sourceName, problem);
+  std::optional<TiledMap> tiled = ParseTiledMap(text, sourceName, &problem);
   if (!tiled) {
     if (error) *error = problem;
     return std::nullopt;
@@ -255,7 +255,7 @@ std::optional<StageMap> StageFromTiledMap(const TiledMap& tiled, const std::stri
 
 std::optional<StageMap> LoadStageMap(const std::string& path, std::string* error) {
   std::string problem;
-  std::optional<TiledMap> tiled = LoadTiledMap(path, problem);
+  std::optional<TiledMap> tiled = LoadTiledMap(path, &problem);
   if (!tiled) {
     if (error) *error = problem;
     return std::nullopt;

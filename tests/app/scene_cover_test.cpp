@@ -34,7 +34,7 @@ struct SceneRun {
     options.windowWidth = width;
     options.windowHeight = height;
     std::string error;
-    EXPECT_TRUE(AddGameServices(engine, options, dir, services, error)) << error;
+    EXPECT_TRUE(AddGameServices(engine, options, dir, services, &error)) << error;
     content::RegisterScenes(engine);
     EXPECT_TRUE(engine.LoadSceneNow(scene));
   }

@@ -38,7 +38,7 @@ TEST(EveryScene, BuildsWithEverySpriteItNamesAndNoErrors) {
       std::string error;
       Options options;
       options.headless = true;
-      ASSERT_TRUE(AddGameServices(engine, options, dir, services, error)) << error;
+      ASSERT_TRUE(AddGameServices(engine, options, dir, services, &error)) << error;
       content::RegisterScenes(engine);
       ASSERT_TRUE(engine.LoadSceneNow(scene));
       for (int i = 0; i < 30; ++i) engine.RunFrame(1.0f / 60);

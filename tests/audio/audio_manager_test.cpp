@@ -40,7 +40,7 @@ class AudioManagerTest : public ::testing::Test {
 
   audio::Clip Clip(const std::string& name, float seconds) {
     std::string error;
-    auto clip = device().LoadClip(audio::test::WriteSineWav(dir, name, seconds, 0.25f), error);
+    auto clip = device().LoadClip(audio::test::WriteSineWav(dir, name, seconds, 0.25f), &error);
     EXPECT_TRUE(clip.has_value()) << error;
     return clip.value_or(audio::Clip{});
   }

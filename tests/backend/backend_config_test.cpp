@@ -47,8 +47,8 @@ TEST(BackendConfig, LoadsAFileWithStatisticsLimitsAndKeyFile) {
     "statistics": [{"name": "Best", "aggregation": "Sum", "reset": "Hour"}]
   })");
   BackendConfig config;
-  const Status status = LoadConfigFile(path, config);
-  ASSERT_TRUE(status.ok) << status.message;
+  std::string error;
+  ASSERT_TRUE(LoadConfigFile(path, config, &error)) << error;
   EXPECT_EQ(config.titleId, "7F3A2");
   EXPECT_FALSE(config.allowClientStatistics);
   EXPECT_EQ(config.adminKey, "s3cret-key");
@@ -89,14 +89,14 @@ TEST(BackendConfig, BadFilesNameTheFileAndThePlaceAndChangeNothing) {
     const std::string path = Write(dir, "bad.json", c.text);
     BackendConfig config;
     config.titleId = "unchanged";
-    const Status status = LoadConfigFile(path, config);
-    EXPECT_FALSE(status.ok) << c.text;
-    EXPECT_NE(status.message.find(path), std::string::npos) << status.message;
-    EXPECT_NE(status.message.find(c.mention), std::string::npos) << status.message;
+    std::string error;
+    EXPECT_FALSE(LoadConfigFile(path, config, &error)) << c.text;
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    EXPECT_NE(error.find(c.mention), std::string::npos) << error;
     EXPECT_EQ(config.titleId, "unchanged");
   }
   BackendConfig config;
-  EXPECT_FALSE(LoadConfigFile(dir.File("missing.json"), config).ok);
+  EXPECT_FALSE(LoadConfigFile(dir.File("missing.json"), config, nullptr));
 }
 
 TEST(BackendConfig, SecretsCompareWholeTexts) {

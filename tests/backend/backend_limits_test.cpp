@@ -92,7 +92,7 @@ TEST_F(BackendLimits, BansTakeIdsInCanonicalFormAndRefuseUnknownOnes) {
 TEST(BackendStore, AValueTheDatabaseRefusesIsAnErrorAndChangesNothing) {
   TempDir dir;
   Store store;
-  ASSERT_TRUE(store.Open(dir.File("store.db")).ok);
+  ASSERT_TRUE(store.Open(dir.File("store.db"), nullptr));
   PlayerRecord player;
   player.id = 42;
   player.customId = "big";

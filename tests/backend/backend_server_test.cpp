@@ -584,9 +584,9 @@ TEST(BackendServerStart, RefusesFilesItCannotUse) {
     BackendConfig config;
     config.databasePath = file;
     qm::backend::BackendServer server(config);
-    const Status status = server.Start();
-    EXPECT_FALSE(status.ok) << file;
-    EXPECT_NE(status.message.find(file), std::string::npos) << status.message;
+    std::string error;
+    EXPECT_FALSE(server.Start(&error)) << file;
+    EXPECT_NE(error.find(file), std::string::npos) << error;
     EXPECT_FALSE(server.Running());
   }
 }
@@ -603,10 +603,102 @@ TEST(BackendServerStart, StopRightAfterStartEndsPromptly) {
     BackendConfig config;
     config.databasePath = dir.File("quick.db");
     qm::backend::BackendServer server(config);
-    ASSERT_TRUE(server.Start().ok);
+    ASSERT_TRUE(server.Start());
     EXPECT_GT(server.Port(), 0);
     server.Stop();
     EXPECT_FALSE(server.Running());
+  }
+}
+
+class BackendServerTitled : public BackendFixture {
+  void Configure(BackendConfig& config) override { config.titleId = "7F3A2"; }
+};
+
+// Board pages are written without the JSON library: each must be the very text the library
+// prints for the expected document (sorted keys, no spaces, its escapes), for every mix of
+// profile flags, names that need escapes or are not ASCII, and players without name or avatar.
+TEST_F(BackendServerTitled, BoardPagesAreTheTextTheJsonLibraryWritesForTheRows) {
+  struct Player {
+    const char* customId;
+    std::optional<std::string> name;
+    std::optional<std::string> avatar;
+    int score;
+    std::string id;
+    std::string ticket;
+  };
+  std::vector<Player> players = {
+      {"a", "Qu\"o\\te/Tab", "E64D17,3BE617,1", 900, {}, {}},
+      {"b", "Ünïcødé ☃ name", std::nullopt, 800, {}, {}},
+      {"c", std::nullopt, "00FF00,FF00FF,0", 700, {}, {}},
+      {"d", std::nullopt, std::nullopt, 600, {}, {}},
+  };
+  for (Player& p : players) {
+    const Answer login =
+        client_->Call("/Client/LoginWithCustomID",
+                      {{"TitleId", "7F3A2"}, {"CustomId", p.customId}, {"CreateAccount", true}});
+    ASSERT_EQ(login.status, 200) << login.text;
+    p.id = login.Data()["PlayFabId"];
+    p.ticket = login.Data()["SessionTicket"];
+    if (p.name) {
+      ASSERT_EQ(
+          client_->Call("/Client/UpdateUserTitleDisplayName", {{"DisplayName", *p.name}}, p.ticket)
+              .status,
+          200);
+    }
+    if (p.avatar) {
+      ASSERT_EQ(
+          client_->Call("/Client/UpdateAvatarUrl", {{"ImageUrl", *p.avatar}}, p.ticket).status,
+          200);
+    }
+    ASSERT_EQ(Post({p.ticket, p.id}, "DailyLeaderboard", p.score).status, 200);
+  }
+  const struct {
+    const char* what;
+    std::optional<json> constraints;
+  } cases[] = {
+      {"no constraints", std::nullopt},
+      {"name and avatar", json{{"ShowDisplayName", true}, {"ShowAvatarUrl", true}}},
+      {"avatar only", json{{"ShowDisplayName", false}, {"ShowAvatarUrl", true}}},
+      {"neither", json::object()},
+  };
+  const auto expectedRow = [](const Player& p, int position, const std::optional<json>& c) {
+    json row = {{"PlayFabId", p.id}, {"Position", position}, {"StatValue", p.score}};
+    if (p.name) row["DisplayName"] = *p.name;
+    if (c) {
+      json profile = {{"PlayerId", p.id}, {"TitleId", "7F3A2"}};
+      if (c->value("ShowDisplayName", false) && p.name) profile["DisplayName"] = *p.name;
+      if (c->value("ShowAvatarUrl", false) && p.avatar) profile["AvatarUrl"] = *p.avatar;
+      row["Profile"] = profile;
+    }
+    return row;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    json top = {{"StatisticName", "DailyLeaderboard"}, {"StartPosition", 0}};
+    json around = {{"StatisticName", "DailyLeaderboard"}, {"MaxResultsCount", 1}};
+    if (c.constraints) top["ProfileConstraints"] = around["ProfileConstraints"] = *c.constraints;
+    const Answer page = client_->Call("/Client/GetLeaderboard", top, players[0].ticket);
+    ASSERT_EQ(page.status, 200) << page.text;
+    json rows = json::array();
+    for (int i = 0; i < 4; ++i) rows.push_back(expectedRow(players[i], i, c.constraints));
+    const json& data = page.Data();
+    ASSERT_TRUE(data.contains("NextReset"));
+    const json expected = {
+        {"code", 200},
+        {"status", "OK"},
+        {"data", {{"Leaderboard", rows}, {"Version", 0}, {"NextReset", data["NextReset"]}}}};
+    EXPECT_EQ(page.text, expected.dump());
+
+    const Answer mine =
+        client_->Call("/Client/GetLeaderboardAroundPlayer", around, players[1].ticket);
+    ASSERT_EQ(mine.status, 200) << mine.text;
+    const json expectedMine = {{"code", 200},
+                               {"status", "OK"},
+                               {"data",
+                                {{"Leaderboard", {expectedRow(players[1], 1, c.constraints)}},
+                                 {"Version", 0},
+                                 {"NextReset", data["NextReset"]}}}};
+    EXPECT_EQ(mine.text, expectedMine.dump());
   }
 }
 

@@ -49,6 +49,7 @@ class TempDir {
 struct Answer {
   int status = 0;
   json body;
+  std::string text;  // the body as it came
   std::string retryAfter;
   [[nodiscard]] int ErrorCode() const { return body.value("errorCode", 0); }
   [[nodiscard]] const json& Data() const { return body.at("data"); }
@@ -71,6 +72,7 @@ class ApiClient {
     Answer answer;
     if (!result) return answer;
     answer.status = result->status;
+    answer.text = result->body;
     answer.body = json::parse(result->body, nullptr, false);
     answer.retryAfter = result->get_header_value("Retry-After");
     return answer;
@@ -109,8 +111,8 @@ class BackendFixture : public ::testing::Test {
     };
     Configure(config);
     server_ = std::make_unique<BackendServer>(std::move(config));
-    const Status status = server_->Start();
-    ASSERT_TRUE(status.ok) << status.message;
+    std::string error;
+    ASSERT_TRUE(server_->Start(&error)) << error;
     client_ = std::make_unique<ApiClient>(server_->Port());
   }
   void StopServer() {

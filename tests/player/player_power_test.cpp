@@ -50,7 +50,7 @@ class PlayerPowerTest : public ::testing::Test {
         std::string("power_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::string error;
     auto clip = audioService->Device().LoadClip(
-        audio::test::WriteSineWav(dir, "tone.wav", 0.5f, 0.25f), error);
+        audio::test::WriteSineWav(dir, "tone.wav", 0.5f, 0.25f), &error);
     ASSERT_TRUE(clip) << error;
     tone = *clip;
     for (int i = 0; i <= 5; ++i) {

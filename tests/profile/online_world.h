@@ -34,8 +34,8 @@ struct LocalBackend {
   explicit LocalBackend(std::string adminKey = {}, int port = 0) {
     server = std::make_unique<backend::BackendServer>(backend::BackendConfig{
         .databasePath = (folder.path / "backend.db").string(), .port = port, .adminKey = adminKey});
-    const backend::Status status = server->Start();
-    EXPECT_TRUE(status.ok) << status.message;
+    std::string error;
+    EXPECT_TRUE(server->Start(&error)) << error;
   }
   std::string url() const { return "http://127.0.0.1:" + std::to_string(server->Port()); }
   TempFolder folder;

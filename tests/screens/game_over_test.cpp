@@ -81,7 +81,7 @@ struct SoundingKeyboardWorld : KeyboardWorld {
       const auto path = dir / (std::string(name) + ".wav");
       audio::test::WriteFile(path, audio::test::WavBytes(std::vector<float>(44100, kLevel), {}));
       std::string error;
-      auto clip = service->Device().LoadClip(path.string(), error);
+      auto clip = service->Device().LoadClip(path.string(), &error);
       EXPECT_TRUE(clip.has_value()) << error;
       Sound s;
       s.name = name;

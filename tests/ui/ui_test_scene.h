@@ -76,7 +76,7 @@ class UiScene {
     for (const char* name : {"MenuClick", "Error"}) {
       std::string error;
       auto clip = audioService->Device().LoadClip(
-          audio::test::WriteSineWav(audioDir, std::string(name) + ".wav", 0.5f, 0.25f), error);
+          audio::test::WriteSineWav(audioDir, std::string(name) + ".wav", 0.5f, 0.25f), &error);
       EXPECT_TRUE(clip.has_value()) << error;
       Sound s;
       s.name = name;

@@ -12,12 +12,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string error;
-  const auto samples = qm::synth::SynthesiseFile(argv[1], error);
+  const auto samples = qm::synth::SynthesiseFile(argv[1], &error);
   if (!samples) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  if (!qm::synth::WriteWav(argv[2], *samples, qm::synth::kSampleRate, error)) {
+  if (!qm::synth::WriteWav(argv[2], *samples, qm::synth::kSampleRate, &error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }

@@ -327,10 +327,10 @@ std::optional<Recipe> ParseRecipe(std::string_view text, RecipeError& error) {
   return p.recipe;
 }
 
-std::optional<std::vector<float>> SynthesiseFile(const std::string& path, std::string& error) {
+std::optional<std::vector<float>> SynthesiseFile(const std::string& path, std::string* error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = path + ":0: cannot open the recipe";
+    if (error) *error = path + ":0: cannot open the recipe";
     return std::nullopt;
   }
   std::ostringstream text;
@@ -338,12 +338,12 @@ std::optional<std::vector<float>> SynthesiseFile(const std::string& path, std::s
   RecipeError recipeError;
   const auto recipe = ParseRecipe(text.str(), recipeError);
   if (!recipe) {
-    error = path + ":" + std::to_string(recipeError.line) + ": " + recipeError.reason;
+    if (error) *error = path + ":" + std::to_string(recipeError.line) + ": " + recipeError.reason;
     return std::nullopt;
   }
   auto samples = Render(recipe->sound);
   if (const auto problem = CheckSamples(samples, recipe->sound.loop)) {
-    error = path + ":" + std::to_string(recipe->soundLine) + ": the sound " + *problem;
+    if (error) *error = path + ":" + std::to_string(recipe->soundLine) + ": the sound " + *problem;
     return std::nullopt;
   }
   return samples;

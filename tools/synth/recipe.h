@@ -37,6 +37,6 @@ struct RecipeError {
 
 // Reads, parses and renders a recipe file. On failure, `error` is "file:line: reason".
 [[nodiscard]] std::optional<std::vector<float>> SynthesiseFile(const std::string& path,
-                                                               std::string& error);
+                                                               std::string* error);
 
 }  // namespace qm::synth

@@ -19,12 +19,12 @@ void Put16(std::ofstream& out, std::uint16_t v) {
 }  // namespace
 
 bool WriteWav(const std::string& path, const std::vector<float>& samples, int sampleRate,
-              std::string& error) {
+              std::string* error) {
   const std::string temp = path + ".part";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (!out) {
-      error = path + ": cannot write";
+      if (error) *error = path + ": cannot write";
       return false;
     }
     const auto dataBytes = static_cast<std::uint32_t>(samples.size() * 2);
@@ -36,12 +36,12 @@ bool WriteWav(const std::string& path, const std::vector<float>& samples, int sa
       Put16(out, static_cast<std::uint16_t>(static_cast<std::int16_t>(v)));
     }
     if (!out.flush()) {
-      error = path + ": write failed";
+      if (error) *error = path + ": write failed";
       return false;
     }
   }
   if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    error = path + ": cannot replace the old file";
+    if (error) *error = path + ": cannot replace the old file";
     std::remove(temp.c_str());
     return false;
   }

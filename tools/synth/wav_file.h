@@ -8,6 +8,6 @@ namespace qm::synth {
 
 // Writes beside `path` first and renames over it, so a failed build leaves no half file.
 [[nodiscard]] bool WriteWav(const std::string& path, const std::vector<float>& samples,
-                            int sampleRate, std::string& error);
+                            int sampleRate, std::string* error);
 
 }  // namespace qm::synth

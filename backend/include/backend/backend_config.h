@@ -56,19 +56,20 @@ struct BackendConfig {
   LogSink log;                           // default: no log
 };
 
-// Result of loading settings or starting the server.
-struct Status {
-  bool ok = true;
-  std::string message;
-  [[nodiscard]] static Status Error(std::string text) { return {false, std::move(text)}; }
-};
+// Loading settings and starting the server fail as every loader of the game does: false, with
+// the reason in `error` (when given).
+[[nodiscard]] inline bool Fail(std::string* error, std::string reason) {
+  if (error) *error = std::move(reason);
+  return false;
+}
 
 // Reads a JSON config file into `config` (only the keys it holds change). Errors name the file
 // and the key or the byte where parsing stopped.
-[[nodiscard]] Status LoadConfigFile(const std::string& path, BackendConfig& config);
+[[nodiscard]] bool LoadConfigFile(const std::string& path, BackendConfig& config,
+                                  std::string* error);
 
 // Reads an admin key file: the first line, without surrounding whitespace.
-[[nodiscard]] Status LoadAdminKeyFile(const std::string& path, std::string& key);
+[[nodiscard]] bool LoadAdminKeyFile(const std::string& path, std::string& key, std::string* error);
 
 [[nodiscard]] std::string_view AggregationName(Aggregation aggregation);
 [[nodiscard]] std::string_view ResetPeriodName(ResetPeriod period);

@@ -2,7 +2,7 @@
 //
 //   qm::backend::BackendConfig config{.databasePath = dir + "/backend.db"};
 //   qm::backend::BackendServer server(std::move(config));
-//   if (auto status = server.Start(); !status.ok) { ... }
+//   if (std::string error; !server.Start(&error)) { ... }
 //   int port = server.Port();   // the bound port, also when config.port was 0
 //   ...
 //   server.Stop();
@@ -23,7 +23,7 @@ class BackendServer {
 
   // Opens (creating or migrating) the database, loads the boards, binds and starts serving on
   // its own threads. Fails with a message when the database or the address cannot be used.
-  [[nodiscard]] Status Start();
+  [[nodiscard]] bool Start(std::string* error = nullptr);
   // Stops accepting, finishes the requests in flight and closes the database. Safe to repeat.
   void Stop();
   [[nodiscard]] bool Running() const;

@@ -149,7 +149,7 @@ class AudioDevice {
 
   // The clip of a WAV or OGG file, loaded once per path and kept while the device is open.
   // On failure, `error` says what and where.
-  [[nodiscard]] std::optional<Clip> LoadClip(const std::string& path, std::string& error);
+  [[nodiscard]] std::optional<Clip> LoadClip(const std::string& path, std::string* error);
   [[nodiscard]] Source CreateSource();
   [[nodiscard]] Mixer& Mix() { return mixer; }
 

@@ -88,21 +88,21 @@ void MakeVoices(detail::DeviceState& s, int wanted) {
   }
 }
 
-bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
+bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string* error) {
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) {
-    error = path + ": cannot open";
+    if (error) *error = path + ": cannot open";
     return false;
   }
   const std::streamoff size = in.tellg();
   if (size < 0 || size > kMaxFileBytes) {
-    error = path + ": too large for a sound";
+    if (error) *error = path + ": too large for a sound";
     return false;
   }
   bytes.resize(static_cast<std::size_t>(size));
   in.seekg(0);
   if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) {
-    error = path + ": read failed";
+    if (error) *error = path + ": read failed";
     return false;
   }
   return true;
@@ -153,7 +153,7 @@ bool AudioDevice::Open(const AudioDeviceDef& def) {
   if (!opened) return false;
   if (def.output == AudioOutput::Capture) {
     std::string error;
-    if (!s.capture.Begin(def.capturePath, s.sampleRate, error)) {
+    if (!s.capture.Begin(def.capturePath, s.sampleRate, &error)) {
       Log::Error(kLogTag, "capture: " + error);
       alcDestroyContext(static_cast<ALCcontext*>(s.alcContext));
       alcCloseDevice(AlcDevice(s));
@@ -194,7 +194,7 @@ void AudioDevice::Close() {
   s.clips.clear();
   if (s.capture.IsOpen()) {
     std::string error;
-    if (!s.capture.Finish(error)) Log::Error(kLogTag, "capture: " + error);
+    if (!s.capture.Finish(&error)) Log::Error(kLogTag, "capture: " + error);
   }
   if (alcGetCurrentContext() == static_cast<ALCcontext*>(s.alcContext))
     alcMakeContextCurrent(nullptr);
@@ -210,7 +210,7 @@ int AudioDevice::SampleRate() const { return state->sampleRate; }
 int AudioDevice::Voices() const { return static_cast<int>(state->voices.size()); }
 std::int64_t AudioDevice::CapturedFrames() const { return state->capturedFrames; }
 
-std::optional<Clip> AudioDevice::LoadClip(const std::string& path, std::string& error) {
+std::optional<Clip> AudioDevice::LoadClip(const std::string& path, std::string* error) {
   detail::DeviceState& s = *state;
   for (const auto& clip : s.clips) {
     if (clip->path == path) return Clip(clip);
@@ -218,9 +218,9 @@ std::optional<Clip> AudioDevice::LoadClip(const std::string& path, std::string& 
   std::vector<std::uint8_t> bytes;
   if (!ReadFile(path, bytes, error)) return std::nullopt;
   std::string reason;
-  auto decoded = detail::DecodeClip(bytes, reason);
+  auto decoded = detail::DecodeClip(bytes, &reason);
   if (!decoded) {
-    error = path + ": " + reason;
+    if (error) *error = path + ": " + reason;
     return std::nullopt;
   }
   auto clip = std::make_shared<detail::ClipData>();
@@ -236,7 +236,7 @@ std::optional<Clip> AudioDevice::LoadClip(const std::string& path, std::string& 
                  decoded->sampleRate);
     if (alGetError() != AL_NO_ERROR) {
       if (clip->buffer != 0) alDeleteBuffers(1, &clip->buffer);
-      error = path + ": the audio device would not take the samples";
+      if (error) *error = path + ": the audio device would not take the samples";
       return std::nullopt;
     }
     // Kept for the device's life: the same path loads once, however often it is asked for.
@@ -293,7 +293,7 @@ void AudioDevice::Advance(double seconds) {
     }
     if (!s.capture.Append(std::span<const std::int16_t>(s.pcmBuffer.data(), count))) {
       std::string error;
-      (void)s.capture.Finish(error);
+      (void)s.capture.Finish(&error);
       Log::Error(kLogTag, "capture stopped: writing the file failed");
       continue;
     }

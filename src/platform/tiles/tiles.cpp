@@ -228,9 +228,9 @@ const TiledProperty* TiledProperties::Find(std::string_view name) const {
 }
 
 std::optional<TiledMap> ParseTiledMap(std::string_view text, const std::string& sourceName,
-                                      std::string& error) {
+                                      std::string* error) {
   auto fail = [&](const std::string& reason) -> std::optional<TiledMap> {
-    error = sourceName + ": " + reason;
+    if (error) *error = sourceName + ": " + reason;
     return std::nullopt;
   };
   bool tooDeep = false;
@@ -285,10 +285,10 @@ std::optional<TiledMap> ParseTiledMap(std::string_view text, const std::string& 
   return map;
 }
 
-std::optional<TiledMap> LoadTiledMap(const std::string& path, std::string& error) {
+std::optional<TiledMap> LoadTiledMap(const std::string& path, std::string* error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = path + ": cannot be opened";
+    if (error) *error = path + ": cannot be opened";
     return std::nullopt;
   }
   std::ostringstream text;

@@ -77,8 +77,8 @@ inline constexpr uint32_t kTiledFlipBits = 0xF0000000u;
 // nullopt with "<sourceName>: <where>: <reason>" in `error` when the text is not a map document.
 [[nodiscard]] std::optional<TiledMap> ParseTiledMap(std::string_view text,
                                                     const std::string& sourceName,
-                                                    std::string& error);
+                                                    std::string* error);
 // The same from a file; "<path>: cannot be opened" when it cannot be read.
-[[nodiscard]] std::optional<TiledMap> LoadTiledMap(const std::string& path, std::string& error);
+[[nodiscard]] std::optional<TiledMap> LoadTiledMap(const std::string& path, std::string* error);
 
 }  // namespace qm

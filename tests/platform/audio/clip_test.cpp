@@ -43,7 +43,7 @@ TEST(Clip, LoadsEveryWavEncodingAtItsLevel) {
     test::WriteFile(path,
                     test::WavBytes(test::Sine(441.0f, 0.25f, 0.5f, c.spec.sampleRate), c.spec));
     std::string error;
-    const auto clip = device.LoadClip(path, error);
+    const auto clip = device.LoadClip(path, &error);
     ASSERT_TRUE(clip.has_value()) << c.name << ": " << error;
     EXPECT_EQ(clip->SampleRate(), c.spec.sampleRate) << c.name;
     EXPECT_NEAR(clip->Length(), 0.25f, 0.001f) << c.name;
@@ -56,7 +56,7 @@ TEST(Clip, LoadsOggVorbis) {
   AudioDevice device;
   ASSERT_TRUE(device.Open(test::LoopbackDef()));
   std::string error;
-  const auto clip = device.LoadClip((kFixtures / "tone_441hz.ogg").string(), error);
+  const auto clip = device.LoadClip((kFixtures / "tone_441hz.ogg").string(), &error);
   ASSERT_TRUE(clip.has_value()) << error;
   EXPECT_EQ(clip->SampleRate(), 22050);
   EXPECT_NEAR(clip->Length(), 0.5f, 0.01f);
@@ -96,12 +96,12 @@ TEST(Clip, ReportsWhatIsWrongAndWhere) {
     const auto path = (dir / c.file).string();
     test::WriteFile(path, c.bytes);
     std::string error;
-    EXPECT_FALSE(device.LoadClip(path, error).has_value()) << c.file;
+    EXPECT_FALSE(device.LoadClip(path, &error).has_value()) << c.file;
     EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
   }
   std::string error;
-  EXPECT_FALSE(device.LoadClip((dir / "missing.wav").string(), error).has_value());
+  EXPECT_FALSE(device.LoadClip((dir / "missing.wav").string(), &error).has_value());
   EXPECT_NE(error.find("missing.wav: cannot open"), std::string::npos) << error;
 }
 
@@ -111,8 +111,8 @@ TEST(Clip, LoadsEachPathOnce) {
   AudioDevice device;
   ASSERT_TRUE(device.Open(test::LoopbackDef()));
   std::string error;
-  const auto first = device.LoadClip(path, error);
-  const auto second = device.LoadClip(path, error);
+  const auto first = device.LoadClip(path, &error);
+  const auto second = device.LoadClip(path, &error);
   ASSERT_TRUE(first && second);
   EXPECT_TRUE(*first == *second);
   EXPECT_EQ(first->Path(), path);

@@ -42,7 +42,7 @@ TEST(AudioDevice, CaptureWritesTheMixInStepWithGameTime) {
     AudioDevice device;
     ASSERT_TRUE(device.Open({.output = AudioOutput::Capture, .capturePath = out.string()}));
     std::string error;
-    const auto clip = device.LoadClip(test::WriteSineWav(dir, "tone.wav", 0.5f, 0.4f), error);
+    const auto clip = device.LoadClip(test::WriteSineWav(dir, "tone.wav", 0.5f, 0.4f), &error);
     ASSERT_TRUE(clip.has_value()) << error;
     Source source = device.CreateSource();
     source.SetClip(*clip);
@@ -84,9 +84,9 @@ TEST(AudioDevice, SilentDeviceTakesEveryCallQuietly) {
   ASSERT_TRUE(device.Open({.output = AudioOutput::Silent}));
   ASSERT_TRUE(device.Mix().AddGroup({.name = "Master", .volumeParameter = "MasterVolume"}));
   std::string error;
-  const auto clip = device.LoadClip(test::WriteSineWav(dir, "tone.wav", 0.1f), error);
+  const auto clip = device.LoadClip(test::WriteSineWav(dir, "tone.wav", 0.1f), &error);
   ASSERT_TRUE(clip.has_value()) << error;  // files are still read and checked
-  EXPECT_FALSE(device.LoadClip((dir / "missing.wav").string(), error).has_value());
+  EXPECT_FALSE(device.LoadClip((dir / "missing.wav").string(), &error).has_value());
   Source source = device.CreateSource();
   source.SetClip(*clip);
   source.SetGroup(device.Mix().FindGroup("Master"));
@@ -109,8 +109,8 @@ TEST(AudioDevice, TwoDevicesMixApart) {
   ASSERT_TRUE(a.Open(test::LoopbackDef()));
   ASSERT_TRUE(b.Open(test::LoopbackDef()));
   std::string error;
-  const auto loud = a.LoadClip(test::WriteSineWav(dir, "loud.wav", 1.0f, 0.4f), error);
-  const auto quiet = b.LoadClip(test::WriteSineWav(dir, "quiet.wav", 1.0f, 0.1f), error);
+  const auto loud = a.LoadClip(test::WriteSineWav(dir, "loud.wav", 1.0f, 0.4f), &error);
+  const auto quiet = b.LoadClip(test::WriteSineWav(dir, "quiet.wav", 1.0f, 0.1f), &error);
   ASSERT_TRUE(loud && quiet) << error;
   Source onA = a.CreateSource();
   onA.SetClip(*loud);
@@ -131,7 +131,7 @@ TEST(AudioDevice, SourcesGoQuietWhenTheDeviceCloses) {
   AudioDevice device;
   ASSERT_TRUE(device.Open(test::LoopbackDef()));
   std::string error;
-  const auto clip = device.LoadClip(test::WriteSineWav(dir, "tone.wav", 1.0f), error);
+  const auto clip = device.LoadClip(test::WriteSineWav(dir, "tone.wav", 1.0f), &error);
   ASSERT_TRUE(clip.has_value()) << error;
   Source source = device.CreateSource();
   source.SetClip(*clip);

@@ -24,7 +24,7 @@ class SourceTest : public ::testing::Test {
 
   Clip SineClip(const std::string& name, float seconds, float amplitude = 0.25f) {
     std::string error;
-    auto clip = device.LoadClip(test::WriteSineWav(dir, name, seconds, amplitude), error);
+    auto clip = device.LoadClip(test::WriteSineWav(dir, name, seconds, amplitude), &error);
     EXPECT_TRUE(clip.has_value()) << error;
     return clip.value_or(Clip{});
   }
@@ -159,7 +159,7 @@ TEST(Source, VoiceBudgetDropsTheOldestOneShotNeverALoop) {
   ASSERT_TRUE(device.Open(test::LoopbackDef(3)));
   ASSERT_EQ(device.Voices(), 3);
   std::string error;
-  const auto clip = device.LoadClip(test::WriteSineWav(dir, "tone.wav", 1.0f, 0.1f), error);
+  const auto clip = device.LoadClip(test::WriteSineWav(dir, "tone.wav", 1.0f, 0.1f), &error);
   ASSERT_TRUE(clip.has_value()) << error;
   const auto make = [&device, &clip] {
     Source source = device.CreateSource();

@@ -25,7 +25,7 @@ class LocalBackend {
     std::filesystem::create_directories(dir_);
     server_ = std::make_unique<backend::BackendServer>(
         backend::BackendConfig{.databasePath = (dir_ / "backend.db").string()});
-    EXPECT_TRUE(server_->Start().ok);
+    EXPECT_TRUE(server_->Start());
   }
   ~LocalBackend() {
     server_->Stop();

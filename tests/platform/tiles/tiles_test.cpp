@@ -21,7 +21,7 @@ constexpr const char* kMap = R"({"type": "map", "orientation": "orthogonal", "in
 
 TEST(TiledMap, ReadsTheDocumentWithFlipBitsAndProperties) {
   std::string error;
-  const std::optional<TiledMap> map = ParseTiledMap(kMap, "m.json", error);
+  const std::optional<TiledMap> map = ParseTiledMap(kMap, "m.json", &error);
   ASSERT_TRUE(map) << error;
   EXPECT_EQ(map->width, 2);
   EXPECT_EQ(map->tileWidth, 16);
@@ -71,14 +71,14 @@ TEST(TiledMap, FaultsNameTheFileAndWhere) {
   };
   for (const Case& c : cases) {
     std::string error;
-    EXPECT_FALSE(ParseTiledMap(c.text, "m.json", error)) << c.text;
+    EXPECT_FALSE(ParseTiledMap(c.text, "m.json", &error)) << c.text;
     EXPECT_EQ(error.substr(0, c.error.size()), c.error) << error;
   }
 }
 
 TEST(TiledMap, AFileThatCannotBeOpenedSaysSo) {
   std::string error;
-  EXPECT_FALSE(LoadTiledMap("/nonexistent/stage.json", error));
+  EXPECT_FALSE(LoadTiledMap("/nonexistent/stage.json", &error));
   EXPECT_EQ(error, "/nonexistent/stage.json: cannot be opened");
 }
 

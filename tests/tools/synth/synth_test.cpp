@@ -49,12 +49,12 @@ TEST(Recipe, FileErrorsNameTheFileAndLine) {
   const auto path = (dir / "bad.sfx").string();
   std::ofstream(path) << "# a broken recipe\nsound length=0.2\nvoice wave=bell\n";
   std::string error;
-  EXPECT_FALSE(SynthesiseFile(path, error).has_value());
+  EXPECT_FALSE(SynthesiseFile(path, &error).has_value());
   EXPECT_EQ(error, path + ":3: unknown wave 'bell'");
   std::ofstream(path) << "sound length=0.2 gain=4\nvoice wave=square volume=1\n";
-  EXPECT_FALSE(SynthesiseFile(path, error).has_value());
+  EXPECT_FALSE(SynthesiseFile(path, &error).has_value());
   EXPECT_EQ(error.rfind(path + ":1: the sound clips", 0), 0u) << error;
-  EXPECT_FALSE(SynthesiseFile((dir / "missing.sfx").string(), error).has_value());
+  EXPECT_FALSE(SynthesiseFile((dir / "missing.sfx").string(), &error).has_value());
   EXPECT_NE(error.find("cannot open the recipe"), std::string::npos);
 }
 
@@ -137,7 +137,7 @@ TEST(Synth, EveryGameRecipeRendersCleanly) {
     if (entry.path().extension() != ".sfx") continue;
     ++count;
     std::string error;
-    const auto samples = SynthesiseFile(entry.path().string(), error);
+    const auto samples = SynthesiseFile(entry.path().string(), &error);
     EXPECT_TRUE(samples.has_value()) << error;
   }
   EXPECT_EQ(count, 21);
@@ -145,7 +145,7 @@ TEST(Synth, EveryGameRecipeRendersCleanly) {
 
 TEST(Synth, ThemeIsALoopOfAtLeastThirtySeconds) {
   std::string error;
-  const auto samples = SynthesiseFile((kRecipeDir / "theme.sfx").string(), error);
+  const auto samples = SynthesiseFile((kRecipeDir / "theme.sfx").string(), &error);
   ASSERT_TRUE(samples.has_value()) << error;
   EXPECT_GE(samples->size(), 30u * kSampleRate);
   float peak = 0.0f;

@@ -48,9 +48,9 @@ std::int16_t Sample(const std::uint8_t* at, int bits, bool isFloat) {
   }
 }
 
-std::optional<DecodedClip> DecodeWav(std::span<const std::uint8_t> bytes, std::string& error) {
+std::optional<DecodedClip> DecodeWav(std::span<const std::uint8_t> bytes, std::string* error) {
   if (bytes.size() < 12 || !Tag(&bytes[8], "WAVE")) {
-    error = "RIFF file that is not WAVE";
+    if (error) *error = "RIFF file that is not WAVE";
     return std::nullopt;
   }
   std::uint16_t format = 0;
@@ -65,7 +65,7 @@ std::optional<DecodedClip> DecodeWav(std::span<const std::uint8_t> bytes, std::s
     const std::size_t available = bytes.size() - at - 8;
     if (Tag(&bytes[at], "fmt ")) {
       if (size < 16 || available < 16) {
-        error = "fmt chunk too short";
+        if (error) *error = "fmt chunk too short";
         return std::nullopt;
       }
       format = Read16(body);
@@ -76,38 +76,40 @@ std::optional<DecodedClip> DecodeWav(std::span<const std::uint8_t> bytes, std::s
       haveFormat = true;
     } else if (Tag(&bytes[at], "data")) {
       if (!haveFormat) {
-        error = "data chunk before the fmt chunk";
+        if (error) *error = "data chunk before the fmt chunk";
         return std::nullopt;
       }
       const bool isFloat = format == kFormatFloat;
       if (!(format == kFormatPcm && (bits == 8 || bits == 16 || bits == 24 || bits == 32)) &&
           !(isFloat && bits == 32)) {
-        error = "unsupported encoding (format " + std::to_string(format) + ", " +
-                std::to_string(bits) + " bits)";
+        if (error)
+          *error = "unsupported encoding (format " + std::to_string(format) + ", " +
+                   std::to_string(bits) + " bits)";
         return std::nullopt;
       }
       if (channels != 1 && channels != 2) {
-        error = std::to_string(channels) + " channels (mono or stereo only)";
+        if (error) *error = std::to_string(channels) + " channels (mono or stereo only)";
         return std::nullopt;
       }
       if (rate < 8000 || rate > 192000) {
-        error = "sample rate " + std::to_string(rate) + " Hz out of range";
+        if (error) *error = "sample rate " + std::to_string(rate) + " Hz out of range";
         return std::nullopt;
       }
       if (size > available) {
-        error = "truncated data chunk (" + std::to_string(available) + " of " +
-                std::to_string(size) + " bytes)";
+        if (error)
+          *error = "truncated data chunk (" + std::to_string(available) + " of " +
+                   std::to_string(size) + " bytes)";
         return std::nullopt;
       }
       const std::size_t frameBytes =
           static_cast<std::size_t>(channels) * static_cast<std::size_t>(bits / 8);
       const std::size_t frames = size / frameBytes;
       if (frames == 0) {
-        error = "no samples";
+        if (error) *error = "no samples";
         return std::nullopt;
       }
       if (frames > static_cast<std::size_t>(kMaxFrames)) {
-        error = "longer than half an hour";
+        if (error) *error = "longer than half an hour";
         return std::nullopt;
       }
       DecodedClip clip;
@@ -128,20 +130,22 @@ std::optional<DecodedClip> DecodeWav(std::span<const std::uint8_t> bytes, std::s
     if (advance > bytes.size() - at) break;
     at += advance;
   }
-  error = haveFormat ? "no data chunk" : "no fmt chunk";
+  if (error) *error = haveFormat ? "no data chunk" : "no fmt chunk";
   return std::nullopt;
 }
 
-std::optional<DecodedClip> DecodeOgg(std::span<const std::uint8_t> bytes, std::string& error) {
+std::optional<DecodedClip> DecodeOgg(std::span<const std::uint8_t> bytes, std::string* error) {
   if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
-    error = "file too large";
+    if (error) *error = "file too large";
     return std::nullopt;
   }
   int vorbisError = 0;
   stb_vorbis* vorbis =
       stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &vorbisError, nullptr);
   if (vorbis == nullptr) {
-    error = "not a readable Ogg Vorbis stream (decoder error " + std::to_string(vorbisError) + ")";
+    if (error)
+      *error =
+          "not a readable Ogg Vorbis stream (decoder error " + std::to_string(vorbisError) + ")";
     return std::nullopt;
   }
   const stb_vorbis_info info = stb_vorbis_get_info(vorbis);
@@ -149,7 +153,7 @@ std::optional<DecodedClip> DecodeOgg(std::span<const std::uint8_t> bytes, std::s
   clip.sampleRate = static_cast<int>(info.sample_rate);
   if (info.channels != 1 && info.channels != 2) {
     stb_vorbis_close(vorbis);
-    error = std::to_string(info.channels) + " channels (mono or stereo only)";
+    if (error) *error = std::to_string(info.channels) + " channels (mono or stereo only)";
     return std::nullopt;
   }
   std::int16_t chunk[4096];
@@ -160,7 +164,7 @@ std::optional<DecodedClip> DecodeOgg(std::span<const std::uint8_t> bytes, std::s
     clip.samples.insert(clip.samples.end(), chunk, chunk + 2 * frames);
     if (clip.samples.size() / 2 > static_cast<std::size_t>(kMaxFrames)) {
       stb_vorbis_close(vorbis);
-      error = "longer than half an hour";
+      if (error) *error = "longer than half an hour";
       return std::nullopt;
     }
   }
@@ -168,13 +172,14 @@ std::optional<DecodedClip> DecodeOgg(std::span<const std::uint8_t> bytes, std::s
   stb_vorbis_close(vorbis);
   clip.frames = static_cast<int>(clip.samples.size() / 2);
   if (clip.frames == 0) {
-    error = streamError != 0
-                ? "corrupt Ogg Vorbis stream (decoder error " + std::to_string(streamError) + ")"
-                : "no samples";
+    if (error)
+      *error = streamError != 0
+                   ? "corrupt Ogg Vorbis stream (decoder error " + std::to_string(streamError) + ")"
+                   : "no samples";
     return std::nullopt;
   }
   if (clip.sampleRate < 8000 || clip.sampleRate > 192000) {
-    error = "sample rate " + std::to_string(clip.sampleRate) + " Hz out of range";
+    if (error) *error = "sample rate " + std::to_string(clip.sampleRate) + " Hz out of range";
     return std::nullopt;
   }
   return clip;
@@ -182,10 +187,10 @@ std::optional<DecodedClip> DecodeOgg(std::span<const std::uint8_t> bytes, std::s
 
 }  // namespace
 
-std::optional<DecodedClip> DecodeClip(std::span<const std::uint8_t> bytes, std::string& error) {
+std::optional<DecodedClip> DecodeClip(std::span<const std::uint8_t> bytes, std::string* error) {
   if (bytes.size() >= 4 && Tag(bytes.data(), "RIFF")) return DecodeWav(bytes, error);
   if (bytes.size() >= 4 && Tag(bytes.data(), "OggS")) return DecodeOgg(bytes, error);
-  error = "neither a WAV nor an Ogg Vorbis file";
+  if (error) *error = "neither a WAV nor an Ogg Vorbis file";
   return std::nullopt;
 }
 

@@ -18,6 +18,6 @@ struct DecodedClip {
 
 // `error` says what is wrong with the data ("truncated data chunk", ...).
 [[nodiscard]] std::optional<DecodedClip> DecodeClip(std::span<const std::uint8_t> bytes,
-                                                    std::string& error);
+                                                    std::string* error);
 
 }  // namespace qm::audio::detail

@@ -17,16 +17,16 @@ std::array<std::uint8_t, 44> Header(int sampleRate, std::uint32_t dataBytes) {
 WavWriter::~WavWriter() {
   if (file != nullptr) {
     std::string ignored;
-    (void)Finish(ignored);
+    (void)Finish(&ignored);
   }
 }
 
-bool WavWriter::Begin(const std::string& path, int sampleRate, std::string& error) {
+bool WavWriter::Begin(const std::string& path, int sampleRate, std::string* error) {
   finalPath = path;
   partPath = path + ".part";
   file = std::fopen(partPath.c_str(), "wb");
   if (file == nullptr) {
-    error = "cannot write " + partPath;
+    if (error) *error = "cannot write " + partPath;
     return false;
   }
   dataBytes = 0;
@@ -48,7 +48,7 @@ bool WavWriter::Append(std::span<const std::int16_t> interleavedStereo) {
   return !failed;
 }
 
-bool WavWriter::Finish(std::string& error) {
+bool WavWriter::Finish(std::string* error) {
   if (file == nullptr) return true;
   const auto header = Header(headerRate, dataBytes);
   bool ok = !failed && std::fseek(file, 0, SEEK_SET) == 0 &&
@@ -56,12 +56,12 @@ bool WavWriter::Finish(std::string& error) {
   ok = std::fclose(file) == 0 && ok;
   file = nullptr;
   if (!ok) {
-    error = "writing " + partPath + " failed";
+    if (error) *error = "writing " + partPath + " failed";
     std::remove(partPath.c_str());
     return false;
   }
   if (std::rename(partPath.c_str(), finalPath.c_str()) != 0) {
-    error = "cannot move " + partPath + " to " + finalPath;
+    if (error) *error = "cannot move " + partPath + " to " + finalPath;
     return false;
   }
   return true;

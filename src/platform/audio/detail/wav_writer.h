@@ -16,9 +16,9 @@ class WavWriter {
   WavWriter& operator=(const WavWriter&) = delete;
 
   // Writes to `path` + ".part" until Finish renames it over `path`.
-  [[nodiscard]] bool Begin(const std::string& path, int sampleRate, std::string& error);
+  [[nodiscard]] bool Begin(const std::string& path, int sampleRate, std::string* error);
   [[nodiscard]] bool Append(std::span<const std::int16_t> interleavedStereo);
-  [[nodiscard]] bool Finish(std::string& error);
+  [[nodiscard]] bool Finish(std::string* error);
   [[nodiscard]] bool IsOpen() const { return file != nullptr; }
 
  private:
