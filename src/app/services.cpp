@@ -24,7 +24,7 @@ GameServices& GameServices::operator=(GameServices&&) noexcept = default;
 GameServices::~GameServices() = default;
 
 bool AddGameServices(Engine& engine, const Options& options, const std::filesystem::path& dataDir,
-                     GameServices& out, std::string* error) {
+                     GameServices& out, std::string* error, const AutoplayDef* autoplay) {
   out.store = &engine.AddService<SettingsStore>(dataDir / "settings.json");
 
   // Sound: the speakers in a window; headless runs are silent unless they capture the mix.
@@ -42,7 +42,9 @@ bool AddGameServices(Engine& engine, const Options& options, const std::filesyst
   }
 
   // The player substitute feeds touches before the input service reads them each frame.
-  if (options.autoplay) {
+  if (autoplay) {
+    engine.AddService<AutoplayController>(engine, *autoplay);
+  } else if (options.autoplay) {
     engine.AddService<AutoplayController>(engine, GameAutoplayDef(options.seed, /*usePower=*/true));
   }
   out.input = &engine.AddService<Input>(engine);

@@ -15,6 +15,7 @@ class SettingsStore;
 class Input;
 class Renderer;
 class Window;
+struct AutoplayDef;
 namespace audio {
 class AudioService;
 }
@@ -38,9 +39,11 @@ struct GameServices {
   ~GameServices();
 };
 
-// False, with one line in `error`, when something the game needs cannot be had.
+// False, with one line in `error`, when something the game needs cannot be had. The player
+// substitute is --autoplay's (it also teleports and rides hyper speed) unless `autoplay` names
+// another (the tests that play by jumping alone).
 [[nodiscard]] bool AddGameServices(Engine& engine, const Options& options,
                                    const std::filesystem::path& dataDir, GameServices& out,
-                                   std::string* error);
+                                   std::string* error, const AutoplayDef* autoplay = nullptr);
 
 }  // namespace qm::app

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/core/core.h"
+#include "platform/net/net.h"
 
 namespace qm {
 
@@ -21,6 +22,11 @@ struct LeaderboardLine {
   // customColors: the avatar text "RRGGBB,RRGGBB,1" (absent: the figure's own colours).
   LeaderboardLine(int rank, std::optional<std::string> playerName, int score,
                   const std::optional<std::string>& customColors);
+
+  // The line for one entry of a board the back-end sent: its place, name, score and colours.
+  static LeaderboardLine FromEntry(const net::PlayerLeaderboardEntry& entry);
+  // A name from the back-end as it is drawn: cut after its 25th UTF-8 character.
+  static std::optional<std::string> DrawnName(const std::optional<std::string>& name);
 };
 
 }  // namespace qm

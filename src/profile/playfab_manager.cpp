@@ -22,24 +22,6 @@ net::PlayerProfileViewConstraints NameAndAvatar() {
   return {.ShowDisplayName = true, .ShowAvatarUrl = true};
 }
 
-std::optional<std::string> AvatarOf(const net::PlayerLeaderboardEntry& e) {
-  return e.Profile ? e.Profile->AvatarUrl : std::nullopt;
-}
-
-// Names from the back-end are drawn up to the longest a name may be.
-std::optional<std::string> Drawn(const std::optional<std::string>& name) {
-  if (!name) return std::nullopt;
-  // Cut after the 25th whole UTF-8 character.
-  size_t cut = 0;
-  size_t seen = 0;
-  while (cut < name->size() && seen < NameGenerator::kMaxLength) {
-    const unsigned char c = static_cast<unsigned char>((*name)[cut]);
-    cut += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    ++seen;
-  }
-  return name->substr(0, std::min(cut, name->size()));
-}
-
 }  // namespace
 
 PlayfabManager::PlayfabManager() {
@@ -93,7 +75,7 @@ void PlayfabManager::OnLoginSucces(const net::LoginResult& result) {
     return;
   }
   if (result.PlayerProfile->DisplayName) {
-    if (profile) profile->username = *Drawn(result.PlayerProfile->DisplayName);
+    if (profile) profile->username = *LeaderboardLine::DrawnName(result.PlayerProfile->DisplayName);
   } else {
     GenerateName();
   }
@@ -166,8 +148,7 @@ void PlayfabManager::GetLeaderBoard(const std::string& leaderboardType) {
         bool playerListed = false;
         for (const net::PlayerLeaderboardEntry& e : r.Leaderboard) {
           if (profile && e.PlayFabId == profile->playfabID) playerListed = true;
-          board->leaderboardList.emplace_back(e.Position + 1, Drawn(e.DisplayName), e.StatValue,
-                                              AvatarOf(e));
+          board->leaderboardList.push_back(LeaderboardLine::FromEntry(e));
         }
         if (playerListed) {
           board->GenerateLeaderboardList(10);
@@ -194,8 +175,7 @@ void PlayfabManager::GetLeaderboardAroundPlayer(const std::string& leaderboardTy
         LeaderboardManager* board = LeaderboardManager::instance.get();
         if (!board || !board->Awaits(leaderboardType)) return;
         const net::PlayerLeaderboardEntry& e = r.Leaderboard.front();
-        board->leaderboardList.emplace_back(e.Position + 1, Drawn(e.DisplayName), e.StatValue,
-                                            AvatarOf(e));
+        board->leaderboardList.push_back(LeaderboardLine::FromEntry(e));
         board->GenerateLeaderboardList(11);
       },
       [this, leaderboardType](const net::ApiError& e) {
@@ -214,7 +194,7 @@ void PlayfabManager::SubmitName(const std::string& name,
       [done](const net::UpdateUserTitleDisplayNameResult& r) {
         Log::Info("profile", "Updated display name to " + r.DisplayName + "!");
         if (PlayerProperties* profile = PlayerProperties::instance.get()) {
-          profile->username = *Drawn(r.DisplayName);
+          profile->username = *LeaderboardLine::DrawnName(r.DisplayName);
         }
         if (done) done({.accepted = true, .displayName = r.DisplayName});
       },

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "player/hyper_speed_ui.h"
-#include "tests/player/game_run.h"
+#include "tests/support/game_run.h"
 
 namespace qm {
 namespace {
@@ -20,7 +20,7 @@ void Play(GameRun& run, const std::string& json, int frames) {
   auto script = InputScript::Parse(json, "keys", &error);
   ASSERT_TRUE(script.has_value()) << error;
   for (int f = 0; f < frames; ++f) {
-    script->Feed(*run.input, static_cast<uint64_t>(f));
+    script->Feed(run.input(), static_cast<uint64_t>(f));
     run.Frames(1);
   }
 }
@@ -34,11 +34,11 @@ TEST(KeyControl, JumpKeysAndThePadsAJump) {
   };
   for (const char* press : presses) {
     SCOPED_TRACE(press);
-    GameRun run;
+    GameRun run(test::StepRun());
     run.StartRunning();
     Play(run, press, 4);
-    EXPECT_TRUE(run.player->jumping);
-    EXPECT_EQ(run.input->lastInputSource(), InputSource::KeyboardOrGamepad);
+    EXPECT_TRUE(run.player()->jumping);
+    EXPECT_EQ(run.input().lastInputSource(), InputSource::KeyboardOrGamepad);
   }
 }
 
@@ -60,16 +60,16 @@ TEST(KeyControl, AHeldTeleportKeyStartsAtTheGlimmetAndFollowsTheSteering) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    GameRun run;
+    GameRun run(test::StepRun());
     run.StartRunning();
-    run.player->m_PowerLevel = run.player->maxPowerLevel;
-    const float startY = run.player->transform().position().y;
+    run.player()->m_PowerLevel = run.player()->maxPowerLevel;
+    const float startY = run.player()->transform().position().y;
     const float startX =
-        run.player->transform().position().x - Camera::main(run.engine)->transform().position().x;
+        run.player()->transform().position().x - Camera::main(run.engine)->transform().position().x;
     Play(run, std::string("[") + c.hold + "]", 12);
-    ASSERT_TRUE(run.player->m_TeleportActive);
-    EXPECT_EQ(run.player->teleports(), 1);
-    const Vec3 target = run.player->transform().position();
+    ASSERT_TRUE(run.player()->m_TeleportActive);
+    EXPECT_EQ(run.player()->teleports(), 1);
+    const Vec3 target = run.player()->transform().position();
     // The beam starts at the glimmet and moves on from there, where the steering points.
     if (c.upwards) {
       EXPECT_GT(target.y, startY + 0.1f);
@@ -78,25 +78,25 @@ TEST(KeyControl, AHeldTeleportKeyStartsAtTheGlimmetAndFollowsTheSteering) {
       EXPECT_NEAR(target.y, startY, 0.05f);
     }
     Play(run, std::string("[") + c.release + "]", 3);
-    EXPECT_FALSE(run.player->m_TeleportActive);
+    EXPECT_FALSE(run.player()->m_TeleportActive);
   }
 }
 
 TEST(KeyControl, HyperSpeedKeysPressTheButtonOnlyWhileItShows) {
   for (const char* key : {R"("key":"H")", R"("key":"Shift")", R"("button":"Y")"}) {
     SCOPED_TRACE(key);
-    GameRun run;
+    GameRun run(test::StepRun());
     run.StartRunning();
     const std::string press = std::string("[{\"frame\":0,") + key +
                               ",\"down\":true},{\"frame\":1," + key + ",\"down\":false}]";
     Play(run, press, 3);
-    EXPECT_FALSE(run.player->hyperspeedActive) << "hidden button: nothing";
-    run.player->m_PowerLevel = run.player->maxPowerLevel;
+    EXPECT_FALSE(run.player()->hyperspeedActive) << "hidden button: nothing";
+    run.player()->m_PowerLevel = run.player()->maxPowerLevel;
     GameManager::instance->ShowHyperspeedButton();
     run.Frames(30);
     Play(run, press, 3);
-    EXPECT_TRUE(run.player->hyperspeedActive);
-    EXPECT_EQ(run.player->hyperSpeeds(), 1);
+    EXPECT_TRUE(run.player()->hyperspeedActive);
+    EXPECT_EQ(run.player()->hyperSpeeds(), 1);
   }
 }
 

@@ -1,5 +1,3 @@
-#include "content/game_scene.h"
-
 #include <gtest/gtest.h>
 
 #include "app/autoplay.h"
@@ -17,42 +15,18 @@
 #include "run/game_manager.h"
 #include "run/level_manager.h"
 #include "scenes/transition_manager.h"
+#include "tests/support/game_run.h"
 
 namespace qm {
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+constexpr float kFrame = 1.0f / 60.0f;  // the frames of test::GameRun
 
-// The program's set-up in small: store, optional autoplay, input, renderer with the game's art.
-struct GameRun {
-  Engine engine;
-  Input* input = nullptr;
-  AutoplayController* autoplay = nullptr;
-
-  explicit GameRun(bool withAutoplay, uint64_t seed = 1) : engine(EngineDef{.seed = seed}) {
-    Log::Clear();
-    engine.AddService<SettingsStore>();
-    if (withAutoplay)
-      autoplay = &engine.AddService<AutoplayController>(engine, GameAutoplayDef(seed));
-    input = &engine.AddService<Input>(engine);
-    auto& renderer = engine.AddService<Renderer>(
-        engine,
-        RendererDef{.screenWidth = input->screenWidth(), .screenHeight = input->screenHeight()});
-    std::string error;
-    EXPECT_TRUE(renderer.LoadAtlas(content::AssetDir().string(), &error)) << error;
-    renderer.SetSortingLayers(
-        {std::begin(content::kSortingLayers), std::end(content::kSortingLayers)});
-    engine.RegisterScene("Game", content::BuildGameScene);
-    engine.LoadSceneNow("Game");
-  }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) engine.RunFrame(kFrame);
-  }
-  GameState state() const { return GameManager::instance->gameState(); }
-};
+using test::Autoplay;
+using test::GameRun;
 
 TEST(GameScene, OpensThenCountsDownThreeSecondsThenRuns) {
-  GameRun run(false);
+  GameRun run;
   // The opening panels hold the run in Starting; the countdown begins when they are open.
   int opening = 0;
   bool panelsTurned = false;
@@ -77,7 +51,7 @@ TEST(GameScene, OpensThenCountsDownThreeSecondsThenRuns) {
 }
 
 TEST(GameScene, WithoutInputTheRunEndsWithinItsFirstMinute) {
-  GameRun run(false);
+  GameRun run;
   int frames = 0;
   while (run.state() != GameState::Finished && frames < 3600) {
     run.Frames(1);
@@ -92,7 +66,7 @@ TEST(GameScene, WithoutInputTheRunEndsWithinItsFirstMinute) {
 
 TEST(GameScene, AutoplayRunsPastTheStartStagesWithoutAllocatingPerFrame) {
   // A seed whose run lasts the whole window and whose first delayed calls fall due before it.
-  GameRun run(true, 3);
+  GameRun run({.seed = 3, .autoplay = Autoplay::JumpingOnly});
   run.Frames(600);
   // Stages come and go every few seconds in this window; the drops, popups and jumps too.
   const uint64_t before = AllocationCount();
@@ -111,7 +85,7 @@ TEST(GameScene, AutoplayRunsPastTheStartStagesWithoutAllocatingPerFrame) {
 // The zone, the hyper speed button and its bars measure the view from its corner after the first
 // frame, taking its distance from world x 0 as half the view's width.
 TEST(GameScene, ZoneEnclosesTheViewAndTheHiddenButtonWaitsBeyondItsRightEdge) {
-  GameRun run(false);
+  GameRun run;
   run.Frames(3);
   const Camera* camera = Camera::main(run.engine);
   ASSERT_NE(camera, nullptr);
@@ -147,7 +121,7 @@ TEST(GameScene, ZoneEnclosesTheViewAndTheHiddenButtonWaitsBeyondItsRightEdge) {
 TEST(GameScene, DISABLED_ScreenshotsOfARun) {
   const char* dir = std::getenv("QM_SCREENSHOT_DIR");
   ASSERT_NE(dir, nullptr);
-  GameRun run(true);
+  GameRun run({.autoplay = Autoplay::JumpingOnly});
   int shot = 0;
   for (int frame : {120, 700, 1300, 2100}) {
     run.Frames(frame - static_cast<int>(run.engine.frameCount()));
@@ -170,7 +144,7 @@ TEST(GameScene, DISABLED_ScreenshotsOfARun) {
 // Ten minutes of play, as the soak run of the program does it (run it with
 // --gtest_also_run_disabled_tests).
 TEST(GameScene, DISABLED_TenMinutesOfAutoplay) {
-  GameRun run(true);
+  GameRun run({.autoplay = Autoplay::JumpingOnly});
   run.Frames(36000);
   const auto summary = app::ReadGameSummary(run.engine);
   ASSERT_TRUE(summary);

@@ -16,43 +16,18 @@
 #include "run/game_manager.h"
 #include "run/level_manager.h"
 #include "screens/game_over_mobile.h"
+#include "tests/support/game_run.h"
 #include "ui/button.h"
 
 namespace qm {
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
-constexpr float kMenuSpeed = 0.3f;  // the Game scene's menuSpeed, world units per second
+constexpr float kFrame = 1.0f / 60.0f;  // the frames of test::GameRun
+constexpr float kMenuSpeed = 0.3f;      // the Game scene's menuSpeed, world units per second
 
-// The program's set-up in small, with taps reaching the topmost drawn collider.
-struct RunEnd {
-  Engine engine;
-  Input* input = nullptr;
-  Renderer* renderer = nullptr;
-
-  explicit RunEnd(int width = 1280, int height = 720) : engine(EngineDef{.seed = 1}) {
-    Log::Clear();
-    engine.AddService<SettingsStore>();
-    input = &engine.AddService<Input>(engine);
-    input->SetScreenSize(width, height);
-    renderer = &engine.AddService<Renderer>(
-        engine, RendererDef{.screenWidth = width, .screenHeight = height});
-    std::string error;
-    EXPECT_TRUE(renderer->LoadAtlas(content::AssetDir().string(), &error)) << error;
-    renderer->SetSortingLayers(
-        {std::begin(content::kSortingLayers), std::end(content::kSortingLayers)});
-    input->SetDrawOrder(DrawOrderKey);
-    input->SetScreenToWorld([this](Vec2 px) {
-      const Camera* camera = Camera::main(engine);
-      return camera ? camera->ScreenToWorldPoint(Vec3(px)).xy() : px;
-    });
-    engine.RegisterScene("Game", content::BuildGameScene);
-    engine.LoadSceneNow("Game");
-  }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) engine.RunFrame(kFrame);
-  }
-  GameState state() const { return GameManager::instance->gameState(); }
+// The program's run on a 1280 x 720 screen, with taps reaching the topmost drawn collider.
+struct RunEnd : test::GameRun {
+  RunEnd() : GameRun({.screenWidth = 1280, .screenHeight = 720}) {}
   // Runs `seconds` into the run, then loses the glimmet as the zone would.
   void LoseAfter(float seconds) {
     for (int i = 0; i < 600 && state() != GameState::Running; ++i) Frames(1);
@@ -93,10 +68,10 @@ TEST(RunEnd, BehindTheScreenTheViewDriftsAndEveryDrawnButtonAnswersATapAtItsCent
       ASSERT_NE(button, nullptr);
       ASSERT_TRUE(button->isActiveAndEnabled()) << o->name();
       const Vec2 centre = DrawnCentre(*camera, *button);
-      run.input->FeedMouseButton(true, centre);
+      run.input().FeedMouseButton(true, centre);
       run.Frames(1);
       EXPECT_EQ(button->sr->sprite(), button->pressedSprite) << o->name() << " not pressed";
-      run.input->FeedMouseButton(false, {1, 1});  // let go away from every button
+      run.input().FeedMouseButton(false, {1, 1});  // let go away from every button
       run.Frames(1);
     }
   }
@@ -134,10 +109,10 @@ TEST(RunEnd, BehindTheScreenDrawablesAndAllocationsStayFlat) {
   RunEnd run;
   run.LoseAfter(60.0f);  // without input the glimmet is lost well before
   run.Frames(600);       // the screen is up and its fade is over
-  const size_t drawables = run.renderer->drawableCount();
+  const size_t drawables = run.renderer().drawableCount();
   const uint64_t allocations = AllocationCount();
   run.Frames(10000);
-  EXPECT_EQ(run.renderer->drawableCount(), drawables);
+  EXPECT_EQ(run.renderer().drawableCount(), drawables);
   EXPECT_EQ(AllocationCount() - allocations, 0u);
   EXPECT_EQ(run.state(), GameState::Finished);
 }

@@ -17,22 +17,18 @@
 #include "player/player.h"
 #include "run/game_manager.h"
 #include "run/level_manager.h"
+#include "tests/support/game_run.h"
 
 namespace qm {
 namespace {
 
 constexpr int kRuns = 20;
 constexpr int kNeeded = 19;
-constexpr float kFrame = 1.0f / 60.0f;
 
 // One seeded run of the Game scene whose level is the one stage under test, then flat ground.
 bool CrossesStage(bool medium, size_t index, uint64_t seed, std::string* name) {
-  Engine engine(EngineDef{.seed = seed});
-  engine.AddService<SettingsStore>();
-  engine.AddService<AutoplayController>(engine, GameAutoplayDef(seed));
-  engine.AddService<Input>(engine);
-  engine.RegisterScene("Game", content::BuildGameScene);
-  engine.LoadSceneNow("Game");
+  test::GameRun run({.seed = seed, .autoplay = test::Autoplay::JumpingOnly});
+  Engine& engine = run.engine;
   LevelManager* level = LevelManager::instance.get();
   const std::vector<Template>& pool =
       medium ? level->mediumStagesTemplates : level->easyStagesTemplates;
@@ -45,7 +41,7 @@ bool CrossesStage(bool medium, size_t index, uint64_t seed, std::string* name) {
   const float stageEnd = -1.28f + 6.4f;  // at least 40 tiles: the stage's end lies beyond
   float end = stageEnd;
   for (int frame = 0; frame < 60 * 40; ++frame) {
-    engine.RunFrame(kFrame);
+    run.Frames(1);
     if (frame == 0 && !level->m_ActiveStages.empty()) {
       if (auto* tiles =
               level->m_ActiveStages.front()->GetComponentInChildren<TilemapCollider2D>()) {

@@ -11,7 +11,7 @@
 #include "screens/camera_shake.h"
 #include "screens/post_process_control.h"
 #include "tests/platform/render/render_test_util.h"
-#include "tests/player/game_run.h"
+#include "tests/support/game_run.h"
 
 namespace qm {
 namespace {
@@ -28,7 +28,7 @@ struct Shot {
 
 // One run at a time: the scene's managers are single instances.
 Shot Take(bool reduceFlashing, bool reduceShake, Effect effect) {
-  GameRun run(640, 360);
+  GameRun run(test::StepRun(640, 360));
   SettingsStore& store = *run.engine.GetService<SettingsStore>();
   SettingsStoreExtra::SetBool(store, keys::kReduceFlashing, reduceFlashing);
   SettingsStoreExtra::SetBool(store, keys::kReduceShake, reduceShake);

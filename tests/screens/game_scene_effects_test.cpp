@@ -19,40 +19,12 @@
 #include "player/player.h"
 #include "run/game_manager.h"
 #include "screens/post_process_control.h"
+#include "tests/support/game_run.h"
 
 namespace qm {
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
-
-struct GameRun {
-  Engine engine;
-  AutoplayController* autoplay = nullptr;
-  Renderer* renderer = nullptr;
-
-  explicit GameRun(uint64_t seed = 1) : engine(EngineDef{.seed = seed}) {
-    Log::Clear();
-    engine.AddService<SettingsStore>();
-    autoplay =
-        &engine.AddService<AutoplayController>(engine, GameAutoplayDef(seed, /*usePower=*/true));
-    auto& input = engine.AddService<Input>(engine);
-    input.SetScreenSize(1920, 1080);
-    input.SetDrawOrder(DrawOrderKey);
-    input.SetScreenToWorld([this](Vec2 px) {
-      const Camera* camera = Camera::main(engine);
-      return camera ? camera->ScreenToWorldPoint(Vec3(px)).xy() : px;
-    });
-    renderer = &engine.AddService<Renderer>(engine);
-    std::string error;
-    EXPECT_TRUE(renderer->LoadAtlas(content::AssetDir().string(), &error)) << error;
-    renderer->SetSortingLayers(
-        {std::begin(content::kSortingLayers), std::end(content::kSortingLayers)});
-    engine.RegisterScene("Game", content::BuildGameScene);
-    engine.LoadSceneNow("Game");
-  }
-  Player& player() const { return *engine.FindObjectOfType<Player>(true); }
-  bool over() const { return GameManager::instance->gameState() == GameState::Finished; }
-};
+using test::GameRun;
 
 // Pictures for the docs, each taken once.
 struct Pictures {
@@ -62,7 +34,7 @@ struct Pictures {
 
   void Look(GameRun& run) {
     if (!folder) return;
-    const Player& p = run.player();
+    const Player& p = *run.player();
     hyperFrames = p.hyperspeedActive ? hyperFrames + 1 : 0;
     beamFrames = p.m_TeleportActive ? beamFrames + 1 : 0;
     const auto* control = run.engine.FindObjectOfType<PostProcessControl>();
@@ -75,24 +47,24 @@ struct Pictures {
   bool Save(GameRun& run, const char* name) const {
     std::string error;
     EXPECT_TRUE(
-        SaveScreenshot(run.renderer->frame(), std::string(folder) + "/" + name, 960, 540, &error))
+        SaveScreenshot(run.renderer().frame(), std::string(folder) + "/" + name, 960, 540, &error))
         << error;
     return true;
   }
 };
 
 TEST(GameSceneEffects, AutoplayTeleportsAndRidesHyperSpeed) {
-  GameRun run;
+  GameRun run({.autoplay = test::Autoplay::Program});
   Pictures pictures;
-  for (int frame = 0; frame < 36000 && !run.over(); ++frame) {
-    run.engine.RunFrame(kFrame);
+  for (int frame = 0; frame < 36000 && run.state() != GameState::Finished; ++frame) {
+    run.Frames(1);
     pictures.Look(run);
   }
   const auto summary = app::ReadGameSummary(run.engine);
   ASSERT_TRUE(summary);
   EXPECT_GT(summary->teleports, 0);
   EXPECT_GT(summary->hyperSpeeds, 0);
-  EXPECT_EQ(summary->powerLevel, run.player().m_PowerLevel);
+  EXPECT_EQ(summary->powerLevel, run.player()->m_PowerLevel);
   EXPECT_GE(summary->score, 1000 * summary->hyperSpeeds);
   EXPECT_GT(run.autoplay->swipes(), 0u);
   EXPECT_GT(run.autoplay->buttonPresses(), 0u);

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "platform/device/device.h"
-#include "tests/player/game_run.h"
+#include "tests/support/game_run.h"
 
 namespace qm {
 namespace {
@@ -38,11 +38,11 @@ TEST(PauseScreen, KeysPadAndFocusLossPauseAndContinueCountsDownBackIntoTheRun) {
   };
   const Case cases[] = {
       {"Escape",
-       [](GameRun& r, Window*) { Tap(r, [&](bool d) { r.input->FeedKey(Key::Escape, d); }); }},
-      {"P", [](GameRun& r, Window*) { Tap(r, [&](bool d) { r.input->FeedKey(Key::P, d); }); }},
+       [](GameRun& r, Window*) { Tap(r, [&](bool d) { r.input().FeedKey(Key::Escape, d); }); }},
+      {"P", [](GameRun& r, Window*) { Tap(r, [&](bool d) { r.input().FeedKey(Key::P, d); }); }},
       {"pad Start",
        [](GameRun& r, Window*) {
-         Tap(r, [&](bool d) { r.input->FeedGamepadButton(GamepadButton::Start, d); });
+         Tap(r, [&](bool d) { r.input().FeedGamepadButton(GamepadButton::Start, d); });
        }},
       {"focus lost or minimised",
        [](GameRun& r, Window* w) {
@@ -52,7 +52,7 @@ TEST(PauseScreen, KeysPadAndFocusLossPauseAndContinueCountsDownBackIntoTheRun) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    GameRun run;
+    GameRun run(test::StepRun());
     std::unique_ptr<Window> window = DummyWindow(run.engine);
     if (!window) GTEST_SKIP() << "no SDL dummy video driver";
     run.StartRunning();
@@ -62,14 +62,14 @@ TEST(PauseScreen, KeysPadAndFocusLossPauseAndContinueCountsDownBackIntoTheRun) {
     EXPECT_EQ(pause->state(), PauseScreen::State::Paused);
     EXPECT_TRUE(pause->panel->activeSelf());
     const float time = run.engine.time();
-    const Vec3 glimmet = run.player->transform().position();
+    const Vec3 glimmet = run.player()->transform().position();
     run.Frames(50);
     EXPECT_FLOAT_EQ(run.engine.time(), time) << "game time stands still";
-    EXPECT_EQ(run.player->transform().position(), glimmet);
+    EXPECT_EQ(run.player()->transform().position(), glimmet);
     EXPECT_EQ(run.state(), GameState::Running);
 
     window->OnFocusChanged(true);
-    Tap(run, [&](bool d) { run.input->FeedKey(Key::Escape, d); });  // Escape goes back: continue
+    Tap(run, [&](bool d) { run.input().FeedKey(Key::Escape, d); });  // Escape goes back: continue
     EXPECT_EQ(pause->state(), PauseScreen::State::Resuming);
     EXPECT_FALSE(pause->panel->activeSelf());
     int frames = 2;
@@ -82,22 +82,22 @@ TEST(PauseScreen, KeysPadAndFocusLossPauseAndContinueCountsDownBackIntoTheRun) {
     EXPECT_NEAR(frames * test::kStep, pause->resumeCountdown, 2 * test::kStep);
     run.Frames(5);
     EXPECT_GT(run.engine.time(), time);
-    EXPECT_GT(run.player->transform().position().x, glimmet.x);
+    EXPECT_GT(run.player()->transform().position().x, glimmet.x);
   }
 }
 
 TEST(PauseScreen, NeverPausesHeadlessOnFocusNorInTheStartCountdown) {
   {
-    GameRun run;
+    GameRun run(test::StepRun());
     std::unique_ptr<Window> headless = Window::Open({.headless = true});
     headless->Connect(run.engine);
     headless->OnFocusChanged(false);
     run.StartRunning();
     EXPECT_EQ(PauseScreen::instance->state(), PauseScreen::State::Running);
   }
-  GameRun second;
+  GameRun second(test::StepRun());
   for (int i = 0; i < 600 && second.state() != GameState::Countdown; ++i) second.Frames(1);
-  second.input->FeedFocus(false);  // a desktop window going away during the countdown
+  second.input().FeedFocus(false);  // a desktop window going away during the countdown
   second.Frames(5);
   EXPECT_EQ(PauseScreen::instance->state(), PauseScreen::State::Running);
   EXPECT_FALSE(second.engine.paused());
@@ -110,7 +110,7 @@ TEST(PauseScreen, NeverPausesHeadlessOnFocusNorInTheStartCountdown) {
 TEST(PauseScreen, RestartAndMainMenuLeaveThePause) {
   for (const bool restart : {true, false}) {
     SCOPED_TRACE(restart ? "restart" : "main menu");
-    GameRun run;
+    GameRun run(test::StepRun());
     run.engine.RegisterScene("MainMenu", [](Engine&) {});
     run.StartRunning();
     PauseScreen::instance->Pause();

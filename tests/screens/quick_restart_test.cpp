@@ -6,7 +6,7 @@
 #include "profile/store_keys.h"
 #include "run/level_manager.h"
 #include "screens/game_over_mobile.h"
-#include "tests/player/game_run.h"
+#include "tests/support/game_run.h"
 
 namespace qm {
 namespace {
@@ -15,15 +15,15 @@ using test::GameRun;
 
 // Seconds from Space on the touch game-over screen to the next run's control.
 float PressToControl(bool quick) {
-  GameRun run;
+  GameRun run(test::StepRun());
   SettingsStoreExtra::SetBool(*run.engine.GetService<SettingsStore>(), keys::kQuickRestart, quick);
   run.StartRunning();
   LevelManager::instance->TriggerGameOver();
   run.Frames(30);  // past the restart button's dead time
-  run.input->FeedKey(Key::Space, true);
+  run.input().FeedKey(Key::Space, true);
   const float pressed = run.engine.time();
   run.Frames(1);
-  run.input->FeedKey(Key::Space, false);
+  run.input().FeedKey(Key::Space, false);
   for (int i = 0; i < 1000; ++i) {
     run.Frames(1);
     if (run.engine.sceneLoadsByName().at("Game") == 2 && run.state() == GameState::Running) {

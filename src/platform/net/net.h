@@ -245,9 +245,9 @@ class ClientApi : public Service {
                                         ErrorHandler onError);
 
  private:
-  // The envelope of an answer: its data on success, else the error.
-  using DataHandler = std::function<void(const void* data)>;  // a nlohmann::json inside
-  ApiCall Send(const char* call, std::string body, bool needsTicket, DataHandler onData,
+  // Reads an answer (detail/answers.h) and hands its result on; gives back the error if any.
+  using AnswerHandler = std::function<std::optional<ApiError>(const HttpAnswer&)>;
+  ApiCall Send(const char* call, std::string body, bool needsTicket, AnswerHandler onAnswer,
                ErrorHandler onError);
   void SessionLost(const ApiError& error);
 

@@ -136,5 +136,47 @@ TEST(ClientApi, ALostSessionEndsTheLoggedInState) {
   EXPECT_EQ(error->Report().find("T-SECRET"), std::string::npos);
 }
 
+// Answers a faulty back-end could send that once broke the reader: each is one failed call.
+TEST(ClientApi, AnswersThatBrokeTheReaderAreErrors) {
+  const std::string deep(100000, '[');
+  struct Case {
+    const char* name;
+    std::string body;
+    const char* error;
+    const char* report;  // a part of the error's report
+  };
+  const Case cases[] = {
+      // Printing nested details recursed once per level and overflowed the stack.
+      {"deeply nested details",
+       R"({"code":400,"error":"InvalidParams","errorCode":1000,"errorDetails":{"StatisticName":[)" +
+           deep + std::string(deep.size(), ']') + "]}}",
+       "InvalidParams", "StatisticName: (a list)"},
+      // The window shows Position + 1, which overflowed.
+      {"last position",
+       R"({"code":200,"data":{"Leaderboard":[{"PlayFabId":"A","Position":2147483647,"StatValue":1}]}})",
+       "BadAnswer", "'Position' is not a place"},
+      {"negative position",
+       R"({"code":200,"data":{"Leaderboard":[{"PlayFabId":"A","Position":-1,"StatValue":1}]}})",
+       "BadAnswer", "'Position' is not a place"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int status = std::string(c.error) == "BadAnswer" ? 200 : 400;
+    FaultServer server(Fault::Scripted, {testing::HttpReply(status, "application/json", c.body)});
+    HttpClient http;
+    ClientApi api(http, {.baseUrl = server.url()});
+    std::optional<ApiError> error;
+    bool succeeded = false;
+    ApiCall call = api.GetLeaderboard(
+        {.StatisticName = "DailyLeaderboard"}, [&](const LeaderboardResult&) { succeeded = true; },
+        [&](const ApiError& e) { error = e; });
+    PollUntilIdle(http);
+    EXPECT_FALSE(succeeded);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->error, c.error);
+    EXPECT_NE(error->Report().find(c.report), std::string::npos) << error->Report();
+  }
+}
+
 }  // namespace
 }  // namespace qm::net
