@@ -24,6 +24,7 @@
 #include "app/summary.h"
 #include "content/game_scene.h"
 #include "content/scenes.h"
+#include "menus/desktop_settings_ui.h"
 #include "platform/audio/audio.h"
 #include "platform/core/core.h"
 #include "platform/core/main_loop.h"
@@ -105,6 +106,8 @@ struct Session {
   int Start(const fs::path& dataDir);
   bool Frame();  // false once the run is over
   int Finish();  // settings, recordings, the summary; the exit code
+  // The pacing of a window, read again whenever the settings page changes the cap.
+  void PacePeriod();
 
   const Options options;
   Engine engine;
@@ -117,6 +120,7 @@ struct Session {
   bool realTime = false;
   bool paced = false;
   int64_t frames = 0;
+  int periodCap = -1;
   Clock::duration period{};
   Clock::time_point last;
   Clock::time_point due;
@@ -188,17 +192,23 @@ int Session::Start(const fs::path& dataDir) {
   if (script && script->hasFrameTimes() && !options.framesGiven) {
     frames = static_cast<int64_t>(script->recordedFrames());
   }
-  // Pacing of a window: the loop sleeps until the next frame is due, at the display's rate or
-  // the cap, so that a window waiting for the display does not spin a core.
-  const int storedCap = store.GetInt(keys::kFrameRateCap, 0);
-  const int rate = options.vsync || storedCap <= 0 ? window->refreshRate() : storedCap;
-  period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-      std::chrono::duration<double>(1.0 / std::clamp(rate, 10, 1000)));
+  PacePeriod();
   last = Clock::now();
   due = last;
   loadsSeen = engine.sceneLoads();
   autoplay = engine.GetService<AutoplayController>();
   return 0;
+}
+
+// Pacing of a window: the loop sleeps until the next frame is due, at the display's rate or
+// the cap, so that a window waiting for the display does not spin a core.
+void Session::PacePeriod() {
+  const int storedCap = services.store->GetInt(keys::kFrameRateCap, 0);
+  if (storedCap == periodCap) return;
+  periodCap = storedCap;
+  const int rate = options.vsync || storedCap <= 0 ? services.window->refreshRate() : storedCap;
+  period = std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<double>(1.0 / std::clamp(rate, 10, 1000)));
 }
 
 bool Session::Frame() {
@@ -228,6 +238,7 @@ bool Session::Frame() {
   engine.RunFrame(dt);
   window->Present(renderer.frame());
   if (!window->headless() && !MainLoopPacedByDisplay()) {
+    PacePeriod();
     due += period;
     const Clock::time_point now = Clock::now();
     if (due < now - period) due = now;  // far behind (a stall): start counting again
@@ -261,12 +272,17 @@ int Session::Finish() {
   Window* window = services.window.get();
   if (!window->headless()) {
     const WindowPlace place = window->place();
-    SettingsStoreExtra::SetBool(store, keys::kWindowFullscreen, place.fullscreen);
+    SettingsStoreExtra::SetBool(store, keys::kFullscreen, place.fullscreen);
     if (place.width > 0 && place.height > 0) {
       store.SetInt(keys::kWindowX, place.x);
       store.SetInt(keys::kWindowY, place.y);
       store.SetInt(keys::kWindowWidth, place.width);
       store.SetInt(keys::kWindowHeight, place.height);
+      // A window sized by hand keeps its own size next time, not the size setting's.
+      if (DesktopSettingsUI::ScaleOf(place.width, place.height) !=
+          store.GetInt(keys::kWindowScale, 0)) {
+        store.SetInt(keys::kWindowScale, 0);
+      }
     }
   }
   bool recorded = true;
@@ -382,7 +398,7 @@ int Session::Finish() {
 }  // namespace
 
 int Run(const Options& options) {
-  Log::SetEchoLevel(LogLevel::Warning);
+  Log::SetEchoLevel(options.verbose ? LogLevel::Info : LogLevel::Warning);
   const fs::path dataDir = DataDir(options);
   std::error_code ec;
   fs::create_directories(dataDir, ec);

@@ -345,6 +345,13 @@ void Window::SetFullscreen(bool on) {
   }
 }
 
+// The page decides the canvas's size; a size asked for only leaves fullscreen.
+void Window::SetWindowSize(int width, int height) {
+  if (fullscreen_) SetFullscreen(false);
+  windowed_.width = std::max(1, width);
+  windowed_.height = std::max(1, height);
+}
+
 void Window::Connect(Engine& engine) {
   engine_ = &engine;
   Resized(width_, height_);
@@ -417,11 +424,7 @@ bool Window::hasGamepad() const { return impl_ && impl_->gamepad; }
 
 // A new tab, for the game's own kinds of link only.
 bool Window::OpenURL(const std::string& url) {
-  const bool allowed = url.rfind("https://", 0) == 0 || url.rfind("mailto:", 0) == 0;
-  if (!allowed) {
-    Log::Warning("device", "Could not open " + url + ": only https and mailto links open");
-    return false;
-  }
+  if (!IsOpenableUrl(url)) return false;  // Device::OpenURL has said why
   OpenInNewTab(url.c_str());
   return true;
 }
