@@ -38,10 +38,12 @@ constexpr float buttonActiveDelay = 0.3f;  // seconds of dead time after a butto
 constexpr float kButtonPadding = 0.12f;    // units added to the label's width
 constexpr float kButtonHeight = 0.17f;     // units
 // MessageBox
-constexpr Vec2 kWindowSize{0.2f, 0.2f};         // units, before the message
-constexpr float kWindowPadding = 0.1f;          // units
-constexpr float kBoxButtonWidthExtra = 0.12f;   // units wider than its label
-constexpr float kBoxButtonWidth = 0.25f;        // units, until the box sizes it to its label
+constexpr Vec2 kWindowSize{0.2f, 0.26f};       // units, before the message
+constexpr float kWindowPadding = 0.1f;         // units
+constexpr float kBoxButtonWidthExtra = 0.12f;  // units wider than its label
+constexpr float kBoxButtonWidth = 0.25f;       // units, until the box sizes it to its label
+constexpr float kBoxButtonHeight = 0.13f;      // units
+constexpr float kBoxButtonRaise = 0.1f;  // units the drawn button stands above where it is placed
 constexpr Vec2 kCloseButtonSize{0.13f, 0.13f};  // units
 // MessageBoxCloseButton
 constexpr MessageBoxCloseButton::ButtonPadding closePadding{-0.05f, -0.04f};  // units
@@ -60,8 +62,9 @@ constexpr float kHighscoreDigitsY = 0.08f;
 constexpr float kDigitsRight = 0.155f;
 constexpr float kDigitStep = 0.1f;
 
-// Layout of the touch screen, units from the view's centre.
-constexpr Vec2 kBackdropSize{2.4f, 1.6f};
+// Layout of the touch screen, units from the view's centre. The backdrop stays clear of the
+// HUD: the power bar ends 1.065 left of the centre and the score digits start 1.07 right of it.
+constexpr Vec2 kBackdropSize{2.0f, 1.6f};
 constexpr Vec3 kTitle{0, 0.62f, 0};
 constexpr Vec3 kScore{0, 0.42f, 0};
 constexpr float kHighscoreTop = 0.2f;
@@ -69,9 +72,10 @@ constexpr float kHighscoreStep = 0.13f;
 constexpr float kHighscoreTitleX = -0.45f;
 constexpr float kHighscoreTextX = 0.2f;
 constexpr float kHighscoreTextDrop = 0.035f;  // the font's baseline under the title's centre
-constexpr float kButtonsY = -0.52f;
-constexpr float kButtonsSpread = 0.75f;
-constexpr float kSettingsButtonY = -0.76f;  // a row under the main menu button
+// The four buttons in two rows of two, inside the backdrop's frame.
+constexpr float kButtonsY = -0.42f;
+constexpr float kButtonsSecondRowY = -0.63f;
+constexpr float kButtonsColumnX = 0.45f;
 
 constexpr const char* kLayer = "Popup";
 constexpr int kBackdropOrder = -10;  // below the numbers, which keep the font's order
@@ -208,14 +212,14 @@ MessageBox& BuildNoConnectionBox(Engine& engine, Object& parent) {
   Object& ok = Child(engine, o, "OK", {});
   ok.SetLayer(kUiLayer);
   AddSprite(ok, nullptr, kWindowOrder + 3);
-  ok.AddComponent<BoxCollider2D>();
-  Object& okBackground = Child(engine, ok, "Background", {});
+  ok.AddComponent<BoxCollider2D>(Vec2{}, ColliderDef{.offset = {0, kBoxButtonRaise}});
+  Object& okBackground = Child(engine, ok, "Background", {0, kBoxButtonRaise, 0});
   SpriteRenderer& okBack =
       AddSprite(okBackground, FindSprite(engine, "Button_Background"), kWindowOrder + 2,
-                SpriteDrawMode::Sliced, {kBoxButtonWidth, kButtonHeight});
-  Object& okMask = Child(engine, ok, "Mask", {0, 0.01f, 2});
+                SpriteDrawMode::Sliced, {kBoxButtonWidth, kBoxButtonHeight});
+  Object& okMask = Child(engine, ok, "Mask", {0, 0.01f + kBoxButtonRaise, 2});
   MessageBoxButton& okButton = ok.AddComponent<MessageBoxButton>();
-  okButton.buttonText = FindSprite(engine, "Label_OK");
+  okButton.buttonText = FindSprite(engine, "BoxLabel_OK");
   okButton.buttonBackground = &okBack;
   okButton.spriteMask = &okMask;
   okButton.buttonBackgroundSize = {kBoxButtonWidthExtra, 0};
@@ -278,14 +282,15 @@ GameOverObjects BuildGameOverScreens(Engine& engine, Object& mainCamera) {
 
   GameOverMobile* s = &screen;
   screen.buttons = {
-      &BuildMenuButton(engine, o, "Restart", "Label_Restart", {-kButtonsSpread, kButtonsY, 0},
+      &BuildMenuButton(engine, o, "Restart", "Label_Restart", {-kButtonsColumnX, kButtonsY, 0},
                        [s] { s->OnRestartButton(); }),
-      &BuildMenuButton(engine, o, "MainMenu", "Label_MainMenu", {0, kButtonsY, 0},
+      &BuildMenuButton(engine, o, "MainMenu", "Label_MainMenu", {kButtonsColumnX, kButtonsY, 0},
                        [s] { s->OnMainMenuButton(); }),
       &BuildMenuButton(engine, o, "Leaderboards", "Label_Leaderboards",
-                       {kButtonsSpread, kButtonsY, 0}, [s] { s->OnLeaderboardButton(); }),
-      &BuildMenuButton(engine, o, "Settings", "Label_Settings", {0, kSettingsButtonY, 0},
-                       [s] { s->OnSettingsButton(); }),
+                       {-kButtonsColumnX, kButtonsSecondRowY, 0},
+                       [s] { s->OnLeaderboardButton(); }),
+      &BuildMenuButton(engine, o, "Settings", "Label_Settings",
+                       {kButtonsColumnX, kButtonsSecondRowY, 0}, [s] { s->OnSettingsButton(); }),
   };
   out.noConnection = &BuildNoConnectionBox(engine, mainCamera);
   screen.MessageBoxNoConnection = out.noConnection;

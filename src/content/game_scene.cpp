@@ -100,7 +100,7 @@ constexpr float blinkSpeed = 2.0f;
 namespace hyper_speed_button {
 constexpr float moveSpeed = -4.0f;  // per second: a quarter second to slide
 constexpr float blinkSpeed = 1.5f;
-constexpr float y = -0.55f;  // world units below the view's centre
+constexpr float y = 0.4f;  // world units above the view's centre: over the sky, not the ground
 }  // namespace hyper_speed_button
 // HyperSpeedTimeBar
 constexpr float maxBarLength = 64;  // game pixels at full time
@@ -161,7 +161,8 @@ constexpr float kPickupLineAlpha = 0.5f;
 // beyond the right edge of the view (x 2) until they place themselves after the first frame.
 constexpr Vec3 kPowerBarPosition{-1.3f, 0.72f, 10};
 constexpr Vec3 kHyperSpeedButtonPosition{2, hyper_speed_button::y, 10};
-constexpr Vec2 kHyperSpeedButtonSize{0.23f, 0.23f};  // the pressable box
+constexpr Vec2 kHyperSpeedButtonSize{0.21f, 0.21f};  // the pressable box
+constexpr Vec2 kHyperSpeedButtonCentre{-0.045f, 0};  // the art's centre, left of its pivot
 constexpr Vec3 kHyperSpeedLabelOffset{0, 0.17f, 0};
 constexpr Vec3 kHyperSpeedBarsPosition{2, -0.32f, 10};
 constexpr int kHyperSpeedBars = 2;
@@ -537,7 +538,8 @@ PowerUi BuildPowerUi(Engine& engine, const Renderer* renderer, const RunView& v)
   buttonObject.transform().SetLocalPosition(kHyperSpeedButtonPosition);
   buttonObject.AddComponent<SpriteRenderer>(
       SpriteRendererDef{.sprite = FindSprite(renderer, "HyperSpeedButton"), .sortingLayer = "UI"});
-  buttonObject.AddComponent<BoxCollider2D>(kHyperSpeedButtonSize, ColliderDef{.isTrigger = true});
+  buttonObject.AddComponent<BoxCollider2D>(
+      kHyperSpeedButtonSize, ColliderDef{.isTrigger = true, .offset = kHyperSpeedButtonCentre});
   Object& labelObject = engine.CreateObject("Label", &buttonObject);
   labelObject.transform().SetLocalPosition(kHyperSpeedLabelOffset);
   auto& label = labelObject.AddComponent<SpriteRenderer>(SpriteRendererDef{

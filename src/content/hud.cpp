@@ -33,9 +33,10 @@ constexpr Vec2 powerbarHighlightMargin{0.3f, 0.1f};
 constexpr CloseButton::ButtonPadding closePadding{-0.04f, -0.04f};  // world units
 // The tutorial's closing window (MessageBox, MessageBoxButton)
 constexpr MessageBox::WindowPadding windowPadding{0.12f, 0.1f};  // world units
-constexpr Vec2 windowEmptySize{0.12f, 0.12f};   // world units: the background as configured
-constexpr Vec2 okBackgroundSize{0.12f, 0.14f};  // world units: label + 0.12 wide
-constexpr float okXPosOffset = 0;               // world units
+constexpr Vec2 windowEmptySize{0.12f, 0.24f};   // world units: the background as configured
+constexpr Vec2 okBackgroundSize{0.12f, 0.13f};  // world units: label + 0.12 wide
+constexpr float okRaise = 0.1f;    // world units the drawn button stands above where it is placed
+constexpr float okXPosOffset = 0;  // world units
 constexpr const char* windowSortingLayer = "Popup";
 
 const Sprite* Find(const Renderer* renderer, const std::string& name) {
@@ -103,8 +104,9 @@ void BuildTutorialEndWindow(Engine& engine, Object& cameraObject, LevelUI& ui,
   ok.SetLayer(kUiLayer);
   ok.AddComponent<SpriteRenderer>(
       SpriteRendererDef{.sortingLayer = windowSortingLayer, .sortingOrder = 3});
-  ok.AddComponent<BoxCollider2D>();
+  ok.AddComponent<BoxCollider2D>(Vec2{}, ColliderDef{.offset = {0, okRaise}});
   Object& background = engine.CreateObject("Background", &ok);
+  background.transform().SetLocalPosition({0, okRaise, 0});
   auto& backgroundRenderer = background.AddComponent<SpriteRenderer>(
       SpriteRendererDef{.sprite = Find(renderer, "Button_Background"),
                         .sortingLayer = windowSortingLayer,
@@ -112,7 +114,7 @@ void BuildTutorialEndWindow(Engine& engine, Object& cameraObject, LevelUI& ui,
                         .drawMode = SpriteDrawMode::Sliced,
                         .size = okBackgroundSize});
   auto& button = ok.AddComponent<MessageBoxButton>();
-  button.buttonText = Find(renderer, "Label_OK");
+  button.buttonText = Find(renderer, "BoxLabel_OK");
   button.buttonBackground = &backgroundRenderer;
   button.xPosOffset = okXPosOffset;
   button.UponButtonClick.Add([&box] { box.CloseWindow(); });

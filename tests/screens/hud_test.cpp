@@ -141,7 +141,8 @@ TEST(Hud, TutorialWindowOpensOverGreyedButtonsAndItsOkClosesIt) {
   EXPECT_FALSE(play->interactable);
   const Sprite& message = *run.renderer->FindSprite("Message_TutorialEnd");
   const Vec2 size = box.messageWindow->size();
-  EXPECT_FLOAT_EQ(size.y, 0.06f + static_cast<float>(message.height) / 100.0f + 0.12f + 0.1f);
+  // The button row, the message, the background as the scene sizes it and the padding.
+  EXPECT_FLOAT_EQ(size.y, 0.06f + static_cast<float>(message.height) / 100.0f + 0.24f + 0.1f);
   EXPECT_GE(size.x, static_cast<float>(message.width) / 100.0f);
   box.buttons[0]->onPointerClick(PointerEvent{});
   EXPECT_FALSE(box.object().activeSelf());
