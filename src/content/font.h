@@ -3,11 +3,15 @@
 // objects and the default text colour.
 #pragma once
 
+#include <memory>
+
 #include "platform/core/core.h"
 
 namespace qm {
 class CharLoader;
-}
+class Renderer;
+class RichTextFont;
+}  // namespace qm
 
 namespace qm::content {
 
@@ -17,5 +21,9 @@ Template CharacterTemplate();
 // Makes the loader (it keeps itself through scene loads). The atlas must be loaded first;
 // a missing space sprite or width table is logged and the font still works with defaults.
 CharLoader& BuildCharLoader(Engine& engine);
+
+// The same glyphs and widths for rich text (drawn without pooled characters): every one-character
+// glyph of the "Char" folder, the space, and the space sprite for anything else.
+std::shared_ptr<const RichTextFont> MakeRichTextFont(const Renderer& renderer);
 
 }  // namespace qm::content

@@ -3,6 +3,7 @@
 #include "content/art_sheet_scene.h"
 #include "content/colours_scene.h"
 #include "content/demo_scene.h"
+#include "content/eula_scene.h"
 #include "content/game_scene.h"
 #include "content/main_menu_scene.h"
 #include "content/start_scene.h"
@@ -13,6 +14,7 @@ namespace qm::content {
 
 void RegisterScenes(Engine& engine) {
   engine.RegisterScene(kStartScene, BuildStartScene);
+  engine.RegisterScene(kEulaScene, BuildEulaScene);
   engine.RegisterScene(kMainMenuScene, BuildMainMenuScene);
   engine.RegisterScene(kGameScene, BuildGameScene);
   engine.RegisterScene(kTutorialScene, BuildTutorialScene);

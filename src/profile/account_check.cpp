@@ -28,8 +28,9 @@ void AccountCheck::AccountExists() {
   net::ClientApi* api = engine().GetService<net::ClientApi>();
   const Device* device = engine().GetService<Device>();
   if (!api || !device || device->deviceUniqueIdentifier().empty()) {
-    // Offline from the start: nothing to ask; the game goes on.
-    LoadScene(SCENE_MAINMENU);
+    // Offline from the start: nothing to ask; the game goes on (to the licence first when it
+    // is not yet accepted).
+    if (!leaving_) LoadScene(SCENE_MAINMENU);
     return;
   }
   check_ = api->LoginWithCustomID(

@@ -1,5 +1,6 @@
 #include "ui/char_loader.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "platform/core/utf8.h"
@@ -15,6 +16,9 @@ constexpr std::string_view kGlyphPrefix = "Char_";
 void CharLoader::onCreate() {
   if (!instance.Claim(*this)) return;
   engine().MarkSurvivesSceneLoad(object());
+  // The pool's start objects join the token list on the first character taken, in a frame.
+  if (characterPool)
+    poolTokens_.reserve(static_cast<size_t>(std::max(0, characterPool->createOnStart)));
   characters.clear();
   if (const Renderer* renderer = engine().GetService<Renderer>()) {
     renderer->FindSpritesInFolder("Char", characters);
@@ -37,9 +41,13 @@ const Sprite* CharLoader::GetChar(char16_t character) const {
 }
 
 int CharLoader::GetPixelWidth(char16_t character) const {
+  return PixelWidth(charSpacings, character);
+}
+
+int CharLoader::PixelWidth(const std::vector<CharSpacing>& widths, char16_t character) {
   char utf8[4];
   const std::string_view wanted(utf8, utf8::Encode(character, utf8));
-  for (const CharSpacing& row : charSpacings) {
+  for (const CharSpacing& row : widths) {
     if (row.character == wanted) return row.pixelWidth + 1;
   }
   return 5;

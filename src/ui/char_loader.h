@@ -30,6 +30,8 @@ class CharLoader : public Component {
   const Sprite* GetChar(char16_t character) const;
   // The advance in font pixels: the width row + 1, or 5 without a row.
   int GetPixelWidth(char16_t character) const;
+  // The same rule over any width table (texts drawn without pooled characters use it too).
+  static int PixelWidth(const std::vector<CharSpacing>& widths, char16_t character);
   // A character object showing chr in the default colour, a child of targetParent at
   // targetLocalPosition. Null (and an error) without a usable pool.
   Character* GetChar(char16_t chr, Object* targetParent, Vec3 targetLocalPosition);

@@ -69,6 +69,10 @@ TEST_F(OnlineProgram, FreshFoldersLogInAlikeAndASecondRunReadsTheStandings) {
 }
 
 TEST_F(OnlineProgram, AnUnreachableBackEndLeavesTheGameOfflineWithoutHoldingAFrame) {
+  // The licence was accepted on an earlier start, so the failed check leads to the menu.
+  fs::create_directories(DataDir("a"));
+  std::ofstream(fs::path(DataDir("a")) / "settings.json")
+      << R"({"values":{"UELA":{"int":1}},"version":1})";
   const Result r = RunGame(
       "--headless --realtime --backend http://127.0.0.1:1 --frames 300 --summary --data-dir " +
       DataDir("a"));

@@ -2,6 +2,7 @@
 // replays headless to the summary the session printed.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>

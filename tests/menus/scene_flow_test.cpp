@@ -1,15 +1,18 @@
-// The scripted loop: from "Start" through "MainMenu", Play, a lost run, Restart, a second run
-// and back to the main menu, driven by the same input script the program plays.
+// The scripted loop: from "Start" through the licence, "MainMenu", Play, a lost run, Restart, a
+// second run and back to the main menu, driven by the same input script the program plays.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <optional>
 #include <string>
 
+#include "content/eula_scene.h"
 #include "content/game_scene.h"
 #include "content/main_menu_scene.h"
 #include "content/start_scene.h"
 #include "platform/core/alloc_counter.h"
+#include "platform/store/store.h"
+#include "profile/store_keys.h"
 #include "run/game_manager.h"
 #include "tests/scenes/ui_flow_world.h"
 
@@ -20,6 +23,7 @@ TEST(SceneFlow, StartGoesToTheMainMenuDirectlyWithoutATransition) {
   test::UiFlowWorld w;
   w.engine.RegisterScene("Start", content::BuildStartScene);
   w.engine.RegisterScene("MainMenu", content::BuildMainMenuScene);
+  w.engine.GetService<SettingsStore>()->SetInt(keys::kLicenceAccepted, 1);
   w.engine.LoadSceneNow("Start");
   EXPECT_EQ(TransitionManager::instance.get(), nullptr);
   w.engine.RunFrame(1.0f / 60);
@@ -50,11 +54,12 @@ TEST(SceneFlow, MainMenuIdlesAndClosesWithoutAllocatingOnceTheProcessIsWarm) {
 
 // The loop the program plays with `--input assets/input/loop.json`, on the program's default
 // screen and frame time.
-TEST(SceneFlow, ScriptedLoopGoesFromStartThroughTwoRunsBackToTheMainMenu) {
+TEST(SceneFlow, ScriptedLoopAcceptsTheLicenceAndGoesThroughTwoRunsBackToTheMainMenu) {
   test::UiFlowWorld w;
   w.input->SetScreenSize(1920, 1080);
   w.renderer->SetScreenSize(1920, 1080);
   w.engine.RegisterScene("Start", content::BuildStartScene);
+  w.engine.RegisterScene("EULA", content::BuildEulaScene);
   w.engine.RegisterScene("MainMenu", content::BuildMainMenuScene);
   w.engine.RegisterScene("Game", content::BuildGameScene);
   std::string error;
@@ -75,8 +80,10 @@ TEST(SceneFlow, ScriptedLoopGoesFromStartThroughTwoRunsBackToTheMainMenu) {
   }
   EXPECT_EQ(runsLost, 2);
   EXPECT_EQ(w.engine.sceneName(), "MainMenu");
-  const std::map<std::string, int> expected{{"Game", 2}, {"MainMenu", 2}, {"Start", 1}};
+  const std::map<std::string, int> expected{
+      {"EULA", 1}, {"Game", 2}, {"MainMenu", 2}, {"Start", 1}};
   EXPECT_EQ(w.engine.sceneLoadsByName(), expected);
+  EXPECT_EQ(w.engine.GetService<SettingsStore>()->GetInt(keys::kLicenceAccepted, 0), 1);
 }
 
 }  // namespace

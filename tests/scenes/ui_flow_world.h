@@ -27,9 +27,14 @@ struct UiFlowWorld : FlowWorld {
   Input* input = nullptr;
   Renderer* renderer = nullptr;
 
-  UiFlowWorld() {
+  // The settings store in memory (nothing of a test reaches the disk), or in `storeFile`.
+  explicit UiFlowWorld(const std::string& storeFile = {}) {
     Log::Clear();
-    engine.AddService<SettingsStore>();  // in memory: nothing of a test reaches the disk
+    if (storeFile.empty()) {
+      engine.AddService<SettingsStore>();
+    } else {
+      engine.AddService<SettingsStore>(storeFile);
+    }
     input = &engine.AddService<Input>(engine);
     input->SetScreenSize(kScreenWidth, kScreenHeight);
     renderer = engine.GetService<Renderer>();

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -57,6 +58,9 @@ class Window {
   int height() const { return height_; }
   bool fullscreen() const { return fullscreen_; }
   void SetFullscreen(bool on);
+  // Leaves fullscreen and gives the window that size (window coordinates), where it is. The
+  // null window only remembers it (place() reports it).
+  void SetWindowSize(int width, int height);
 
   // Screen size goes to the Renderer and Input services now and on every resize; input events
   // go to Input; closing the window asks the engine to quit.
@@ -128,7 +132,19 @@ class Device : public Service {
 
   // A brief rumble of a connected gamepad (the phone's vibration).
   void Vibrate();
-  // False when the URL could not be handed to the system.
+  // The window the game shows in: fullscreen or not, and its size in a window (window
+  // coordinates). Without a window nothing changes and fullscreen() is false.
+  bool fullscreen() const { return window_ && window_->fullscreen(); }
+  void SetFullscreen(bool on) {
+    if (window_) window_->SetFullscreen(on);
+  }
+  void SetWindowSize(int width, int height) {
+    if (window_) window_->SetWindowSize(width, height);
+  }
+  WindowPlace windowPlace() const { return window_ ? window_->place() : WindowPlace{}; }
+  // Hands an https: or mailto: address to the system's browser or mail program (SDL_OpenURL,
+  // no shell). Anything else is refused with a warning and not opened. False when refused or
+  // when it could not be handed over.
   [[nodiscard]] bool OpenURL(const std::string& url);
   void Quit() { engine_.Quit(); }
   // Lets the screen turn with the device between the orientations the game allows (landscape).
@@ -153,6 +169,10 @@ class Device : public Service {
   std::vector<std::string> openedUrls_;
   std::string uniqueIdentifier_;
 };
+
+// Whether Device::OpenURL opens an address: "https://" and a host, or "mailto:" and an address
+// (schemes in any case), with no spaces or control characters anywhere.
+bool IsOpenableUrl(std::string_view url);
 
 // The device's unique identifier: 128 random bits (32 hexadecimal digits) made on the first
 // start and kept in `device-id` in the data folder, readable by this user only (mode 0600).

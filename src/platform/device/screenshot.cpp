@@ -1,6 +1,9 @@
-// Screenshots: the frame laid out for a window size, scaled and letterboxed, as a PNG.
+// Screenshots: the frame laid out for a window size, scaled and letterboxed, as a PNG; and the
+// device services (vibration, the addresses it opens).
 #include <algorithm>
+#include <cctype>
 
+#include "platform/core/log.h"
 #include "platform/device/device.h"
 
 namespace qm {
@@ -45,7 +48,31 @@ void Device::Vibrate() {
   if (window_) window_->Rumble(0.75f, 250);
 }
 
+bool IsOpenableUrl(std::string_view url) {
+  for (const char c : url) {
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return false;
+  }
+  const auto startsWith = [url](std::string_view scheme) {
+    if (url.size() < scheme.size()) return false;
+    for (size_t i = 0; i < scheme.size(); ++i) {
+      if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+    }
+    return true;
+  };
+  if (startsWith("https://")) {
+    const std::string_view rest = url.substr(8);
+    return !rest.empty() && rest.front() != '/' && rest.front() != '?' && rest.front() != '#';
+  }
+  if (startsWith("mailto:")) return url.size() > 7;
+  return false;
+}
+
 bool Device::OpenURL(const std::string& url) {
+  if (!IsOpenableUrl(url)) {
+    // Only the kind is named: the address may carry anything.
+    Log::Warning("device", "Not opening a link that is not an https: or mailto: address");
+    return false;
+  }
   openedUrls_.push_back(url);
   return window_ && window_->OpenURL(url);
 }

@@ -164,5 +164,38 @@ TEST(Device, VibrationAndUrlsWithoutHardware) {
   EXPECT_TRUE(engine.quitRequested());
 }
 
+TEST(Device, OpensOnlyHttpsAndMailAddresses) {
+  struct Case {
+    const char* url;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"https://quillmoor.example/legal", true},
+      {"HTTPS://quillmoor.example", true},
+      {"mailto:privacy@quillmoor.example", true},
+      {"http://quillmoor.example", false},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"--help", false},
+      {"https://", false},
+      {"https:///path", false},
+      {"mailto:", false},
+      {"https://quillmoor.example/a b", false},
+      {"https://quillmoor.example/\nx", false},
+      {"", false},
+  };
+  Engine engine;
+  auto& device = engine.AddService<Device>(engine, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(IsOpenableUrl(c.url), c.opens);
+    Log::Clear();
+    const size_t before = device.openedUrls().size();
+    EXPECT_FALSE(device.OpenURL(c.url));  // no window: nothing is really opened
+    EXPECT_EQ(device.openedUrls().size(), before + (c.opens ? 1 : 0));
+    EXPECT_EQ(Log::Count(LogLevel::Warning), c.opens ? 0u : 1u);
+  }
+}
+
 }  // namespace
 }  // namespace qm
