@@ -80,11 +80,12 @@ bool TimeFramesIn(GameState wanted, TimedFrames& out) {
   out.allocations = 0;
   for (int frame = 0; frame < kRunFrames; ++frame) {
     const bool before = run.state() == wanted;
-    const uint64_t allocationsBefore = AllocationCount();
+    // The frame's own thread: the local back-end answers on threads of its own.
+    const uint64_t allocationsBefore = ThreadAllocationCount();
     const double us = run.TimedFrame();
     if (before && run.state() == wanted) {
       out.us.push_back(us);
-      out.allocations += AllocationCount() - allocationsBefore;
+      out.allocations += ThreadAllocationCount() - allocationsBefore;
     }
   }
   return true;

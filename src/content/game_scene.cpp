@@ -49,6 +49,7 @@
 #include "screens/spinning_slime_colors.h"
 #include "screens/teleportation_colors.h"
 #include "screens/teleportation_trail_colors.h"
+#include "ui/menu_ui.h"
 #include "ui/pixel_camera.h"
 
 namespace qm::content {
@@ -105,8 +106,11 @@ constexpr float y = 0.4f;  // world units above the view's centre: over the sky,
 // HyperSpeedTimeBar
 constexpr float maxBarLength = 64;  // game pixels at full time
 // TrailPixel and its pool
-constexpr float fadeOutTime = 4.0f;      // seconds
-constexpr int trailPixelsOnStart = 480;  // more than are alive at once (80 a second)
+constexpr float fadeOutTime = 4.0f;  // seconds
+// As many as can be alive at once: the trail lays at most 5 a physics step (250 a second) and
+// each lives fadeOutTime; 80 a second at the default speed, and a long run at full speed with
+// slime outgrew 480. A pool that grows allocates in a frame in play.
+constexpr int trailPixelsOnStart = 1000;
 // LandingSlimeColors: the same hard landing that sounds
 constexpr float slimeLandingVelocityMinTrigger = landingVelocityMinTrigger;
 // CameraShake (its defaults) and the follow camera's noise
@@ -688,12 +692,15 @@ Level BuildLevel(Engine& engine, const Renderer* renderer, const RunView& v, con
 LevelUI& BuildRunHud(Engine& engine, const RunView& v, const PowerUi& u, const Level& l,
                      const RunSceneDef& def) {
   LevelUI& hud = BuildHud(engine, *v.camera, u.powerBarObject);
+  MenuUI* settings = nullptr;  // the pause panel opens the game-over screen's settings menu
   if (def.gameOverScreens) {
     const GameOverObjects gameOver = BuildGameOverScreens(engine, *v.camera);
     l.game->m_GameOverScreen = gameOver.touch;
     l.level->m_GameOverScreen = gameOver.touch;
+    if (gameOver.touch->settingsMenu)
+      settings = gameOver.touch->settingsMenu->GetComponent<MenuUI>();
   }
-  BuildPauseScreen(engine, *v.camera);
+  BuildPauseScreen(engine, *v.camera, settings);
   BuildTransition(engine, *v.camera);
   return hud;
 }

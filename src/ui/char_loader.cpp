@@ -1,5 +1,6 @@
 #include "ui/char_loader.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "platform/core/utf8.h"
@@ -15,6 +16,9 @@ constexpr std::string_view kGlyphPrefix = "Char_";
 void CharLoader::onCreate() {
   if (!instance.Claim(*this)) return;
   engine().MarkSurvivesSceneLoad(object());
+  // The pool's start objects join the token list on the first character taken, in a frame.
+  if (characterPool)
+    poolTokens_.reserve(static_cast<size_t>(std::max(0, characterPool->createOnStart)));
   characters.clear();
   if (const Renderer* renderer = engine().GetService<Renderer>()) {
     renderer->FindSpritesInFolder("Char", characters);

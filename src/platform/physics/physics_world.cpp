@@ -99,6 +99,7 @@ PhysicsImpl::PhysicsImpl(PhysicsWorld& o)
   scratchPairs3D.reserve(256);
   events3D.reserve(256);
   queryScratch.reserve(64);
+  fixtureScratch.reserve(64);
 }
 
 PhysicsImpl::~PhysicsImpl() = default;

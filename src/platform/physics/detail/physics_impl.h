@@ -114,14 +114,19 @@ class LayerFilter final : public b2ContactFilter {
 
 // Reusable lists for work that may nest (a notification handed out from inside a removal can
 // remove more): one list per nesting level, kept with its capacity, so the step allocates
-// nothing once warm. A deque, so a deeper level never moves the lists above it.
+// nothing once warm. A deque, so a deeper level never moves the lists above it. The first level
+// is made with the world and every level starts with room for a typical removal, so that the
+// first teleport or death of a run does not allocate.
 template <class T>
 class ScratchLists {
  public:
+  static constexpr size_t kLevelCapacity = 32;  // entries a level holds before it grows
+  ScratchLists() { lists_.emplace_back().reserve(kLevelCapacity); }
   class Lease {
    public:
     explicit Lease(ScratchLists& owner) : owner_(owner) {
-      if (owner_.depth_ == owner_.lists_.size()) owner_.lists_.emplace_back();
+      if (owner_.depth_ == owner_.lists_.size())
+        owner_.lists_.emplace_back().reserve(kLevelCapacity);
       list_ = &owner_.lists_[owner_.depth_++];
       list_->clear();
     }
