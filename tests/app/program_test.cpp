@@ -1,4 +1,6 @@
 // Runs the real program, as a player or a script would.
+#include "tests/support/program.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,53 +22,16 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Result {
-  int exitCode = -1;
-  std::string out;
-};
-
-Result RunGame(const std::string& args, bool wholeCommand = false) {
-  const std::string command =
-      wholeCommand ? "(" + args + ")" : std::string(QM_GAME_EXE) + " " + args + " 2>/dev/null";
-  Result r;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return r;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-  const int status = ::pclose(pipe);
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+using Result = qm::test::ProgramResult;
+using qm::test::Field;
+using qm::test::LastLine;
+using qm::test::RunCommand;
+using qm::test::RunGame;
 
 // Only what the program writes to stderr, and how it exits.
 Result RunGameErrors(const std::string& env, const std::string& args) {
-  return RunGame(env + " " + std::string(QM_GAME_EXE) + " " + args + " 2>&1 >/dev/null; exit $?",
-                 true);
-}
-
-std::string LastLine(const std::string& text) {
-  std::string t = text;
-  while (!t.empty() && t.back() == '\n') t.pop_back();
-  const size_t nl = t.rfind('\n');
-  return nl == std::string::npos ? t : t.substr(nl + 1);
-}
-
-// The text of a top-level field's value in a summary line ("" when absent).
-std::string Field(const std::string& line, const std::string& key) {
-  const std::string quoted = "\"" + key + "\":";
-  const size_t at = line.find(quoted);
-  if (at == std::string::npos) return "";
-  const size_t begin = at + quoted.size();
-  size_t end = begin;
-  int depth = 0;
-  while (end < line.size() && !(depth == 0 && (line[end] == ',' || line[end] == '}'))) {
-    if (line[end] == '{') ++depth;
-    if (line[end] == '}') --depth;
-    ++end;
-  }
-  return line.substr(begin, end - begin);
+  return RunCommand("(" + env + " " + std::string(QM_GAME_EXE) + " " + args +
+                    " 2>&1 >/dev/null; exit $?)");
 }
 
 class Program : public ::testing::Test {
