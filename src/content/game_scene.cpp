@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "audio/animation_sound.h"
 #include "colours/custom_color_swap.h"
 #include "content/assets.h"
 #include "content/game_over.h"
@@ -157,7 +158,9 @@ constexpr float kGlimmetBoxRaise = 0.02f;  // the box's centre above the circle'
 constexpr Vec3 kCrownOffset{0, 0.22f, 0};
 constexpr Vec3 kTrailStartOffset{-0.05f, 0.005f, 0};
 constexpr Vec3 kLandingSlimeOffset{0, 0.02f, 0};
-constexpr float kSpinningSlimeRate = 40;  // drops per second while spinning
+constexpr float kSpinningSlimeRate = 40;     // drops per second while spinning
+constexpr float kRollStartSeconds = 0.001f;  // the roll's start: its sound, then the loop
+constexpr const char* kRollSound = "Roll";
 // The teleport's pickup line: a thin box stretched along the line, drawn half transparent.
 constexpr Vec2 kPickupLineSize{0.01f, 0.01f};
 constexpr float kPickupLineAlpha = 0.5f;
@@ -192,11 +195,23 @@ std::shared_ptr<const AnimatorController> GlimmetController(const Renderer* r) {
     const SpriteSequence* s = r ? r->FindSequence(name) : nullptr;
     return s ? std::make_shared<AnimationClip>(AnimationClip::FromSequence(*s)) : nullptr;
   };
+  // The roll starts its looping sound once, on a first moment of the roll's first frame (an
+  // event on the loop itself would start it again after the run's end has stopped it).
+  auto rollStart = std::make_shared<AnimationClip>();
+  rollStart->name = "GlimmetRollStart";
+  if (const SpriteSequence* s = r ? r->FindSequence("GlimmetRoll") : nullptr) {
+    if (!s->frames.empty()) rollStart->sprites.push_back({0, s->frames.front()});
+  }
+  rollStart->length = kRollStartSeconds;
+  rollStart->events.push_back({0, "PlayAnimationSound"});
   c->states = {{"Idle", clip("GlimmetIdle"), 1},
                {"Run", clip("GlimmetRun"), 1},
+               {"RollStart", rollStart, 1},
                {"Roll", clip("GlimmetRoll"), 1}};
   c->transitions = {{"Idle", "Run", {{ConditionMode::IfNot, "GamePaused"}}},
-                    {"Run", "Roll", {{ConditionMode::If, "Roll"}}},
+                    {"Run", "RollStart", {{ConditionMode::If, "Roll"}}},
+                    {"RollStart", "Run", {{ConditionMode::IfNot, "Roll"}}},
+                    {"RollStart", "Roll", {}, true, 1},
                     {"Roll", "Run", {{ConditionMode::IfNot, "Roll"}}},
                     {"", "Idle", {{ConditionMode::If, "GamePaused"}}}};
   c->defaultState = "Idle";
@@ -378,6 +393,7 @@ Glimmet BuildGlimmet(Engine& engine, const Renderer* renderer) {
   glimmetSprite.SetSortingOrder(1);
   spriteObject.AddComponent<CustomColorSwap>().isPlayer = true;
   g.animator = &spriteObject.AddComponent<Animator>(GlimmetController(renderer));
+  spriteObject.AddComponent<AnimationSound>().soundName = kRollSound;
   spriteObject.AddComponent<PlayerSpriteCorrection>().offsetY = offsetY;
   Object& outlineObject = engine.CreateObject("Outline", &spriteObject);
   auto& outlineSprite = outlineObject.AddComponent<SpriteRenderer>(SpriteRendererDef{
