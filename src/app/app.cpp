@@ -24,6 +24,7 @@
 #include "app/summary.h"
 #include "content/game_scene.h"
 #include "content/scenes.h"
+#include "menus/desktop_settings_ui.h"
 #include "platform/audio/audio.h"
 #include "platform/core/core.h"
 #include "platform/device/device.h"
@@ -184,11 +185,19 @@ int Run(const Options& options) {
   }
   // Pacing of a window: the loop sleeps until the next frame is due, at the display's rate or
   // the cap, so that a window waiting for the display does not spin a core.
-  const int storedCap = store.GetInt(keys::kFrameRateCap, 0);
-  const int rate = options.vsync || storedCap <= 0 ? window->refreshRate() : storedCap;
-  const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-      std::chrono::duration<double>(1.0 / std::clamp(rate, 10, 1000)));
+  // The cap is read again whenever the settings page changes it.
   using Clock = std::chrono::steady_clock;
+  int periodCap = -1;
+  Clock::duration period{};
+  auto pacePeriod = [&] {
+    const int storedCap = store.GetInt(keys::kFrameRateCap, 0);
+    if (storedCap == periodCap) return;
+    periodCap = storedCap;
+    const int rate = options.vsync || storedCap <= 0 ? window->refreshRate() : storedCap;
+    period = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(1.0 / std::clamp(rate, 10, 1000)));
+  };
+  pacePeriod();
   Clock::time_point last = Clock::now();
   Clock::time_point due = last;
   uint64_t allocationsAfterWarm = 0;
@@ -223,6 +232,7 @@ int Run(const Options& options) {
     engine.RunFrame(dt);
     window->Present(renderer.frame());
     if (!window->headless()) {
+      pacePeriod();
       due += period;
       const Clock::time_point now = Clock::now();
       if (due < now - period) due = now;  // far behind (a stall): start counting again
@@ -251,12 +261,17 @@ int Run(const Options& options) {
 
   if (!window->headless()) {
     const WindowPlace place = window->place();
-    SettingsStoreExtra::SetBool(store, keys::kWindowFullscreen, place.fullscreen);
+    SettingsStoreExtra::SetBool(store, keys::kFullscreen, place.fullscreen);
     if (place.width > 0 && place.height > 0) {
       store.SetInt(keys::kWindowX, place.x);
       store.SetInt(keys::kWindowY, place.y);
       store.SetInt(keys::kWindowWidth, place.width);
       store.SetInt(keys::kWindowHeight, place.height);
+      // A window sized by hand keeps its own size next time, not the size setting's.
+      if (DesktopSettingsUI::ScaleOf(place.width, place.height) !=
+          store.GetInt(keys::kWindowScale, 0)) {
+        store.SetInt(keys::kWindowScale, 0);
+      }
     }
   }
   bool recorded = true;

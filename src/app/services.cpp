@@ -7,6 +7,7 @@
 #include "content/assets.h"
 #include "content/game_scene.h"
 #include "content/layers.h"
+#include "menus/desktop_settings_ui.h"
 #include "platform/audio/audio.h"
 #include "platform/core/core.h"
 #include "platform/device/device.h"
@@ -79,8 +80,22 @@ bool AddGameServices(Engine& engine, const Options& options, const std::filesyst
                                   .width = store.GetInt(keys::kWindowWidth, 0),
                                   .height = store.GetInt(keys::kWindowHeight, 0)};
   }
-  if (!options.fullscreen) {
-    windowDef.fullscreen = SettingsStoreExtra::GetBool(store, keys::kWindowFullscreen);
+  // The window-size setting: that many times 320x180, where the window was (else centred).
+  if (const int scale = store.GetInt(keys::kWindowScale, 0);
+      !options.headless && !options.windowGiven && DesktopSettingsUI::OffersScale(scale)) {
+    const int width = DesktopSettingsUI::kBaseWidth * scale;
+    const int height = DesktopSettingsUI::kBaseHeight * scale;
+    if (windowDef.place) {
+      windowDef.place->width = width;
+      windowDef.place->height = height;
+    } else {
+      windowDef.width = width;
+      windowDef.height = height;
+    }
+  }
+  // Fullscreen as the player left it, unless the command line asks for a window or a screen.
+  if (!options.fullscreen && !options.windowGiven) {
+    windowDef.fullscreen = SettingsStoreExtra::GetBool(store, keys::kFullscreen);
   }
   out.window = Window::Open(windowDef, &windowError);
   if (!out.window) {

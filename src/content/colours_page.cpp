@@ -11,6 +11,7 @@
 #include "colours/preset_color_group.h"
 #include "colours/sv_option.h"
 #include "content/layers.h"
+#include "content/menu_page.h"
 #include "platform/core/core.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
@@ -76,12 +77,6 @@ constexpr float kPresetStep = 0.24f;
 constexpr int kButtonPixels = 18;  // selection square behind a 16-pixel frame
 constexpr Vec2 kButtonSize{0.18f, 0.18f};
 constexpr Vec3 kFigureLift{0, 0.06f, 0};  // from a button's figure up to its centre
-constexpr const char* kLayer = "UI";
-
-const Sprite* Find(const Engine& engine, std::string_view name) {
-  const Renderer* renderer = engine.GetService<Renderer>();
-  return renderer ? renderer->FindSprite(name) : nullptr;
-}
 
 // Pictures the art does not draw, made once per renderer.
 const Sprite* MadeSprite(Engine& engine, const char* name, int w, int h,
@@ -108,30 +103,18 @@ Pixel RingPixel(int x, int y) {
 
 Pixel WhitePixel(int, int) { return PackPixel(255, 255, 255); }
 
-Object& Child(Engine& engine, Object& parent, const std::string& name, Vec3 at) {
-  Object& o = engine.CreateObject(name, &parent);
-  o.transform().SetLocalPosition(at);
-  o.SetLayer(kUiLayer);
-  return o;
-}
-
-SpriteRenderer& AddSprite(Object& o, const Sprite* sprite, int order) {
-  return o.AddComponent<SpriteRenderer>(
-      SpriteRendererDef{.sprite = sprite, .sortingLayer = kLayer, .sortingOrder = order});
-}
-
 ColorPaletteController& BuildWheel(Engine& engine, Object& parent, const char* name, Vec3 at,
                                    float startingAngle) {
-  Object& o = Child(engine, parent, name, at);
+  Object& o = PageChild(engine, parent, name, at);
   o.AddComponent<SpriteRenderer>(SpriteRendererDef{
       .sprite = MadeSprite(engine, "ColorWheel_Ring", kRingSize, kRingSize, RingPixel),
-      .sortingLayer = kLayer,
+      .sortingLayer = kPageLayer,
       .sortingOrder = 1,
       .material = ColorRingMaterial()});
   o.AddComponent<LayoutRect>().sizeDelta = {kRingSize / 100.0f, kRingSize / 100.0f};
   o.AddComponent<CircleCollider2D>(kRingOuter / 100.0f);
-  Object& marker = Child(engine, o, "Marker", kMarker);
-  AddSprite(marker, Find(engine, "ColorWheel_Marker"), 2);
+  Object& marker = PageChild(engine, o, "Marker", kMarker);
+  AddPageSprite(marker, PageSprite(engine, "ColorWheel_Marker"), 2);
   ColorPaletteController& wheel = o.AddComponent<ColorPaletteController>();
   LayoutRect& markerRect = marker.AddComponent<LayoutRect>();
   markerRect.anchoredPosition = kMarker.xy();  // from the ring's centre
@@ -153,63 +136,52 @@ struct ToggleButton {
 ToggleButton BuildToggleButton(Engine& engine, Object& parent, const std::string& name, Vec3 at,
                                SpriteToggleGroup& group) {
   // The object is the small glimmet (standing on its feet); its frame is centred above them.
-  Object& o = Child(engine, parent, name, at - kFigureLift);
+  Object& o = PageChild(engine, parent, name, at - kFigureLift);
   o.AddComponent<BoxCollider2D>(kButtonSize, ColliderDef{.offset = kFigureLift.xy()});
   ToggleButton b{&o, &o.AddComponent<SpriteToggle>(), nullptr, nullptr, nullptr};
   b.toggle->m_Group = &group;
-  AddSprite(o, Find(engine, "GlimmetIdle_0"), 3);
+  AddPageSprite(o, PageSprite(engine, "GlimmetIdle_0"), 3);
   b.glimmet = &o.AddComponent<CustomColorSwap>();
-  b.background = &AddSprite(
-      Child(engine, o, "Background", kFigureLift),
+  b.background = &AddPageSprite(
+      PageChild(engine, o, "Background", kFigureLift),
       MadeSprite(engine, "ColoursPage_Selection", kButtonPixels, kButtonPixels, WhitePixel), 1);
   b.background->SetColor(Color::Clear());
-  b.foreground =
-      &AddSprite(Child(engine, o, "Foreground", kFigureLift), Find(engine, "Button_Background"), 2);
+  b.foreground = &AddPageSprite(PageChild(engine, o, "Foreground", kFigureLift),
+                                PageSprite(engine, "Button_Background"), 2);
   return b;
 }
 
 }  // namespace
 
-CloseButton& BuildPageCloseButton(Engine& engine, Object& mainCamera, const char* name) {
-  Engine::Batch batch(engine);
-  Object& close = Child(engine, mainCamera, name, {0, 0, 5});
-  const Sprite* closeSprite = Find(engine, "CloseButton");
-  AddSprite(close, closeSprite, 5);
-  close.AddComponent<BoxCollider2D>(Vec2{0.13f, 0.13f});
-  CloseButton& closeButton = close.AddComponent<CloseButton>();
-  closeButton.padding = {-0.05f, -0.04f};
-  closeButton.buttonSprite = closeSprite;
-  closeButton.pressedSprite = Find(engine, "CloseButton_Pressed");
-  closeButton.onClick.Add([&closeButton] { closeButton.OnCloseButton(); });
-  close.SetActive(false);
-  return closeButton;
-}
-
 ColoursPage BuildColoursPage(Engine& engine, Object& mainCamera, CloseButton* closeButton) {
   Engine::Batch batch(engine);
   ColoursPage page;
-  Object& o = Child(engine, mainCamera, "CustomGlimmetColorsMenu", {0, 0, 10});
-  page.menu = &o.AddComponent<MenuUI>();
+  CloseButton& button =
+      closeButton ? *closeButton : BuildPageCloseButton(engine, mainCamera, "ColoursCloseButton");
+  page.menu = &BuildMenuPage(engine, mainCamera, "CustomGlimmetColorsMenu", nullptr, button);
+  page.closeButton = &button;
+  Object& o = page.menu->object();
   page.colors = &o.AddComponent<MenuCustomGlimmetColors>();
   MenuCustomGlimmetColors& colors = *page.colors;
 
   // The large glimmet and the switch.
-  Object& glimmet = Child(engine, o, "Glimmet", kGlimmet);
+  Object& glimmet = PageChild(engine, o, "Glimmet", kGlimmet);
   glimmet.transform().SetLocalScale({kGlimmetScale, kGlimmetScale, 1});
-  AddSprite(glimmet, Find(engine, "GlimmetIdle_0"), 1);
+  AddPageSprite(glimmet, PageSprite(engine, "GlimmetIdle_0"), 1);
   CustomColorSwap& mainGlimmet = glimmet.AddComponent<CustomColorSwap>();
   colors.mainGlimmet = &mainGlimmet;
-  AddSprite(Child(engine, o, "CustomColoursLabel", kOnOffLabel),
-            Find(engine, "Label_CustomColours"), 1);
-  Object& onOff = Child(engine, o, "CustomColorOnOff", kOnOff);
-  colors.spriteOnOff = {Find(engine, "CustomColors_On"), Find(engine, "CustomColors_Off")};
-  colors.SpriteOnOffButton = &AddSprite(onOff, colors.spriteOnOff[1], 1);
+  AddPageSprite(PageChild(engine, o, "CustomColoursLabel", kOnOffLabel),
+                PageSprite(engine, "Label_CustomColours"), 1);
+  Object& onOff = PageChild(engine, o, "CustomColorOnOff", kOnOff);
+  colors.spriteOnOff = {PageSprite(engine, "CustomColors_On"),
+                        PageSprite(engine, "CustomColors_Off")};
+  colors.SpriteOnOffButton = &AddPageSprite(onOff, colors.spriteOnOff[1], 1);
   onOff.AddComponent<BoxCollider2D>(Vec2{0.16f, 0.14f});
   page.onOff = &onOff.AddComponent<SpriteToggle>();  // a plain switch: a click and its sound
   page.onOff->onValueChanged.Add([&colors](bool) { colors.OnCustomColorOnOffButton(); });
 
   // The wheels with their options.
-  Object& canvas = Child(engine, o, "ColorPicker", {});
+  Object& canvas = PageChild(engine, o, "ColorPicker", {});
   colors.colorPickerCanvas = &canvas;
   page.shellWheel =
       &BuildWheel(engine, canvas, "ShellColorPicker", kShellWheel, shellStartingAngle);
@@ -219,7 +191,7 @@ ColoursPage BuildColoursPage(Engine& engine, Object& mainCamera, CloseButton* cl
   page.shellWheel->OnColorChange.Add([&mainGlimmet](Color c) { mainGlimmet.SetShellColor(c); });
   page.bodyWheel->OnColorChange.Add([&mainGlimmet](Color c) { mainGlimmet.SetBodyColor(c); });
 
-  Object& presetsObject = Child(engine, canvas, "Presets", {});
+  Object& presetsObject = PageChild(engine, canvas, "Presets", {});
   SpriteToggleGroup& presetToggles = presetsObject.AddComponent<SpriteToggleGroup>();
   presetToggles.m_AllowSwitchOff = true;  // a drag deselects every preset
   PresetColorGroup& presetGroup = presetsObject.AddComponent<PresetColorGroup>();
@@ -232,7 +204,7 @@ ColoursPage BuildColoursPage(Engine& engine, Object& mainCamera, CloseButton* cl
   };
   for (const Part& part : {Part{Anatomy::Shell, page.shellWheel, kShellWheel, "Shell"},
                            Part{Anatomy::Body, page.bodyWheel, kBodyWheel, "Body"}}) {
-    Object& groupObject = Child(engine, canvas, std::string(part.name) + "Options", {});
+    Object& groupObject = PageChild(engine, canvas, std::string(part.name) + "Options", {});
     SpriteToggleGroup& group = groupObject.AddComponent<SpriteToggleGroup>();
     // All off is allowed: a stored saturation and value that no option has stays as it is.
     group.m_AllowSwitchOff = true;
@@ -255,7 +227,8 @@ ColoursPage BuildColoursPage(Engine& engine, Object& mainCamera, CloseButton* cl
     }
   }
 
-  AddSprite(Child(engine, canvas, "PresetsLabel", kPresetsLabel), Find(engine, "Label_Presets"), 1);
+  AddPageSprite(PageChild(engine, canvas, "PresetsLabel", kPresetsLabel),
+                PageSprite(engine, "Label_Presets"), 1);
   for (size_t i = 0; i < std::size(kPresets); ++i) {
     const PresetDef& d = kPresets[i];
     const Vec3 at{kPresetX[i % 2], kPresetTop - kPresetStep * static_cast<float>(i / 2), 0};
@@ -281,12 +254,6 @@ ColoursPage BuildColoursPage(Engine& engine, Object& mainCamera, CloseButton* cl
   // Shown and left as a menu: opening shows the wheels, leaving saves.
   page.menu->invokeUponOpen.Add([&colors] { colors.OpenColorPickerCanvas(); });
   page.menu->invokeUponClose.Add([&colors] { colors.SaveCustomGlimmetColors(); });
-
-  CloseButton& button =
-      closeButton ? *closeButton : BuildPageCloseButton(engine, mainCamera, "ColoursCloseButton");
-  page.menu->closeButton = &button;
-  page.closeButton = &button;
-  page.menu->invokeUponClose.Add([&button] { button.HideCloseButton(); });
   o.SetActive(false);
   return page;
 }

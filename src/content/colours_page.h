@@ -28,7 +28,5 @@ struct ColoursPage {
 // page hides it as it closes (the page opened next shows it again if it has it).
 ColoursPage BuildColoursPage(Engine& engine, Object& mainCamera,
                              CloseButton* closeButton = nullptr);
-// A close button in the view's top-right corner, hidden.
-CloseButton& BuildPageCloseButton(Engine& engine, Object& mainCamera, const char* name);
 
 }  // namespace qm::content

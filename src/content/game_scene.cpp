@@ -49,6 +49,7 @@
 #include "screens/spinning_slime_colors.h"
 #include "screens/teleportation_colors.h"
 #include "screens/teleportation_trail_colors.h"
+#include "ui/menu_ui.h"
 #include "ui/pixel_camera.h"
 
 namespace qm::content {
@@ -691,12 +692,15 @@ Level BuildLevel(Engine& engine, const Renderer* renderer, const RunView& v, con
 LevelUI& BuildRunHud(Engine& engine, const RunView& v, const PowerUi& u, const Level& l,
                      const RunSceneDef& def) {
   LevelUI& hud = BuildHud(engine, *v.camera, u.powerBarObject);
+  MenuUI* settings = nullptr;  // the pause panel opens the game-over screen's settings menu
   if (def.gameOverScreens) {
     const GameOverObjects gameOver = BuildGameOverScreens(engine, *v.camera);
     l.game->m_GameOverScreen = gameOver.touch;
     l.level->m_GameOverScreen = gameOver.touch;
+    if (gameOver.touch->settingsMenu)
+      settings = gameOver.touch->settingsMenu->GetComponent<MenuUI>();
   }
-  BuildPauseScreen(engine, *v.camera);
+  BuildPauseScreen(engine, *v.camera, settings);
   BuildTransition(engine, *v.camera);
   return hud;
 }

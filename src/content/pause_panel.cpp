@@ -1,6 +1,7 @@
 #include "content/pause_panel.h"
 
 #include <functional>
+#include <vector>
 
 #include "content/game_over.h"
 #include "content/layers.h"
@@ -8,6 +9,7 @@
 #include "platform/render/render.h"
 #include "screens/pause_screen.h"
 #include "ui/button.h"
+#include "ui/menu_ui.h"
 #include "ui/pixel_text.h"
 
 namespace qm::content {
@@ -18,10 +20,10 @@ constexpr float resumeCountdown = 1.5f;  // seconds: "3", "2", "1", half a secon
 constexpr int countdownSteps = 3;
 constexpr float musicDuck = -12;  // decibels
 // Layout, units from the view's centre.
-constexpr Vec2 kBackdropSize{1.2f, 1.0f};
+constexpr Vec2 kBackdropSize{1.2f, 1.2f};
 constexpr float kBackdropAlpha = 0.9f;
-constexpr Vec3 kTitle{0, 0.33f, 0};
-constexpr float kButtonsTop = 0.1f;
+constexpr Vec3 kTitle{0, 0.4f, 0};
+constexpr float kButtonsTop = 0.18f;
 constexpr float kButtonsStep = 0.22f;
 constexpr Vec3 kCountdown{0, 0.2f, 10};
 constexpr float kCountdownScale = 4;  // the font is seven pixels high
@@ -30,7 +32,7 @@ constexpr int kBackdropOrder = -5;  // below the buttons and the title's charact
 
 }  // namespace
 
-PauseScreen& BuildPauseScreen(Engine& engine, Object& mainCamera) {
+PauseScreen& BuildPauseScreen(Engine& engine, Object& mainCamera, MenuUI* settings) {
   Engine::Batch batch(engine);
   const Renderer* renderer = engine.GetService<Renderer>();
   Object& root = engine.CreateObject("Pause", &mainCamera);
@@ -53,21 +55,25 @@ PauseScreen& BuildPauseScreen(Engine& engine, Object& mainCamera) {
 
   PauseScreen& screen = root.AddComponent<PauseScreen>();
   screen.panel = &panel;
+  screen.panelMenu = &panel.AddComponent<MenuUI>();
+  screen.settingsMenu = settings;
   screen.resumeCountdown = resumeCountdown;
   screen.countdownSteps = countdownSteps;
   screen.musicDuck = musicDuck;
   PauseScreen* s = &screen;
-  const struct {
+  struct Entry {
     const char* name;
     const char* label;
     std::function<void()> click;
-  } buttons[] = {
+  };
+  std::vector<Entry> buttons{
       {"Continue", "Label_Continue", [s] { s->OnContinueButton(); }},
       {"Restart", "Label_Restart", [s] { s->OnRestartButton(); }},
       {"MainMenu", "Label_MainMenu", [s] { s->OnMainMenuButton(); }},
   };
+  if (settings) buttons.push_back({"Settings", "Label_Settings", [s] { s->OnSettingsButton(); }});
   float y = kButtonsTop;
-  for (const auto& b : buttons) {
+  for (const Entry& b : buttons) {
     Object& label = BuildMenuButton(engine, panel, b.name, b.label, {0, y, 0}, b.click);
     // Game time stands still behind the panel: its buttons take presses at once.
     if (Button* button = label.GetComponentInChildren<Button>(true)) button->buttonActiveDelay = 0;

@@ -32,7 +32,8 @@ inline constexpr char kWindowWidth[] = "WindowWidth";        // int pixels, 0 = 
 inline constexpr char kWindowHeight[] = "WindowHeight";      // int pixels
 inline constexpr char kWindowX[] = "WindowX";                // int pixels; absent: centred
 inline constexpr char kWindowY[] = "WindowY";                // int pixels
-inline constexpr char kWindowFullscreen[] = "WindowFullscreen";  // int flag, default 0
+inline constexpr char kFullscreen[] = "Fullscreen";          // int flag, default 0; F11 switches it
+inline constexpr char kWindowScale[] = "WindowScale";  // int 3, 4 or 6 times 320x180; 0 = as left
 
 inline constexpr float kDefaultSwipeSensitivity = 0.25f;
 inline constexpr char kDefaultShellColor[] = "E64D17";

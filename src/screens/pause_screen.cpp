@@ -11,6 +11,7 @@
 #include "scenes/level_loader.h"
 #include "scenes/transition_manager.h"
 #include "screens/game_over_mobile.h"
+#include "ui/menu_ui.h"
 #include "ui/pixel_text.h"
 
 namespace qm {
@@ -47,6 +48,8 @@ void PauseScreen::onFrame() {
       if ((pressed || focusPausePending_) && CanPause()) Pause();
       break;
     case State::Paused:
+      // While a settings page is over the panel, Escape is the page's (it goes back).
+      if (panel && !panel->activeSelf()) break;
       if (pressed || input->GetButtonDown("Cancel")) Resume();
       break;
     case State::Resuming: {
@@ -142,6 +145,16 @@ void PauseScreen::SilenceSounds(bool silent) {
     (void)mixer.SetFloat(music, musicBefore_);
   }
   silenced_ = silent;
+}
+
+void PauseScreen::OnSettingsButton() {
+  if (state_ != State::Paused || !settingsMenu) return;
+  if (panelMenu) {
+    panelMenu->CloseMenu();
+  } else if (panel) {
+    panel->SetActive(false);
+  }
+  settingsMenu->OpenMenu(panelMenu.get(), true);
 }
 
 }  // namespace qm

@@ -12,6 +12,7 @@
 
 namespace qm {
 
+class MenuUI;
 class PixelText;
 
 class PauseScreen : public Component {
@@ -21,6 +22,8 @@ class PauseScreen : public Component {
   static inline Instance<PauseScreen> instance;
 
   Object* panel = nullptr;       // inactive until paused; scene-configured
+  Ref<MenuUI> panelMenu;         // the panel as a menu, which the settings pages go back to
+  Ref<MenuUI> settingsMenu;      // the settings menu's main page (optional)
   Ref<PixelText> titleText;      // "Paused", on the panel; scene-configured
   std::string textLayer;         // the sorting layer of the panel's texts; scene-configured
   Ref<PixelText> countdownText;  // the numbers of the resume countdown; scene-configured
@@ -38,6 +41,8 @@ class PauseScreen : public Component {
   void OnContinueButton() { Resume(); }
   void OnRestartButton();
   void OnMainMenuButton();
+  // The settings pages over the paused run; closing them comes back to the panel.
+  void OnSettingsButton();
 
   State state() const { return state_; }
   bool paused() const { return state_ != State::Running; }

@@ -16,10 +16,12 @@ void Button::onCreate() {
 
 void Button::onEnable() {
   interactable = false;
-  buttonsActiveTime = engine().time() + buttonActiveDelay;
+  // While the game is paused its time stands still: a dead time would never end.
+  const float delay = engine().paused() ? 0.0f : buttonActiveDelay;
+  buttonsActiveTime = engine().time() + delay;
   currentButtonColor = disabledColor;
   SetButtonColor();
-  Invoke("ActivateButtons", buttonActiveDelay);
+  Invoke("ActivateButtons", delay);
   ListenToWindows();
 }
 

@@ -12,6 +12,7 @@
 #include "ui/message_box_button.h"
 #include "ui/message_box_close_button.h"
 #include "ui/sprite_detector.h"
+#include "ui/sprite_toggle.h"
 
 namespace qm {
 namespace {
@@ -103,12 +104,15 @@ void KeyNavigation::CollectTargets() {
   }
   std::vector<Button*> buttons;
   std::vector<SpriteDetector*> detectors;
+  std::vector<SpriteToggle*> toggles;
   std::vector<CloseButton*> closes;
   engine().FindObjectsOfType(buttons);
   engine().FindObjectsOfType(detectors);
+  engine().FindObjectsOfType(toggles);
   engine().FindObjectsOfType(closes);
   for (Button* b : buttons) targets_.push_back(&b->object());
   for (SpriteDetector* d : detectors) targets_.push_back(&d->object());
+  for (SpriteToggle* t : toggles) targets_.push_back(&t->object());
   for (CloseButton* c : closes) {
     targets_.push_back(&c->object());
     boxClose_ = &c->object();

@@ -220,18 +220,12 @@ TEST_F(Program, FaultsAroundTheProgramGiveOneClearLineAndExitTwo) {
 }
 
 // The mix of a headless run: ten seconds of the theme, audible, with no click where it loops.
-TEST_F(Program, AudioCaptureHoldsTheThemeWithoutClicks) {
-  const fs::path wav = dir_ / "out.wav";
-  fs::create_directories(dir_);
-  ASSERT_EQ(RunGame("--headless --frames 600 --audio-capture " + wav.string() + " --data-dir " +
-                    DataDir("d"))
-                .exitCode,
-            0);
+// The 16-bit stereo samples of a captured WAV file (empty when it is not one).
+std::vector<int16_t> ReadCapture(const fs::path& wav) {
   std::ifstream in(wav, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_GT(bytes.size(), 44u);
-  ASSERT_EQ(std::memcmp(bytes.data(), "RIFF", 4), 0);
-  // Find the data chunk; samples are 16-bit stereo.
+  if (bytes.size() <= 44 || std::memcmp(bytes.data(), "RIFF", 4) != 0) return {};
+  // Find the data chunk.
   size_t pos = 12;
   size_t dataBegin = 0, dataSize = 0;
   while (pos + 8 <= bytes.size()) {
@@ -244,10 +238,21 @@ TEST_F(Program, AudioCaptureHoldsTheThemeWithoutClicks) {
     }
     pos += 8 + size + (size & 1);
   }
-  ASSERT_GT(dataSize, 0u);
-  const size_t samples = dataSize / 2;
-  std::vector<int16_t> pcm(samples);
-  std::memcpy(pcm.data(), bytes.data() + dataBegin, samples * 2);
+  std::vector<int16_t> pcm(dataSize / 2);
+  if (!pcm.empty()) std::memcpy(pcm.data(), bytes.data() + dataBegin, pcm.size() * 2);
+  return pcm;
+}
+
+TEST_F(Program, AudioCaptureHoldsTheThemeWithoutClicks) {
+  const fs::path wav = dir_ / "out.wav";
+  fs::create_directories(dir_);
+  ASSERT_EQ(RunGame("--headless --frames 600 --audio-capture " + wav.string() + " --data-dir " +
+                    DataDir("d"))
+                .exitCode,
+            0);
+  const std::vector<int16_t> pcm = ReadCapture(wav);
+  ASSERT_FALSE(pcm.empty());
+  const size_t samples = pcm.size();
   EXPECT_NEAR(static_cast<double>(samples) / 2 / 44100, 10.0, 0.05);  // seconds of sound
   int peak = 0;
   int biggestJump = 0;
@@ -257,6 +262,45 @@ TEST_F(Program, AudioCaptureHoldsTheThemeWithoutClicks) {
   }
   EXPECT_GT(peak, 1000) << "the capture is silent";
   EXPECT_LT(biggestJump, 20000) << "a click: one sample jumps by " << biggestJump;
+}
+
+// The settings script (Settings, vibration off, sensitivity dragged, Audio, Master to the left
+// end, back, close) keeps what it set: the next start on the folder is silent and a long run
+// on it never vibrates, while a fresh folder's does.
+TEST_F(Program, TheSettingsScriptIsKeptSilenceAndNoVibrationOnTheNextRuns) {
+  const std::string d = DataDir("d");
+  const Result set =
+      RunGame("--headless --scene MainMenu --summary --input " + std::string(QM_SOURCE_DIR) +
+              "/assets/input/settings.json --data-dir " + d);
+  ASSERT_EQ(set.exitCode, 0);
+  const std::string line = LastLine(set.out);
+  EXPECT_EQ(Field(line, "vibration"), "0") << line;
+  EXPECT_EQ(Field(Field(line, "volumes"), "MasterVolume"), "-80") << line;
+  EXPECT_LT(std::stod(Field(line, "swipeSensitivity")), 0.9) << line;
+  EXPECT_GT(std::stod(Field(line, "swipeSensitivity")), 0.25) << line;
+
+  struct Case {
+    std::string dataDir;
+    bool silent;
+    bool vibrates;
+  };
+  for (const Case& c : {Case{d, true, false}, Case{DataDir("fresh"), false, true}}) {
+    SCOPED_TRACE(c.dataDir);
+    const fs::path wav = dir_ / "menu.wav";
+    ASSERT_EQ(RunGame("--headless --scene MainMenu --frames 300 --audio-capture " + wav.string() +
+                      " --data-dir " + c.dataDir)
+                  .exitCode,
+              0);
+    const std::vector<int16_t> pcm = ReadCapture(wav);
+    ASSERT_FALSE(pcm.empty());
+    const bool silent = std::all_of(pcm.begin(), pcm.end(), [](int16_t v) { return v == 0; });
+    EXPECT_EQ(silent, c.silent);
+    const Result run = RunGame(
+        "--headless --scene Game --autoplay --frames 36000 --summary --data-dir " + c.dataDir);
+    ASSERT_EQ(run.exitCode, 0);
+    const std::string runLine = LastLine(run.out);
+    EXPECT_EQ(Field(runLine, "vibrations") != "0", c.vibrates) << runLine;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // replays headless to the summary the session printed.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -40,7 +41,8 @@ std::string WithoutCosts(std::string line) {
 }
 
 TEST(Record, AWindowedSessionReplaysHeadlessToTheSameSummary) {
-  const fs::path dir = fs::temp_directory_path() / "qm_record_test";
+  // Its own folder: other checkouts on the machine run the same test at the same time.
+  const fs::path dir = fs::temp_directory_path() / ("qm_record_test-" + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   // Jumps, a pause and its countdown, a teleport steered up, all from keys and the pad.

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "content/main_menu_scene.h"
 #include "content/settings_menu.h"
+#include "menus/desktop_settings_ui.h"
 #include "menus/main_menu_ui.h"
 #include "platform/device/device.h"
 #include "profile/player_properties.h"
@@ -13,6 +17,7 @@
 #include "ui/close_button.h"
 #include "ui/menu_ui.h"
 #include "ui/message_box.h"
+#include "ui/pixel_text.h"
 #include "ui/ui_slider.h"
 
 namespace qm {
@@ -20,6 +25,7 @@ namespace {
 
 struct SettingsWorld : test::UiFlowWorld {
   SettingsStore* store = nullptr;
+  std::unique_ptr<Window> window = Window::Open({.headless = true});  // 1920x1080
   Device* device = nullptr;
   MenuSettingsUI* settings = nullptr;
   MenuUI* main = nullptr;
@@ -29,7 +35,7 @@ struct SettingsWorld : test::UiFlowWorld {
   template <class Prepare>
   explicit SettingsWorld(Prepare prepare) {
     store = engine.GetService<SettingsStore>();
-    device = &engine.AddService<Device>(engine, nullptr);
+    device = &engine.AddService<Device>(engine, window.get());
     prepare(*store);
     engine.RegisterScene("MainMenu", content::BuildMainMenuScene);
     engine.LoadSceneNow("MainMenu");
@@ -143,6 +149,89 @@ TEST(MenuSettingsUI, TheAudioPageReturnsToTheMainPageAndClosingReturnsToTheMainM
   EXPECT_TRUE(menu.object().activeSelf());
   w.RunSeconds(menu.HideTime() + 0.1f);
   for (Object* b : menu.buttons) EXPECT_TRUE(b->activeSelf()) << b->name();
+}
+
+TEST(MenuSettingsUI, TheMainPageShowsThePlayersBackEndId) {
+  SettingsWorld w([](SettingsStore&) { PlayerProperties::instance->playfabID = "ABC123"; });
+  EXPECT_EQ(w.Find("PlayerID").FindChild("Text")->GetComponent<PixelText>()->Utf8Text(),
+            "PlayerID; ABC123");
+}
+
+TEST(DesktopSettingsUI, FullscreenFollowsF11AndTheWindowSizeCyclesItsScales) {
+  SettingsWorld w;
+  DesktopSettingsUI& desktop = *w.engine.FindObjectOfType<DesktopSettingsUI>(true);
+  const Sprite* off = desktop.spriteOnOff[0];
+  const Sprite* on = desktop.spriteOnOff[1];
+  EXPECT_EQ(desktop.fullscreenOnOff->sprite(), off);
+  w.ClickOn(w.Find("Fullscreen"));
+  EXPECT_TRUE(w.window->fullscreen());
+  EXPECT_EQ(w.store->GetInt(keys::kFullscreen, -1), 1);
+  EXPECT_EQ(desktop.fullscreenOnOff->sprite(), on);
+  // F11 while the page shows: the switch and the store follow the window.
+  w.window->OnKey(Key::F11, true);
+  w.window->OnKey(Key::F11, false);
+  w.engine.RunFrame(1.0f / 60);
+  EXPECT_FALSE(w.window->fullscreen());
+  EXPECT_EQ(w.store->GetInt(keys::kFullscreen, -1), 0);
+  EXPECT_EQ(desktop.fullscreenOnOff->sprite(), off);
+
+  // 1920x1080 is 6 times 320x180; the next press goes round to 3, then 4.
+  EXPECT_EQ(desktop.windowScaleText->Utf8Text(), "6x");
+  for (const int scale : {3, 4, 6}) {
+    SCOPED_TRACE(scale);
+    w.ClickOn(w.Find("WindowScale"));
+    EXPECT_EQ(w.store->GetInt(keys::kWindowScale, -1), scale);
+    EXPECT_EQ(w.window->place().width, 320 * scale);
+    EXPECT_EQ(w.window->place().height, 180 * scale);
+    EXPECT_EQ(desktop.windowScaleText->Utf8Text(), std::to_string(scale) + "x");
+  }
+  // A size chosen in fullscreen leaves it.
+  w.ClickOn(w.Find("Fullscreen"));
+  w.ClickOn(w.Find("WindowScale"));
+  EXPECT_FALSE(w.window->fullscreen());
+  EXPECT_EQ(desktop.fullscreenOnOff->sprite(), off);
+}
+
+TEST(DesktopSettingsUI, TheDesktopPageFlipsItsSwitchesAndCyclesTheFrameRateCap) {
+  SettingsWorld w([](SettingsStore& s) { s.SetInt(keys::kFrameRateCap, 75); });
+  DesktopSettingsUI& desktop = *w.engine.FindObjectOfType<DesktopSettingsUI>(true);
+  w.ClickOn(w.Find("DesktopButton"));
+  ASSERT_TRUE(desktop.desktopSettingsMenu->object().activeSelf());
+  EXPECT_FALSE(w.main->object().activeSelf());
+  struct Case {
+    const char* name;
+    const char* key;
+    bool byDefault;
+    Ref<SpriteRenderer> DesktopSettingsUI::*picture;
+  };
+  for (const Case& c :
+       {Case{"QuickRestart", keys::kQuickRestart, true, &DesktopSettingsUI::quickRestartOnOff},
+        Case{"ReduceFlashing", keys::kReduceFlashing, false,
+             &DesktopSettingsUI::reduceFlashingOnOff},
+        Case{"ReduceShake", keys::kReduceShake, false, &DesktopSettingsUI::reduceShakeOnOff}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ((desktop.*c.picture)->sprite(), desktop.spriteOnOff[c.byDefault ? 1 : 0]);
+    w.ClickOn(w.Find(c.name));
+    EXPECT_EQ(w.store->GetInt(c.key, -1), c.byDefault ? 0 : 1);
+    EXPECT_EQ((desktop.*c.picture)->sprite(), desktop.spriteOnOff[c.byDefault ? 0 : 1]);
+    w.ClickOn(w.Find(c.name));
+    EXPECT_EQ(w.store->GetInt(c.key, -1), c.byDefault ? 1 : 0);
+  }
+  // A cap the cycle does not hold (from the command line) shows and goes back to the display's.
+  EXPECT_EQ(desktop.frameRateCapText->Utf8Text(), "75 fps");
+  for (const int cap : {0, 30, 60, 120, 144, 0}) {
+    SCOPED_TRACE(cap);
+    w.ClickOn(w.Find("FrameRateCap"));
+    EXPECT_EQ(w.store->GetInt(keys::kFrameRateCap, -1), cap);
+    EXPECT_EQ(desktop.frameRateCapText->Utf8Text(), cap ? std::to_string(cap) + " fps" : "Display");
+  }
+  // Escape goes back to the main page.
+  w.input->FeedKey(Key::Escape, true);
+  w.engine.RunFrame(1.0f / 60);
+  w.input->FeedKey(Key::Escape, false);
+  w.engine.RunFrame(1.0f / 60);
+  EXPECT_FALSE(desktop.desktopSettingsMenu->object().activeSelf());
+  EXPECT_TRUE(w.main->object().activeSelf());
 }
 
 }  // namespace

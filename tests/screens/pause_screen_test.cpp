@@ -8,7 +8,10 @@
 #include <memory>
 
 #include "platform/device/device.h"
+#include "platform/render/render.h"
 #include "tests/support/game_run.h"
+#include "ui/button.h"
+#include "ui/menu_ui.h"
 
 namespace qm {
 namespace {
@@ -124,6 +127,49 @@ TEST(PauseScreen, RestartAndMainMenuLeaveThePause) {
     for (int i = 0; i < 600 && run.engine.sceneLoads() < 2; ++i) run.Frames(1);
     EXPECT_EQ(run.engine.sceneName(), restart ? "Game" : "MainMenu");
   }
+}
+
+// The settings pages over a paused run: their buttons take presses though game time stands
+// still, Escape goes back page by page to the panel, and only then does it continue.
+TEST(PauseScreen, SettingsOpenOverThePanelAndEscapeGoesBackToIt) {
+  GameRun run;
+  run.input().SetDrawOrder(DrawOrderKey);
+  run.input().SetScreenToWorld(
+      [&run](Vec2 px) { return Camera::main(run.engine)->ScreenToWorldPoint(Vec3(px)).xy(); });
+  run.StartRunning();
+  PauseScreen& pause = *PauseScreen::instance;
+  pause.Pause();
+  run.Frames(1);
+  ASSERT_NE(pause.settingsMenu.get(), nullptr);
+  Object* settingsButton = pause.panel->FindChild("SettingsButton/Button");
+  ASSERT_NE(settingsButton, nullptr);
+  const Camera& camera = *Camera::main(run.engine);
+  auto click = [&](const Object& o) {
+    const Vec2 at = camera.WorldToScreenPoint(o.transform().position()).xy();
+    run.input().FeedMouseButton(true, at);
+    run.Frames(1);
+    run.input().FeedMouseButton(false, at);
+    run.Frames(1);
+  };
+  auto escape = [&] { Tap(run, [&](bool down) { run.input().FeedKey(Key::Escape, down); }); };
+  click(*settingsButton);
+  Object& settings = pause.settingsMenu->object();
+  EXPECT_TRUE(settings.activeSelf());
+  EXPECT_FALSE(pause.panel->activeSelf());
+  EXPECT_TRUE(run.engine.paused());
+  Object* audioButton = settings.FindChild("AudioButton/Button");
+  ASSERT_NE(audioButton, nullptr);
+  EXPECT_TRUE(audioButton->GetComponent<Button>()->interactable);
+  click(*audioButton);
+  EXPECT_FALSE(settings.activeSelf());
+  escape();  // the audio page back to the main page
+  EXPECT_TRUE(settings.activeSelf());
+  escape();  // the main page back to the panel
+  EXPECT_FALSE(settings.activeSelf());
+  EXPECT_TRUE(pause.panel->activeSelf());
+  EXPECT_EQ(pause.state(), PauseScreen::State::Paused);
+  escape();
+  EXPECT_EQ(pause.state(), PauseScreen::State::Resuming);
 }
 
 }  // namespace

@@ -127,17 +127,16 @@ std::vector<Object*>& Engine::Scratch() {
 // ----------------------------------------------------------------------------------- activity
 
 void Engine::UpdateActivity(Object& root) {
-  // Collect first: callbacks below may change the hierarchy.
+  // Parents before children; an object's children are taken after its own callbacks ran, so
+  // a child that an enable callback hangs under a not-yet-active object is reached as well.
   std::vector<Object*>& order = Scratch();
   order.push_back(&root);
-  for (size_t i = 0; i < order.size(); ++i) {
-    for (Object* c : order[i]->children_) order.push_back(c);
-  }
   for (size_t i = 0; i < order.size(); ++i) {
     Object& o = *order[i];
     const bool want =
         o.activeSelf_ && !o.destroyRequested_ && (!o.parent_ || o.parent_->activeInHierarchy_);
     if (want != o.activeInHierarchy_) ApplyActivity(o, want);
+    for (Object* c : o.children_) order.push_back(c);
   }
   --scratchDepth_;
 }

@@ -58,6 +58,9 @@ class Window {
   int height() const { return height_; }
   bool fullscreen() const { return fullscreen_; }
   void SetFullscreen(bool on);
+  // Leaves fullscreen and gives the window that size (window coordinates), where it is. The
+  // null window only remembers it (place() reports it).
+  void SetWindowSize(int width, int height);
 
   // Screen size goes to the Renderer and Input services now and on every resize; input events
   // go to Input; closing the window asks the engine to quit.
@@ -129,6 +132,16 @@ class Device : public Service {
 
   // A brief rumble of a connected gamepad (the phone's vibration).
   void Vibrate();
+  // The window the game shows in: fullscreen or not, and its size in a window (window
+  // coordinates). Without a window nothing changes and fullscreen() is false.
+  bool fullscreen() const { return window_ && window_->fullscreen(); }
+  void SetFullscreen(bool on) {
+    if (window_) window_->SetFullscreen(on);
+  }
+  void SetWindowSize(int width, int height) {
+    if (window_) window_->SetWindowSize(width, height);
+  }
+  WindowPlace windowPlace() const { return window_ ? window_->place() : WindowPlace{}; }
   // Hands an https: or mailto: address to the system's browser or mail program (SDL_OpenURL,
   // no shell). Anything else is refused with a warning and not opened. False when refused or
   // when it could not be handed over.

@@ -151,6 +151,8 @@ struct Window::Impl {
 Window::Window(const WindowDef& def) : def_(def) {
   width_ = std::max(1, def.width);
   height_ = std::max(1, def.height);
+  windowed_.width = width_;
+  windowed_.height = height_;
 }
 
 Window::~Window() = default;
@@ -219,6 +221,21 @@ void Window::SetFullscreen(bool on) {
   if (SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
     Log::Warning("device", std::string("Fullscreen not changed: ") + SDL_GetError());
   }
+  int pw = 0, ph = 0;
+  SDL_GetRendererOutputSize(impl_->renderer, &pw, &ph);
+  Resized(pw, ph);
+}
+
+void Window::SetWindowSize(int width, int height) {
+  width = std::max(1, width);
+  height = std::max(1, height);
+  if (fullscreen_) SetFullscreen(false);
+  windowed_.width = width;
+  windowed_.height = height;
+  if (!impl_) return;
+  // A maximised window keeps its size until restored.
+  if (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_MAXIMIZED) SDL_RestoreWindow(impl_->window);
+  SDL_SetWindowSize(impl_->window, width, height);
   int pw = 0, ph = 0;
   SDL_GetRendererOutputSize(impl_->renderer, &pw, &ph);
   Resized(pw, ph);

@@ -80,6 +80,35 @@ TEST(Lifecycle, ParentDeactivationDisablesChildrenAndLeavesTheirOwnFlag) {
   EXPECT_EQ(j.Take(), (Lines{"c.enable"}));
 }
 
+// A page writing its texts as it shows: the enable callback of the parent hangs a pooled
+// object under a child that is not active yet; that object is active once the pass is over.
+TEST(Lifecycle, AnObjectHungUnderAChildDuringItsParentsEnableBecomesActive) {
+  Journal j;  // outlives the engine, whose teardown still writes to it
+  Engine engine(kNoPhysics);
+  struct Hanger : Component {
+    Object* target = nullptr;
+    Object* pooled = nullptr;
+    void onEnable() override {
+      if (target && pooled) pooled->SetParent(target, /*worldPositionStays=*/false);
+    }
+  };
+  Object& page = engine.CreateObject("page");
+  Object& text = engine.CreateObject("text", &page);
+  Object& pool = engine.CreateObject("pool");
+  Object& glyph = engine.CreateObject("glyph", &pool);
+  glyph.AddComponent<Recorder>(j, "g");
+  Hanger& hanger = page.AddComponent<Hanger>();
+  page.SetActive(false);
+  hanger.target = &text;
+  hanger.pooled = &glyph;
+  j.Take();
+  page.SetActive(true);
+  EXPECT_EQ(glyph.parent(), &text);
+  EXPECT_TRUE(text.activeInHierarchy());
+  EXPECT_TRUE(glyph.activeInHierarchy());
+  EXPECT_EQ(j.Take(), (Lines{"g.disable", "g.enable"}));
+}
+
 TEST(Lifecycle, DisabledComponentGetsNoFrameAndStartsWhenEnabled) {
   Journal j;  // outlives the engine, whose teardown still writes to it
   Engine engine(kNoPhysics);
