@@ -1,0 +1,180 @@
+// The browser build in headless Chromium against the desktop build, on this machine only:
+//   the main menu comes up and looks as the desktop draws the same frame, pixel for pixel;
+//   a synthesised touch on Play starts a run;
+//   a seeded autoplay prints the desktop's summary for the same seed, field by field;
+//   a reload keeps the highscore the run set;
+//   a run and its game-over screen look as on the desktop.
+//
+//   node web/test/web_test.js --native build/ci/src/app/quillmoor [--web build/web]
+//                             [--screenshots docs/screenshots]
+// (NODE_PATH must reach Debian's node modules: /usr/share/nodejs.) Exits 1 on any failure.
+'use strict';
+const {execFileSync} = require('child_process');
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+const {Browser} = require('./cdp');
+const {decodePng, comparePictures} = require('./png');
+
+const kWidth = 1920;
+const kHeight = 1080;
+// The Play button's centre on a 1920x1080 main menu, in page pixels.
+const kPlay = {x: 960, y: 514};
+// Frames of the seeded run (seed 1) at which the pictures are taken: the main menu with its
+// panels open, the first run under way, and its game-over screen.
+const kMenuFrames = 150;
+const kRunFrames = 900;
+const kGameOverFrames = 1275;
+// Summary fields that tell the machine rather than the game: the process's memory (the page
+// has none to read), the heap allocations of the main thread (the platforms' libraries and the
+// desktop's local back-end, whose answers its HTTP client reads on the main thread) and the
+// back-end (the desktop runs its local one; the page has none and plays offline, so it sends
+// nothing and keeps the name it has).
+const kMachineFields = new Set(['peakRssKb', 'rssKbByMinute', 'allocationsPerFrame', 'backend',
+  'backendState', 'requestsSent', 'requestsFailed', 'requestsTimedOut', 'displayName',
+  'generatedName']);
+
+function parseArgs(argv) {
+  const o = {web: 'build/web', native: '', screenshots: ''};
+  for (let i = 0; i < argv.length; i += 2) {
+    const key = argv[i].replace(/^--/, '');
+    if (!(key in o) || argv[i + 1] === undefined) throw new Error('unknown or empty option ' + argv[i]);
+    o[key] = argv[i + 1];
+  }
+  if (!o.native) throw new Error('--native names the desktop build of quillmoor');
+  return o;
+}
+
+// build/web over HTTP on 127.0.0.1, on a port the system picks.
+function serve(folder) {
+  const types = {'.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+                 '.data': 'application/octet-stream', '.png': 'image/png'};
+  const server = http.createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const file = path.join(folder, name === '/' ? 'index.html' : path.normalize(name));
+    if (!file.startsWith(path.resolve(folder)) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+      res.writeHead(404);
+      res.end();
+      return;
+    }
+    res.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+                        'Cache-Control': 'no-store'});
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+function runNative(native, args, dataDir) {
+  fs.rmSync(dataDir, {recursive: true, force: true});
+  const out = execFileSync(native, ['--headless', '--window', `${kWidth}x${kHeight}`,
+                                    '--data-dir', dataDir, ...args],
+                           {encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'], timeout: 300000});
+  const line = out.split('\n').find((l) => l.startsWith('{'));
+  return line ? JSON.parse(line) : null;
+}
+
+async function pageSummary(page, query, timeoutMs) {
+  await page.goto(`${page.base}/?${query}`);
+  const text = await page.waitFor("document.getElementById('summary').textContent",
+                                  `the summary of ?${query}`, timeoutMs);
+  // The settings' write-back to the browser's storage has ended.
+  await page.waitFor('!(Module.qmPersist && Module.qmPersist.running)', 'the storage write-back', 10000);
+  return JSON.parse(text.trim().split('\n')[0]);
+}
+
+function differences(web, native) {
+  const out = [];
+  for (const key of new Set([...Object.keys(web), ...Object.keys(native)])) {
+    if (kMachineFields.has(key)) continue;
+    const a = JSON.stringify(web[key]), b = JSON.stringify(native[key]);
+    if (a !== b) out.push(`${key}: page ${a}, desktop ${b}`);
+  }
+  return out;
+}
+
+// The page's picture of a seeded, clockless run after `frames` frames against the desktop's.
+async function comparePicture(page, o, tmp, name, query, nativeArgs, frames) {
+  const summary = await pageSummary(page, `${query}&headless=1&frames=${frames}&summary=1`, 120000);
+  const shot = await page.screenshot();
+  const nativeFile = path.join(tmp, `${name}-native.png`);
+  runNative(o.native, [...nativeArgs, '--frames', String(frames), '--screenshot',
+                       `${frames}:${nativeFile}`], path.join(tmp, 'native-data'));
+  if (o.screenshots) fs.writeFileSync(path.join(o.screenshots, `web-${name}.png`), shot);
+  const result = comparePictures(decodePng(shot), decodePng(fs.readFileSync(nativeFile)));
+  if (result.differing !== 0) {
+    fs.writeFileSync(path.join(tmp, `${name}-web.png`), shot);
+    throw new Error(`${name}: ${result.sizes || result.differing + ' pixels differ, the first at ' +
+                    JSON.stringify(result.first)} (pictures in ${tmp})`);
+  }
+  return summary;
+}
+
+async function main() {
+  const o = parseArgs(process.argv.slice(2));
+  const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmoor-web-test-'));
+  const server = await serve(path.resolve(o.web));
+  const base = `http://127.0.0.1:${server.address().port}`;
+  const browser = await Browser.launch({width: kWidth, height: kHeight});
+  const page = await browser.newPage({width: kWidth, height: kHeight});
+  page.base = base;
+  const fresh = () => page.send('Storage.clearDataForOrigin', {origin: base, storageTypes: 'all'});
+  const cases = [
+    ['the main menu comes up and is the desktop picture of the same frame', async () => {
+      await fresh();
+      const s = await comparePicture(page, o, tmp, 'main-menu', 'scene=MainMenu',
+                                     ['--scene', 'MainMenu'], kMenuFrames);
+      if (s.scene !== 'MainMenu') throw new Error('the page shows ' + s.scene);
+    }],
+    ['a touch on Play starts a run', async () => {
+      await fresh();
+      await page.goto(base + '/?scene=MainMenu');
+      const started = Date.now();
+      await page.waitFor("window.Module && Module.qmScene === 'MainMenu' && Module.qmFrames > 90",
+                         'the main menu', 60000);
+      console.log(`  main menu after ${Date.now() - started} ms`);
+      await page.tap(kPlay.x, kPlay.y);
+      await page.waitFor("Module.qmScene === 'Game'", 'the Game scene after the touch', 20000);
+    }],
+    ['a seeded autoplay prints the desktop summary, and a reload keeps its highscore', async () => {
+      await fresh();
+      const web = await pageSummary(page, 'autoplay=1&seed=1&frames=3600&summary=1', 240000);
+      const native = runNative(o.native, ['--autoplay', '--seed', '1', '--frames', '3600',
+                                          '--summary', '--scene', 'Game'],
+                               path.join(tmp, 'native-data'));
+      const diff = differences(web, native);
+      if (diff.length) throw new Error('the summaries differ:\n    ' + diff.join('\n    '));
+      if (!(web.highscore > 0)) throw new Error('the run set no highscore: ' + web.highscore);
+      const again = await pageSummary(page, 'scene=Game&headless=1&frames=2&summary=1', 60000);
+      if (again.highscore !== web.highscore)
+        throw new Error(`after a reload the highscore is ${again.highscore}, not ${web.highscore}`);
+    }],
+    ['a run and its game-over screen are the desktop pictures of the same frames', async () => {
+      const play = ['--autoplay', '--seed', '1', '--scene', 'Game'];
+      await fresh();
+      await comparePicture(page, o, tmp, 'run', 'autoplay=1&seed=1', play, kRunFrames);
+      await fresh();
+      const s = await comparePicture(page, o, tmp, 'game-over', 'autoplay=1&seed=1', play,
+                                     kGameOverFrames);
+      if (s.gameState !== 'Finished') throw new Error('the run is ' + s.gameState + ', not over');
+    }],
+  ];
+  let failed = 0;
+  for (const [name, run] of cases) {
+    const started = Date.now();
+    try {
+      await run();
+      console.log(`PASS ${name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
+    } catch (e) {
+      ++failed;
+      console.log(`FAIL ${name}\n  ${e.message}`);
+    }
+  }
+  await browser.close();
+  server.close();
+  if (!failed) fs.rmSync(tmp, {recursive: true, force: true});
+  console.log(failed ? `web test: ${failed} of ${cases.length} failed` : `web test: all ${cases.length} passed`);
+  process.exit(failed ? 1 : 0);
+}
+
+main().catch((e) => { console.error('web test: ' + (e.stack || e)); process.exit(1); });
