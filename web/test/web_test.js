@@ -3,13 +3,15 @@
 //   a synthesised touch on Play starts a run;
 //   a seeded autoplay prints the desktop's summary for the same seed, field by field;
 //   a reload keeps the highscore the run set;
-//   a run and its game-over screen look as on the desktop.
+//   a run and its game-over screen look as on the desktop;
+//   against `quillmoor-backend --cors` a run posts its score and the leaderboard shows it.
 //
-//   node web/test/web_test.js --native build/ci/src/app/quillmoor [--web build/web]
-//                             [--screenshots docs/screenshots]
+//   node web/test/web_test.js --native build/ci/src/app/quillmoor
+//        --backend build/ci/backend/quillmoor-backend [--web build/web]
+//        [--screenshots docs/screenshots]
 // (NODE_PATH must reach Debian's node modules: /usr/share/nodejs.) Exits 1 on any failure.
 'use strict';
-const {execFileSync} = require('child_process');
+const {execFileSync, spawn} = require('child_process');
 const fs = require('fs');
 const http = require('http');
 const os = require('os');
@@ -21,6 +23,7 @@ const kWidth = 1920;
 const kHeight = 1080;
 // The Play button's centre on a 1920x1080 main menu, in page pixels.
 const kPlay = {x: 960, y: 514};
+const kLeaderboards = {x: 960, y: 806};
 // Frames of the seeded run (seed 1) at which the pictures are taken: the main menu with its
 // panels open, the first run under way, and its game-over screen.
 const kMenuFrames = 150;
@@ -36,13 +39,14 @@ const kMachineFields = new Set(['peakRssKb', 'rssKbByMinute', 'allocationsPerFra
   'generatedName']);
 
 function parseArgs(argv) {
-  const o = {web: 'build/web', native: '', screenshots: ''};
+  const o = {web: 'build/web', native: '', backend: '', screenshots: ''};
   for (let i = 0; i < argv.length; i += 2) {
     const key = argv[i].replace(/^--/, '');
     if (!(key in o) || argv[i + 1] === undefined) throw new Error('unknown or empty option ' + argv[i]);
     o[key] = argv[i + 1];
   }
   if (!o.native) throw new Error('--native names the desktop build of quillmoor');
+  if (!o.backend) throw new Error('--backend names the desktop build of quillmoor-backend');
   return o;
 }
 
@@ -81,6 +85,22 @@ async function pageSummary(page, query, timeoutMs) {
   // The settings' write-back to the browser's storage has ended.
   await page.waitFor('!(Module.qmPersist && Module.qmPersist.running)', 'the storage write-back', 10000);
   return JSON.parse(text.trim().split('\n')[0]);
+}
+
+// quillmoor-backend on a free loopback port, answering the page's origin only.
+async function startBackend(program, dbFile, origin) {
+  const proc = spawn(program, ['--listen', '127.0.0.1:0', '--db', dbFile, '--cors', origin],
+                     {stdio: ['ignore', 'pipe', 'ignore']});
+  const address = await new Promise((resolve, reject) => {
+    let text = '';
+    const timer = setTimeout(() => reject(new Error('the back-end printed no address')), 20000);
+    proc.stdout.on('data', (chunk) => {
+      text += chunk;
+      if (text.includes('\n')) { clearTimeout(timer); resolve(text.split('\n')[0].trim()); }
+    });
+    proc.on('exit', (code) => reject(new Error('the back-end exited with ' + code)));
+  });
+  return {proc, url: 'http://' + address};
 }
 
 function differences(web, native) {
@@ -157,6 +177,39 @@ async function main() {
       const s = await comparePicture(page, o, tmp, 'game-over', 'autoplay=1&seed=1', play,
                                      kGameOverFrames);
       if (s.gameState !== 'Finished') throw new Error('the run is ' + s.gameState + ', not over');
+    }],
+    ['against quillmoor-backend --cors a run posts its score and the leaderboard shows it', async () => {
+      const backend = await startBackend(o.backend, path.join(tmp, 'backend.db'), base);
+      try {
+        await fresh();
+        const q = `backend=${encodeURIComponent(backend.url)}`;
+        const run = await pageSummary(page, `${q}&autoplay=1&seed=1&frames=1400&summary=1`, 120000);
+        if (run.backendState !== 'loggedIn' || run.requestsFailed !== 0 || !(run.highscore > 0))
+          throw new Error('the run did not play online: ' + JSON.stringify(run));
+        // The main menu, in real time, on the same storage; its Leaderboards button touched.
+        await page.goto(`${base}/?${q}&scene=MainMenu&frames=420&summary=1`);
+        await page.waitFor("window.Module && Module.qmScene === 'MainMenu' && Module.qmFrames > 90",
+                           'the main menu', 60000);
+        await page.tap(kLeaderboards.x, kLeaderboards.y);
+        const text = await page.waitFor("document.getElementById('summary').textContent",
+                                        'the summary with the leaderboard', 60000);
+        const menu = JSON.parse(text.trim().split('\n')[0]);
+        if (menu.leaderboard === 'none' || !(menu.leaderboardRows >= 1))
+          throw new Error('no leaderboard rows shown: ' + JSON.stringify(menu));
+        const posted = await fetch(`${backend.url}/Client/LoginWithCustomID`, {method: 'POST',
+          headers: {'Content-Type': 'application/json'},
+          body: JSON.stringify({CustomId: 'web-test-reader', CreateAccount: true})}).then((r) => r.json());
+        const board = await fetch(`${backend.url}/Client/GetLeaderboard`, {method: 'POST',
+          headers: {'Content-Type': 'application/json',
+                    'X-Authorization': posted.data.SessionTicket},
+          body: JSON.stringify({StatisticName: 'AllTimeLeaderboard', StartPosition: 0,
+                                MaxResultsCount: 10})}).then((r) => r.json());
+        const values = board.data.Leaderboard.map((row) => row.StatValue);
+        if (!values.includes(run.highscore))
+          throw new Error(`the board holds ${JSON.stringify(values)}, not the run's ${run.highscore}`);
+      } finally {
+        backend.proc.kill('SIGTERM');
+      }
     }],
   ];
   let failed = 0;
