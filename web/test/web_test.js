@@ -156,6 +156,23 @@ async function main() {
       await page.tap(kPlay.x, kPlay.y);
       await page.waitFor("Module.qmScene === 'Game'", 'the Game scene after the touch', 20000);
     }],
+    ['a hidden or unfocused page pauses the run as a lost focus does', async () => {
+      await fresh();
+      // The player substitute keeps the run going, in real time (the page's focus counts).
+      await page.goto(base + '/?scene=Game&autoplay=1&realtime=1');
+      // Past the countdown: the run is under way and its time moves.
+      await page.waitFor("window.Module && Module.qmScene === 'Game' && Module.qmGameTime > 5",
+                         'the run under way', 60000);
+      await page.evaluate("window.dispatchEvent(new Event('blur'))");
+      const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+      await sleep(300);  // the pause takes hold at the next frame
+      const [time, frames] = await page.evaluate('[Module.qmGameTime, Module.qmFrames]');
+      await sleep(700);
+      const [timeLater, framesLater] = await page.evaluate('[Module.qmGameTime, Module.qmFrames]');
+      if (framesLater <= frames) throw new Error('the page stopped drawing frames');
+      if (timeLater !== time)
+        throw new Error(`the game time went on from ${time} to ${timeLater} after the blur`);
+    }],
     ['a seeded autoplay prints the desktop summary, and a reload keeps its highscore', async () => {
       await fresh();
       const web = await pageSummary(page, 'autoplay=1&seed=1&frames=3600&summary=1', 240000);
