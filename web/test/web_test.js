@@ -1,6 +1,7 @@
 // The browser build in headless Chromium against the desktop build, on this machine only:
 //   the main menu comes up and looks as the desktop draws the same frame, pixel for pixel;
-//   a synthesised touch on Play starts a run;
+//   a synthesised touch on Play starts a run, also on a phone-sized page in portrait;
+//   a blurred page pauses the run;
 //   a seeded autoplay prints the desktop's summary for the same seed, field by field;
 //   a reload keeps the highscore the run set;
 //   a run and its game-over screen look as on the desktop;
@@ -155,6 +156,24 @@ async function main() {
       console.log(`  main menu after ${Date.now() - started} ms`);
       await page.tap(kPlay.x, kPlay.y);
       await page.waitFor("Module.qmScene === 'Game'", 'the Game scene after the touch', 20000);
+    }],
+    ['on a phone in portrait the menu is letterboxed and a touch on Play starts a run', async () => {
+      await fresh();
+      const phone = {width: 390, height: 844, deviceScaleFactor: 2, mobile: true};
+      await page.send('Emulation.setDeviceMetricsOverride', phone);
+      try {
+        await page.goto(base + '/?scene=MainMenu');
+        await page.waitFor("window.Module && Module.qmScene === 'MainMenu' && Module.qmFrames > 90",
+                           'the main menu', 60000);
+        const size = await page.evaluate('[Module.canvas.width, Module.canvas.height]');
+        if (size[0] !== 780 || size[1] !== 1688) throw new Error('the canvas is ' + size.join('x'));
+        // The 16:9 menu sits in the middle of the tall screen: Play at the centre, a little up.
+        await page.tap(195, 420);
+        await page.waitFor("Module.qmScene === 'Game'", 'the Game scene after the touch', 20000);
+      } finally {
+        await page.send('Emulation.setDeviceMetricsOverride',
+                        {width: kWidth, height: kHeight, deviceScaleFactor: 1, mobile: false});
+      }
     }],
     ['a hidden or unfocused page pauses the run as a lost focus does', async () => {
       await fresh();
