@@ -184,7 +184,6 @@ TEST_F(Program, FaultsAroundTheProgramGiveOneClearLineAndExitTwo) {
   }
 }
 
-// The mix of a headless run: ten seconds of the theme, audible, with no click where it loops.
 // The 16-bit stereo samples of a captured WAV file (empty when it is not one).
 std::vector<int16_t> ReadCapture(const fs::path& wav) {
   std::ifstream in(wav, std::ios::binary);
@@ -208,6 +207,7 @@ std::vector<int16_t> ReadCapture(const fs::path& wav) {
   return pcm;
 }
 
+// The mix of a headless run: ten seconds of the theme, audible, with no click where it loops.
 TEST_F(Program, AudioCaptureHoldsTheThemeWithoutClicks) {
   const fs::path wav = dir_ / "out.wav";
   fs::create_directories(dir_);
@@ -266,6 +266,33 @@ TEST_F(Program, TheSettingsScriptIsKeptSilenceAndNoVibrationOnTheNextRuns) {
     const std::string runLine = LastLine(run.out);
     EXPECT_EQ(Field(runLine, "vibrations") != "0", c.vibrates) << runLine;
   }
+}
+
+// A minute of runs played by the player substitute (jumps, teleports, hyper speed, game overs
+// and restarts), heard whole: no sample of the mix reaches full scale.
+TEST_F(Program, AMinuteOfAutoplayedRunsNeverClips) {
+  const fs::path wav = dir_ / "autoplay.wav";
+  fs::create_directories(dir_);
+  ASSERT_EQ(RunGame("--headless --scene Game --autoplay --frames 3600 --audio-capture " +
+                    wav.string() + " --data-dir " + DataDir("clip"))
+                .exitCode,
+            0);
+  const std::vector<int16_t> pcm = ReadCapture(wav);
+  ASSERT_NEAR(static_cast<double>(pcm.size()) / 2 / 44100, 60.0, 0.05);
+  size_t atFullScale = 0;
+  size_t first = pcm.size();
+  int peak = 0;
+  for (size_t i = 0; i < pcm.size(); ++i) {
+    const int v = std::abs(static_cast<int>(pcm[i]));
+    peak = std::max(peak, v);
+    if (v >= 32767) {
+      ++atFullScale;
+      first = std::min(first, i);
+    }
+  }
+  EXPECT_GT(peak, 1000) << "the capture is silent";
+  EXPECT_EQ(atFullScale, 0u) << "clipped, first at " << static_cast<double>(first) / 2 / 44100
+                             << " s";
 }
 
 }  // namespace
