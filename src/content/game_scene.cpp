@@ -1,6 +1,6 @@
 // The run scenes' builder. Sections: tuning values · layout · animator controllers and helpers ·
-// part builders (view, glimmet, teleport, power UI, player, level, HUD) · the run scene · the
-// Game scene · the run summary.
+// part builders (view, glimmet, teleport, power UI, player; declared in the header) · level and
+// HUD · the run scene · the Game scene.
 #include "content/game_scene.h"
 
 #include <memory>
@@ -297,20 +297,10 @@ void AddParallaxLayer(Engine& engine, const Sprite* tile, float y, int order, Ob
   root.AddComponent<Parallax>().tracking = &tracking;
 }
 
+}  // namespace
+
 // ---- Part builders, called in this order: the order in which objects and components are made
 // is the order in which they take their turns each frame.
-
-// The view: a body moved by the level mover, carrying the camera and the zone; the effects
-// that work on the whole picture; the background; and the tile grid the stages go under.
-struct RunView {
-  Object* view = nullptr;
-  Object* camera = nullptr;
-  Object* grid = nullptr;
-  PixelPerfectCamera* pixelPerfect = nullptr;
-  PixelCamera* pixelCamera = nullptr;
-  CameraShake* cameraShake = nullptr;
-  PostProcessControl* postProcessControl = nullptr;
-};
 
 RunView BuildView(Engine& engine, const Renderer* renderer) {
   RunView v;
@@ -375,20 +365,6 @@ RunView BuildView(Engine& engine, const Renderer* renderer) {
   v.grid = &engine.CreateObject("Grid");
   return v;
 }
-
-// The glimmet: body, colliders, ground sensor, sprite with outline, landing sound, crown,
-// the trail pixels it lays and the slime it leaves.
-struct Glimmet {
-  Object* object = nullptr;
-  CircleCollider2D* circle = nullptr;
-  BoxCollider2D* box = nullptr;
-  Animator* animator = nullptr;
-  SpriteRenderer* sprite = nullptr;
-  Crown* crown = nullptr;
-  ObjectPool* trailParticles = nullptr;
-  Object* trailStartPos = nullptr;
-  SpinningSlimeColors* spinningSlime = nullptr;
-};
 
 Glimmet BuildGlimmet(Engine& engine, const Renderer* renderer) {
   Glimmet g;
@@ -460,15 +436,6 @@ Glimmet BuildGlimmet(Engine& engine, const Renderer* renderer) {
   return g;
 }
 
-// The teleport: a beam from start to target, sparkles while hidden, a burst at the end, and
-// the pickup line that collects the drops on the way.
-struct Teleport {
-  ParticleSystem* line = nullptr;
-  ParticleSystem* beam = nullptr;
-  ParticleSystem* endBurst = nullptr;
-  Object* pickupLine = nullptr;
-};
-
 Teleport BuildTeleport(Engine& engine, const Renderer* renderer, Object& glimmet) {
   Teleport t;
   const Sprite* teleportSprite = FindSprite(renderer, "Teleport_0");
@@ -530,14 +497,6 @@ Teleport BuildTeleport(Engine& engine, const Renderer* renderer, Object& glimmet
   return t;
 }
 
-// Where collected drops fly (the power bar), and the hyper speed button with its time bars.
-struct PowerUi {
-  Object* powerBarObject = nullptr;
-  PowerBar* powerBar = nullptr;
-  HyperSpeedUI* hyperSpeedButton = nullptr;
-  HyperSpeedTimeBar* hyperSpeedTimeBar = nullptr;
-};
-
 PowerUi BuildPowerUi(Engine& engine, const Renderer* renderer, const RunView& v) {
   PowerUi u;
   Object& cameraObject = *v.camera;
@@ -588,7 +547,6 @@ PowerUi BuildPowerUi(Engine& engine, const Renderer* renderer, const RunView& v)
   return u;
 }
 
-// The Player on the glimmet, wired to everything it drives.
 Player& AddPlayer(const RunView& v, const Glimmet& g, const Teleport& t, const PowerUi& u) {
   auto& player = g.object->AddComponent<Player>();
   player.playerAni = g.animator;
@@ -623,6 +581,8 @@ Player& AddPlayer(const RunView& v, const Glimmet& g, const Teleport& t, const P
   player.hyperSpeedYMoveDistance = hyperSpeedYMoveDistance;
   return player;
 }
+
+namespace {
 
 // The level manager's zone with the stages, the game manager with its points popups, the
 // touch controls and the countdown.
