@@ -166,6 +166,8 @@ struct Result {
   double p50Us = 0, p99Us = 0, maxUs = 0;
   double serverCores = 0;
   double firstAnswerMaxMs = 0;
+  double firstSentMaxMs = 0;  // the latest a client got its first request out (its own lateness)
+  double firstWaitMaxMs = 0;  // the longest a first request waited for its answer
   std::int64_t requests = 0;
   std::int64_t errors = 0;
 };
@@ -175,6 +177,7 @@ Result Drive(const std::string& call, int port, const Options& options,
   const int n = options.connections;
   std::vector<std::vector<float>> latencies(static_cast<std::size_t>(n));
   std::vector<double> firstAnswerMs(static_cast<std::size_t>(n), 0);
+  std::vector<double> firstSentMs(static_cast<std::size_t>(n), 0);
   std::vector<double> clientCpu(static_cast<std::size_t>(n), 0);
   std::atomic<std::int64_t> errors{0};
   std::atomic<int> ready{0};
@@ -210,6 +213,8 @@ Result Drive(const std::string& call, int port, const Options& options,
         if (i == 0) {
           firstAnswerMs[static_cast<std::size_t>(c)] =
               std::chrono::duration<double, std::milli>(after - start).count();
+          firstSentMs[static_cast<std::size_t>(c)] =
+              std::chrono::duration<double, std::milli>(before - start).count();
         }
         mine.push_back(std::chrono::duration<float, std::micro>(after - before).count());
         ++i;
@@ -246,6 +251,10 @@ Result Drive(const std::string& call, int port, const Options& options,
   // The process's time less the clients' own threads: what the server's threads used.
   result.serverCores = std::max(0.0, cpuAfter - cpuBefore - clients) / wall;
   result.firstAnswerMaxMs = *std::max_element(firstAnswerMs.begin(), firstAnswerMs.end());
+  result.firstSentMaxMs = *std::max_element(firstSentMs.begin(), firstSentMs.end());
+  for (std::size_t c = 0; c < firstAnswerMs.size(); ++c) {
+    result.firstWaitMaxMs = std::max(result.firstWaitMaxMs, firstAnswerMs[c] - firstSentMs[c]);
+  }
   return result;
 }
 
@@ -343,14 +352,16 @@ int main(int argc, char** argv) {
       seedSeconds, startSeconds);
   std::printf(
       "| call | connections | req/s | p50 µs | p99 µs | max µs | server cores | first answer, "
-      "slowest connection, ms | errors |\n");
-  std::printf("|---|---|---|---|---|---|---|---|---|\n");
+      "slowest connection, ms | latest first request sent, ms | longest first wait, ms | "
+      "errors |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
   int failures = 0;
   for (const std::string& call : options.calls) {
     const Result r = Drive(call, server.Port(), options, tickets);
-    std::printf("| %s | %d | %.0f | %.0f | %.0f | %.0f | %.1f | %.1f | %lld |\n", call.c_str(),
-                options.connections, r.perSecond, r.p50Us, r.p99Us, r.maxUs, r.serverCores,
-                r.firstAnswerMaxMs, static_cast<long long>(r.errors));
+    std::printf("| %s | %d | %.0f | %.0f | %.0f | %.0f | %.1f | %.1f | %.1f | %.1f | %lld |\n",
+                call.c_str(), options.connections, r.perSecond, r.p50Us, r.p99Us, r.maxUs,
+                r.serverCores, r.firstAnswerMaxMs, r.firstSentMaxMs, r.firstWaitMaxMs,
+                static_cast<long long>(r.errors));
     std::fflush(stdout);
     if (r.errors > 0) ++failures;
   }
