@@ -504,7 +504,9 @@ PowerUi BuildPowerUi(Engine& engine, const Renderer* renderer, const RunView& v)
   u.powerBarObject = &powerBarObject;
   powerBarObject.transform().SetLocalPosition(kPowerBarPosition);
   powerBarObject.AddComponent<SpriteRenderer>(
-      SpriteRendererDef{.sprite = FindSprite(renderer, "PowerBar_0"), .sortingLayer = "UI"});
+      SpriteRendererDef{.sprite = FindSprite(renderer, "PowerBar_0"),
+                        .sortingLayer = "UI",
+                        .sortingOrder = kHudSortingOrder});
   auto& powerBar = powerBarObject.AddComponent<PowerBar>();
   u.powerBar = &powerBar;
   for (int i = 0; i <= maxPowerLevel; ++i) {
@@ -516,13 +518,17 @@ PowerUi BuildPowerUi(Engine& engine, const Renderer* renderer, const RunView& v)
   buttonObject.SetLayer(kUiLayer);
   buttonObject.transform().SetLocalPosition(kHyperSpeedButtonPosition);
   buttonObject.AddComponent<SpriteRenderer>(
-      SpriteRendererDef{.sprite = FindSprite(renderer, "HyperSpeedButton"), .sortingLayer = "UI"});
+      SpriteRendererDef{.sprite = FindSprite(renderer, "HyperSpeedButton"),
+                        .sortingLayer = "UI",
+                        .sortingOrder = kHudSortingOrder});
   buttonObject.AddComponent<BoxCollider2D>(
       kHyperSpeedButtonSize, ColliderDef{.isTrigger = true, .offset = kHyperSpeedButtonCentre});
   Object& labelObject = engine.CreateObject("Label", &buttonObject);
   labelObject.transform().SetLocalPosition(kHyperSpeedLabelOffset);
-  auto& label = labelObject.AddComponent<SpriteRenderer>(SpriteRendererDef{
-      .sprite = FindSprite(renderer, "Label_HyperSpeed"), .sortingLayer = "UI", .sortingOrder = 1});
+  auto& label = labelObject.AddComponent<SpriteRenderer>(
+      SpriteRendererDef{.sprite = FindSprite(renderer, "Label_HyperSpeed"),
+                        .sortingLayer = "UI",
+                        .sortingOrder = kHudSortingOrder + 1});
   auto& hyperSpeedButton = buttonObject.AddComponent<HyperSpeedUI>();
   u.hyperSpeedButton = &hyperSpeedButton;
   hyperSpeedButton.text = &label;
@@ -538,8 +544,10 @@ PowerUi BuildPowerUi(Engine& engine, const Renderer* renderer, const RunView& v)
     Object& bar = engine.CreateObject("TimeBar", &barsObject);
     bar.transform().SetLocalPosition({-kHyperSpeedBarSpacing * static_cast<float>(i), 0, 0});
     bar.transform().SetLocalScale({1, maxBarLength, 1});
-    bar.AddComponent<SpriteRenderer>(SpriteRendererDef{
-        .sprite = FindSprite(renderer, "HyperSpeedTimeBar"), .sortingLayer = "UI"});
+    bar.AddComponent<SpriteRenderer>(
+        SpriteRendererDef{.sprite = FindSprite(renderer, "HyperSpeedTimeBar"),
+                          .sortingLayer = "UI",
+                          .sortingOrder = kHudSortingOrder});
     hyperSpeedTimeBar.bars.push_back(&bar);
   }
   hyperSpeedTimeBar.maxBarLength = maxBarLength;

@@ -54,7 +54,7 @@ void BuildPowerbarHighlight(Engine& engine, Object& cameraObject, Object* powerB
     pin.margin = powerbarHighlightMargin;
   }
   highlight.AddComponent<SpriteRenderer>(
-      SpriteRendererDef{.sortingLayer = hudSortingLayer, .sortingOrder = 1});
+      SpriteRendererDef{.sortingLayer = hudSortingLayer, .sortingOrder = kHudSortingOrder + 1});
   if (const SpriteSequence* seq =
           renderer ? renderer->FindSequence("PowerBarHighlight") : nullptr) {
     auto controller = std::make_shared<AnimatorController>();
@@ -151,8 +151,8 @@ LevelUI& BuildHud(Engine& engine, Object& cameraObject, Object* powerBar) {
     Object& digit = engine.CreateObject("Digit" + std::to_string(place), &hud);
     const float x = -(digitSize.x + digitSpacing) * static_cast<float>(place + 1) + digitSpacing;
     digit.transform().SetLocalPosition({x, -digitSize.y, 0});
-    auto& sr = digit.AddComponent<SpriteRenderer>(
-        SpriteRendererDef{.sprite = ui.Digits[0], .sortingLayer = hudSortingLayer});
+    auto& sr = digit.AddComponent<SpriteRenderer>(SpriteRendererDef{
+        .sprite = ui.Digits[0], .sortingLayer = hudSortingLayer, .sortingOrder = kHudSortingOrder});
     ui.ScoreDigits.emplace_back(&sr);
   }
 

@@ -18,5 +18,9 @@ inline constexpr int kParticleLayer = 14;      // slime and drip particles that 
 inline constexpr const char* kSortingLayers[] = {"Background",   "Parallax",  "Level",   "Default",
                                                  "Collectibles", "Player",    "Effects", "UI",
                                                  "Popup",        "Transition"};
+// The run's HUD (score, power bar, hyper speed button and bars) draws at the back of the "UI"
+// layer, so the name entry and the leaderboards, which open over a finished run from order -20
+// up, cover it instead of showing the score through their corner.
+inline constexpr int kHudSortingOrder = -40;
 
 }  // namespace qm::content

@@ -2,11 +2,14 @@
 // button shows whole inside the view and over the sky, and nothing of it shows once hidden; the
 // game-over backdrop leaves the HUD's digits and power bar clear and holds its buttons; the
 // no-connection box and the tutorial's end window hold their button inside their frame, and a
-// tap on the drawn button presses it.
+// tap on the drawn button presses it; the name entry and the leaderboards, opened over a
+// finished run, cover the HUD where they meet it.
 // Pictures: tests/golden/layout_*.png (the window picture scaled to 640 wide).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "content/assets.h"
 #include "content/layers.h"
@@ -18,6 +21,9 @@
 #include "platform/store/store.h"
 #include "player/hyper_speed_ui.h"
 #include "player/power_bar.h"
+#include "profile/leaderboard_manager.h"
+#include "profile/player_name.h"
+#include "profile/store_keys.h"
 #include "run/game_manager.h"
 #include "run/level_manager.h"
 #include "screens/game_over_mobile.h"
@@ -233,6 +239,51 @@ TEST(ScreenLayout, TheTutorialsEndWindowHoldsItsButtonInsideItsFrame) {
     run.ExpectPicture("tutorial_end");
     ExpectButtonInsideTheFrame(run, box);
   }
+}
+
+TEST(ScreenLayout, TheNameEntryAndTheLeaderboardsCoverTheHudWhereTheyMeetIt) {
+  int overlaps = 0;
+  for (const Size& size : kSizes) {
+    SCOPED_TRACE(Name(size));
+    Screens run(size);
+    run.StartRunning();
+    LevelManager::instance->TriggerGameOver();
+    run.Frames(90);
+    std::vector<const Object*> hud;
+    for (const auto& digit : LevelUI::instance->ScoreDigits) hud.push_back(&digit->object());
+    hud.push_back(&run.engine.FindObjectOfType<PowerBar>()->object());
+
+    PlayerName& name = *run.engine.FindObjectOfType<PlayerName>(true);
+    LeaderboardManager& board = *run.engine.FindObjectOfType<LeaderboardManager>(true);
+    const struct {
+      const char* what;
+      Object* window;
+      std::function<void()> open;
+    } windows[] = {
+        {"name entry", &name.object(), [&name] { name.ShowMenu(false, nullptr); }},
+        {"leaderboards", &board.object(),
+         [&run, &board] {
+           // A chosen name, so the boards themselves open rather than the name entry.
+           run.engine.GetService<SettingsStore>()->SetInt(keys::kGeneratedName, 0);
+           board.OpenLeaderboard();
+         }},
+    };
+    for (const auto& w : windows) {
+      w.open();
+      run.Frames(30);
+      ASSERT_TRUE(w.window->activeInHierarchy()) << w.what;
+      const Rect window = Of(w.window->GetComponent<SpriteRenderer>()->bounds());
+      for (const Object* piece : hud) {
+        if (!Meet(window, Of(piece->GetComponent<SpriteRenderer>()->bounds()))) continue;
+        ++overlaps;
+        EXPECT_LT(DrawOrderKey(*piece), DrawOrderKey(*w.window))
+            << piece->name() << " draws over the " << w.what;
+      }
+      w.window->SetActive(false);
+      run.Frames(2);
+    }
+  }
+  EXPECT_GT(overlaps, 0) << "the windows meet the HUD at some size, or this shows nothing";
 }
 
 }  // namespace
