@@ -194,9 +194,11 @@ TEST(PlayerName, FromTheBoardsATakenNameStaysAndATakenOneOpensTheBoardsTwoSecond
   w.Press("Clear");
   w.Type("moss");  // names are told apart without regard to case
   const int sent = w.http->requestsSent();
-  w.Press("Enter");
-  ASSERT_TRUE(w.name->sending());  // its answer comes with the next frame at the earliest
-  w.name->UpdatePlayerName();      // a second confirm while the first is out does nothing
+  // Confirmed twice within one frame, so the first is surely still out at the second (a click
+  // takes a frame, in which a quick loopback answer may already come back).
+  w.name->UpdatePlayerName();
+  ASSERT_TRUE(w.name->sending());
+  w.name->UpdatePlayerName();  // a second confirm while the first is out does nothing
   ASSERT_TRUE(w.RunUntilIdle());
   EXPECT_EQ(w.http->requestsSent(), sent + 1);
   EXPECT_EQ(w.message(), "Name already taken");
