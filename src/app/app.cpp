@@ -133,6 +133,11 @@ int Run(const Options& options) {
   Renderer& renderer = *services.renderer;
   Window* window = services.window.get();
 
+  if (options.safeArea) {
+    const auto [left, top, right, bottom] = *options.safeArea;
+    input.SetSafeAreaInsets(left, top, right, bottom);
+  }
+
   // Settings given on the command line are kept, as the settings page would keep them.
   if (options.quickRestart)
     SettingsStoreExtra::SetBool(store, keys::kQuickRestart, *options.quickRestart);

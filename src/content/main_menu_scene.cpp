@@ -6,6 +6,7 @@
 #include "content/layer_matrix.h"
 #include "content/layers.h"
 #include "content/leaderboard_window.h"
+#include "content/safe_area.h"
 #include "content/scenes.h"
 #include "content/settings_menu.h"
 #include "content/survivors.h"
@@ -50,8 +51,9 @@ void BuildMainMenuScene(Engine& engine) {
   camera.AddComponent<PixelCamera>(verticalPanelCount);
 
   engine.CreateObject("UIManager").AddComponent<UIManager>();
+  Object& ui = BuildSafeArea(engine, camera);  // the menus' canvas
 
-  Object& menuObject = engine.CreateObject("MainMenu", &camera);
+  Object& menuObject = engine.CreateObject("MainMenu", &ui);
   menuObject.transform().SetLocalPosition({0, 0, 10});
   MenuUI& menu = menuObject.AddComponent<MenuUI>();
   // The logo belongs to the menu: it leaves with it when a settings page opens.
@@ -89,10 +91,9 @@ void BuildMainMenuScene(Engine& engine) {
   }
   // Hidden until the menu shows them one by one.
   for (Object* button : mainMenu.buttons) button->SetActive(false);
-  mainMenu.MessageBoxNoConnection = &BuildNoConnectionBox(engine, camera);
-  mainMenu.settingsMenu =
-      BuildSettingsMenu(engine, camera, mainMenu.MessageBoxNoConnection.get()).main;
-  mainMenu.leaderboards = &BuildLeaderboardWindow(engine, camera).object();
+  mainMenu.MessageBoxNoConnection = &BuildNoConnectionBox(engine, ui);
+  mainMenu.settingsMenu = BuildSettingsMenu(engine, ui, mainMenu.MessageBoxNoConnection.get()).main;
+  mainMenu.leaderboards = &BuildLeaderboardWindow(engine, ui).object();
 
   BuildTransition(engine, camera);
 }
