@@ -99,7 +99,7 @@ bool ScreenshotFolderUsable(const Screenshot& shot, std::string* why) {
 }  // namespace
 
 int Run(const Options& options) {
-  Log::SetEchoLevel(LogLevel::Warning);
+  Log::SetEchoLevel(options.verbose ? LogLevel::Info : LogLevel::Warning);
   const fs::path dataDir = DataDir(options);
   std::error_code ec;
   fs::create_directories(dataDir, ec);

@@ -88,6 +88,8 @@ std::string Usage(std::string_view scenes) {
                          only); default: the local back-end in the data folder
   --title-id ID          a hosted title: the back-end at https://ID.playfabapi.com
   --summary              print one JSON line with the run's figures at exit
+  --verbose              write the log's information lines to stderr too (default: warnings
+                         and errors only)
   --window WxH           window size in pixels (default 1920x1080; also the headless screen)
   --fullscreen           start in fullscreen
   --safe-area L,T,R,B    pixels a phone's notch and rounded corners cut from the left, top,
@@ -122,6 +124,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       o.headless = true;
     } else if (a == "--summary") {
       o.summary = true;
+    } else if (a == "--verbose") {
+      o.verbose = true;
     } else if (a == "--fullscreen") {
       o.fullscreen = true;
     } else if (a == "--autoplay") {

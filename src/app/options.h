@@ -24,6 +24,7 @@ struct Options {
   std::string dataDir;          // empty: $XDG_DATA_HOME/quillmoor
   std::string inputFile;        // scripted touches
   bool summary = false;
+  bool verbose = false;    // information lines on stderr too (the log's every level)
   int windowWidth = 1920;  // pixels; also the headless screen size
   int windowHeight = 1080;
   bool fullscreen = false;
