@@ -6,6 +6,7 @@
 #include "content/layer_matrix.h"
 #include "content/layers.h"
 #include "content/leaderboard_window.h"
+#include "content/name_entry.h"
 #include "content/safe_area.h"
 #include "content/scenes.h"
 #include "content/settings_menu.h"
@@ -92,8 +93,12 @@ void BuildMainMenuScene(Engine& engine) {
   // Hidden until the menu shows them one by one.
   for (Object* button : mainMenu.buttons) button->SetActive(false);
   mainMenu.MessageBoxNoConnection = &BuildNoConnectionBox(engine, ui);
-  mainMenu.settingsMenu = BuildSettingsMenu(engine, ui, mainMenu.MessageBoxNoConnection.get()).main;
-  mainMenu.leaderboards = &BuildLeaderboardWindow(engine, ui).object();
+  const SettingsMenu settings =
+      BuildSettingsMenu(engine, ui, mainMenu.MessageBoxNoConnection.get());
+  mainMenu.settingsMenu = settings.main;
+  LeaderboardManager& board = BuildLeaderboardWindow(engine, ui);
+  mainMenu.leaderboards = &board.object();
+  BuildNameEntry(engine, ui, board, settings);
 
   BuildTransition(engine, camera);
 }
