@@ -7,7 +7,7 @@
 // Sections: Pixels and frame · Sprites and atlas · Materials · Sorting layers ·
 // SpriteRenderer and SpriteMask · Cameras (Camera, PixelPerfectCamera, VirtualCamera,
 // CameraNoise) · Post processing · Renderer (the service) · Animation · Particles · Layout
-// rectangles and the canvas.
+// rectangles and the canvas · Colour ring.
 #pragma once
 
 #include <array>
