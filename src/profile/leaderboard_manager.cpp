@@ -5,11 +5,13 @@
 #include "platform/store/store.h"
 #include "profile/leaderboard_row.h"
 #include "profile/leaderboard_type_extensions.h"
+#include "profile/player_name.h"
 #include "profile/player_properties.h"
 #include "profile/playfab_manager.h"
 #include "profile/store_keys.h"
 #include "screens/game_over_mobile.h"
 #include "ui/menu_ui.h"
+#include "ui/message_box.h"
 
 namespace qm {
 
@@ -53,7 +55,11 @@ void LeaderboardManager::OpenLeaderboard(MenuUI* previous) {
   // The name entry comes first while the name is still the generated one (when there is one).
   if (generatedName && enterPlayerNameMenu) {
     if (window) window->previousMenu = previous;
-    enterPlayerNameMenu->OpenMenu(window, false);
+    if (PlayerName* name = enterPlayerNameMenu->object().GetComponent<PlayerName>()) {
+      name->ShowMenu(true, window);
+    } else {
+      enterPlayerNameMenu->OpenMenu(window, false);
+    }
     return;
   }
   if (!object().activeSelf() || state_ == WindowState::Hidden) {
@@ -162,6 +168,20 @@ void LeaderboardManager::GenerateLeaderboardList(int linesToGenerate) {
   HideLoadingText();
   HideOfflineText();
   state_ = WindowState::Shown;
+}
+
+bool LeaderboardsReachable(MessageBox* noConnection) {
+  PlayfabManager* playfab = PlayfabManager::instance.get();
+  if (playfab && playfab->IsClientLoggedIn()) return true;
+  if (noConnection) noConnection->ShowWindow();
+  return false;
+}
+
+Routine OpenLeaderboardAfter(float wait, Ref<MenuUI> from, Object* leaderboards) {
+  co_await WaitForSeconds{wait};
+  if (from) from->CloseMenu();
+  if (auto* board = leaderboards ? leaderboards->GetComponent<LeaderboardManager>() : nullptr)
+    board->OpenLeaderboard(from.get());
 }
 
 }  // namespace qm

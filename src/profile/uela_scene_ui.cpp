@@ -1,5 +1,6 @@
 #include "profile/uela_scene_ui.h"
 
+#include "platform/input/input.h"
 #include "platform/store/store.h"
 #include "profile/settings_store_extra.h"
 #include "profile/store_keys.h"
@@ -21,6 +22,11 @@ void UELASceneUI::onStart() {
   if (store && SettingsStoreExtra::GetBool(*store, keys::kLicenceAccepted, false)) {
     Log::Info("profile", "EULA Accepted go to Main Menu");
   }
+}
+
+void UELASceneUI::onFrame() {
+  const Input* input = engine().GetService<Input>();
+  if (input && input->GetButtonDown("Cancel") && openWindow()) OnOkayButton();
 }
 
 void UELASceneUI::OnTermsButton() { ShowWindow(termsOfUseWindow); }

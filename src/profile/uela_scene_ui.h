@@ -1,6 +1,7 @@
 // The licence scene "EULA": the terms of use, the privacy policy and the licence agreement in
 // windows over a backdrop, and the Accept button, which stores the acceptance ("UELA") and
-// leads on to "MainMenu". The Accept button cannot be pressed while a window is open.
+// leads on to "MainMenu". The Accept button cannot be pressed while a window is open; Escape
+// (pad B) closes an open window as Okay does.
 #pragma once
 
 #include "platform/core/core.h"
@@ -22,6 +23,7 @@ class UELASceneUI : public Component {
   UELASceneUI();
 
   void onStart() override;
+  void onFrame() override;
 
   void OnTermsButton();
   void OnPrivacyButton();

@@ -46,7 +46,10 @@ struct EulaWorld {
     fs::create_directories(d);
     return d;
   }
-  explicit EulaWorld(bool accepted = false) {
+  explicit EulaWorld(bool accepted = false, int screenWidth = test::kScreenWidth,
+                     int screenHeight = test::kScreenHeight) {
+    w.input->SetScreenSize(screenWidth, screenHeight);
+    w.renderer->SetScreenSize(screenWidth, screenHeight);
     device = &w.engine.AddService<Device>(w.engine, nullptr);
     if (accepted) SettingsStoreExtra::SetBool(store(), keys::kLicenceAccepted, true);
     w.engine.RegisterScene("EULA", content::BuildEulaScene);
@@ -116,6 +119,34 @@ TEST(UELASceneUI, AcceptCannotBePressedWhileAWindowIsOpenAndOkayFreesIt) {
     EXPECT_FALSE(e.Find("Backdrop").activeSelf());
     EXPECT_TRUE(e.Accept().interactable);
   }
+}
+
+// The licence window on the program's default screen, scrolled to its first link: the lines
+// cut at the box's edges, the links in their colour and underlined, the scroll bar.
+TEST(UELASceneUI, ALicenceWindowScrolledToALink) {
+  EulaWorld e(false, 1920, 1080);
+  e.Click("Licence");
+  RichText& text = *e.Find("LicenceAgreement/Text").GetComponent<RichText>();
+  ASSERT_FALSE(text.links().empty());
+  text.ScrollToLink(0);
+  EXPECT_GT(text.scroll(), 0);
+  e.w.RunSeconds(0.5f);  // the Okay button's dead time is over
+  const Frame& frame = e.w.renderer->frame();
+  EXPECT_EQ(frame.width, 320);
+  EXPECT_TRUE(test::MatchesGolden(frame, "licence_window"));
+}
+
+TEST(UELASceneUI, EscapeClosesAnOpenWindowAsOkayDoes) {
+  EulaWorld e;
+  e.Click("Privacy");
+  ASSERT_NE(e.ui->openWindow(), nullptr);
+  e.w.input->FeedKey(Key::Escape, true);
+  e.w.engine.RunFrame(1.0f / 60);
+  e.w.input->FeedKey(Key::Escape, false);
+  e.w.engine.RunFrame(1.0f / 60);
+  EXPECT_EQ(e.ui->openWindow(), nullptr);
+  EXPECT_TRUE(e.Accept().interactable);
+  EXPECT_EQ(e.w.engine.sceneName(), "EULA");
 }
 
 TEST(UELASceneUI, AcceptStoresTheLicenceOnDiskAndGoesToTheMainMenu) {
