@@ -27,6 +27,7 @@
 #include "menus/desktop_settings_ui.h"
 #include "platform/audio/audio.h"
 #include "platform/core/core.h"
+#include "platform/core/main_loop.h"
 #include "platform/device/device.h"
 #include "platform/input/input.h"
 #include "platform/net/net.h"
@@ -96,41 +97,52 @@ bool ScreenshotFolderUsable(const Screenshot& shot, std::string* why) {
   return CanWriteInto(folder, why);
 }
 
-}  // namespace
+// One run of the program from its first frame to its summary. It lives on the heap: in the
+// browser its frames run after Run has returned control to the page.
+struct Session {
+  using Clock = std::chrono::steady_clock;
+  explicit Session(const Options& o) : options(o), engine(EngineDef{.seed = o.seed}) {}
+  // 0, or the program's exit code when the run cannot start.
+  int Start(const fs::path& dataDir);
+  bool Frame();  // false once the run is over
+  int Finish();  // settings, recordings, the summary; the exit code
+  // The pacing of a window, read again whenever the settings page changes the cap.
+  void PacePeriod();
 
-int Run(const Options& options) {
-  Log::SetEchoLevel(options.verbose ? LogLevel::Info : LogLevel::Warning);
-  const fs::path dataDir = DataDir(options);
-  std::error_code ec;
-  fs::create_directories(dataDir, ec);
-  if (ec) {
-    std::fprintf(stderr, "quillmoor: cannot create the data folder %s: %s\n", dataDir.c_str(),
-                 ec.message().c_str());
-    return 2;
-  }
-  if (std::string why; !CanWriteInto(dataDir, &why)) {
-    std::fprintf(stderr, "quillmoor: the data folder %s takes no files (%s)\n", dataDir.c_str(),
-                 why.c_str());
-    return 2;
-  }
-  for (const Screenshot& shot : options.screenshots) {
-    if (std::string why; !ScreenshotFolderUsable(shot, &why)) {
-      std::fprintf(stderr, "quillmoor: cannot write the screenshot %s: %s\n", shot.file.c_str(),
-                   why.c_str());
-      return 2;
-    }
-  }
-
-  Engine engine(EngineDef{.seed = options.seed});
+  const Options options;
+  Engine engine;
   GameServices services;
   std::string error;
+  // Input is recorded for --record, and the last 30 s for the replay beside an F12 picture.
+  std::optional<InputRecorder> record;
+  std::optional<InputRecorder> lastSeconds;
+  std::optional<InputScript> script;
+  bool realTime = false;
+  bool paced = false;
+  int64_t frames = 0;
+  int periodCap = -1;
+  Clock::duration period{};
+  Clock::time_point last;
+  Clock::time_point due;
+  uint64_t allocationsAfterWarm = 0;
+  int64_t countedFrames = 0;
+  int64_t warmFrom = kWarmUpFrames;
+  int loadsSeen = 0;
+  const AutoplayController* autoplay = nullptr;
+  int64_t frame = 0;
+  int failedScreenshots = 0;
+  // Resident memory at the end of each minute of game time, for soaks (no allocation).
+  std::array<int64_t, kRssMinutes> rssKbByMinute{};
+  int64_t minutesSampled = 0;
+};
+
+int Session::Start(const fs::path& dataDir) {
   if (!AddGameServices(engine, options, dataDir, services, &error)) {
     std::fprintf(stderr, "quillmoor: %s\n", error.c_str());
     return 2;
   }
   SettingsStore& store = *services.store;
   Input& input = *services.input;
-  Renderer& renderer = *services.renderer;
   Window* window = services.window.get();
 
   // Settings given on the command line are kept, as the settings page would keep them.
@@ -143,8 +155,6 @@ int Run(const Options& options) {
   if (options.frameRateCap) store.SetInt(keys::kFrameRateCap, *options.frameRateCap);
 
   // Input is recorded for --record, and the last 30 s for the replay beside an F12 picture.
-  std::optional<InputRecorder> record;
-  std::optional<InputRecorder> lastSeconds;
   if (!options.recordFile.empty()) {
     record.emplace(/*keepAll=*/true);
     input.AddRecorder(&*record);
@@ -155,7 +165,6 @@ int Run(const Options& options) {
     window->SetReplaySource(&*lastSeconds);
   }
 
-  std::optional<InputScript> script;
   if (!options.inputFile.empty()) {
     script = InputScript::Load(options.inputFile, &error);
     if (!script) {
@@ -173,92 +182,94 @@ int Run(const Options& options) {
   engine.LoadSceneNow(scene);
 
   // Headless runs stop after their frames; a window runs until it is closed (or --frames).
-  const bool realTime = !window->headless() || options.realtime;
-  const bool paced = window->headless() && options.realtime;  // no display to wait on
+  realTime = !window->headless() || options.realtime;
+  paced = window->headless() && options.realtime;  // no display to wait on
   const int64_t scripted =
       script ? std::max<int64_t>(600, static_cast<int64_t>(script->lastFrame()) + kAfterScript)
              : 600;
-  int64_t frames = options.frames >= 0 ? options.frames : (realTime ? INT64_MAX : scripted);
+  frames = options.frames >= 0 ? options.frames : (realTime ? INT64_MAX : scripted);
   // A recording replays exactly the frames it ran.
   if (script && script->hasFrameTimes() && !options.framesGiven) {
     frames = static_cast<int64_t>(script->recordedFrames());
   }
-  // Pacing of a window: the loop sleeps until the next frame is due, at the display's rate or
-  // the cap, so that a window waiting for the display does not spin a core.
-  // The cap is read again whenever the settings page changes it.
-  using Clock = std::chrono::steady_clock;
-  int periodCap = -1;
-  Clock::duration period{};
-  auto pacePeriod = [&] {
-    const int storedCap = store.GetInt(keys::kFrameRateCap, 0);
-    if (storedCap == periodCap) return;
-    periodCap = storedCap;
-    const int rate = options.vsync || storedCap <= 0 ? window->refreshRate() : storedCap;
-    period = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(1.0 / std::clamp(rate, 10, 1000)));
-  };
-  pacePeriod();
-  Clock::time_point last = Clock::now();
-  Clock::time_point due = last;
-  uint64_t allocationsAfterWarm = 0;
-  int64_t countedFrames = 0;
-  int64_t warmFrom = kWarmUpFrames;
-  int loadsSeen = engine.sceneLoads();
-  const AutoplayController* autoplay = engine.GetService<AutoplayController>();
-  int64_t frame = 0;
-  int failedScreenshots = 0;
-  // Resident memory at the end of each minute of game time, for soaks (no allocation).
-  std::array<int64_t, kRssMinutes> rssKbByMinute{};
-  int64_t minutesSampled = 0;
-  for (; frame < frames && !engine.quitRequested(); ++frame) {
-    if (paced)
-      std::this_thread::sleep_until(last + std::chrono::duration<float>(options.frameTime));
-    // The main thread's: the back-end's and the network's threads allocate on their own.
-    const uint64_t allocationsBefore = ThreadAllocationCount();
-    float dt = options.frameTime;
-    if (realTime) {
-      const Clock::time_point now = Clock::now();
-      dt = std::chrono::duration<float>(now - last).count();
-      last = now;
-    }
-    if (record) record->BeginFrame(static_cast<uint64_t>(frame), dt);
-    if (lastSeconds) lastSeconds->BeginFrame(static_cast<uint64_t>(frame), dt);
-    // A recording replays with the frame lengths it was played with.
-    if (script) {
-      if (const auto recorded = script->FrameTime(static_cast<uint64_t>(frame))) dt = *recorded;
-    }
-    window->PumpEvents();
-    if (script) script->Feed(input, static_cast<uint64_t>(frame));  // "frame": 0 is the first
-    engine.RunFrame(dt);
-    window->Present(renderer.frame());
-    if (!window->headless()) {
-      pacePeriod();
-      due += period;
-      const Clock::time_point now = Clock::now();
-      if (due < now - period) due = now;  // far behind (a stall): start counting again
-      std::this_thread::sleep_until(due);
-    }
-    if (engine.timeAsDouble() >= 60.0 * static_cast<double>(minutesSampled + 1)) {
-      if (minutesSampled < kRssMinutes)
-        rssKbByMinute[static_cast<size_t>(minutesSampled)] = ProcessStatusKb("VmRSS");
-      ++minutesSampled;
-    }
-    for (const Screenshot& shot : options.screenshots) {
-      if (shot.frame != frame + 1) continue;  // frame N is the picture after N frames
-      if (!SaveScreenshot(renderer.frame(), shot.file, window->width(), window->height(), &error)) {
-        Log::Error("app", "Screenshot " + shot.file + " failed: " + error);
-        ++failedScreenshots;
-      }
-    }
-    if (engine.sceneLoads() != loadsSeen) {
-      loadsSeen = engine.sceneLoads();
-      warmFrom = frame + 1 + kWarmUpFrames;
-    } else if (frame >= warmFrom && !(autoplay && autoplay->betweenRuns())) {
-      allocationsAfterWarm += ThreadAllocationCount() - allocationsBefore;
-      ++countedFrames;
+  PacePeriod();
+  last = Clock::now();
+  due = last;
+  loadsSeen = engine.sceneLoads();
+  autoplay = engine.GetService<AutoplayController>();
+  return 0;
+}
+
+// Pacing of a window: the loop sleeps until the next frame is due, at the display's rate or
+// the cap, so that a window waiting for the display does not spin a core.
+void Session::PacePeriod() {
+  const int storedCap = services.store->GetInt(keys::kFrameRateCap, 0);
+  if (storedCap == periodCap) return;
+  periodCap = storedCap;
+  const int rate = options.vsync || storedCap <= 0 ? services.window->refreshRate() : storedCap;
+  period = std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<double>(1.0 / std::clamp(rate, 10, 1000)));
+}
+
+bool Session::Frame() {
+  if (frame >= frames || engine.quitRequested()) return false;
+  Input& input = *services.input;
+  Renderer& renderer = *services.renderer;
+  Window* window = services.window.get();
+  // In the browser the display paces every frame; nothing may sleep there.
+  if (paced && !MainLoopPacedByDisplay())
+    std::this_thread::sleep_until(last + std::chrono::duration<float>(options.frameTime));
+  // The main thread's: the back-end's and the network's threads allocate on their own.
+  const uint64_t allocationsBefore = ThreadAllocationCount();
+  float dt = options.frameTime;
+  if (realTime) {
+    const Clock::time_point now = Clock::now();
+    dt = std::chrono::duration<float>(now - last).count();
+    last = now;
+  }
+  if (record) record->BeginFrame(static_cast<uint64_t>(frame), dt);
+  if (lastSeconds) lastSeconds->BeginFrame(static_cast<uint64_t>(frame), dt);
+  // A recording replays with the frame lengths it was played with.
+  if (script) {
+    if (const auto recorded = script->FrameTime(static_cast<uint64_t>(frame))) dt = *recorded;
+  }
+  window->PumpEvents();
+  if (script) script->Feed(input, static_cast<uint64_t>(frame));  // "frame": 0 is the first
+  engine.RunFrame(dt);
+  window->Present(renderer.frame());
+  if (!window->headless() && !MainLoopPacedByDisplay()) {
+    PacePeriod();
+    due += period;
+    const Clock::time_point now = Clock::now();
+    if (due < now - period) due = now;  // far behind (a stall): start counting again
+    std::this_thread::sleep_until(due);
+  }
+  if (engine.timeAsDouble() >= 60.0 * static_cast<double>(minutesSampled + 1)) {
+    if (minutesSampled < kRssMinutes)
+      rssKbByMinute[static_cast<size_t>(minutesSampled)] = ProcessStatusKb("VmRSS");
+    ++minutesSampled;
+  }
+  for (const Screenshot& shot : options.screenshots) {
+    if (shot.frame != frame + 1) continue;  // frame N is the picture after N frames
+    if (!SaveScreenshot(renderer.frame(), shot.file, window->width(), window->height(), &error)) {
+      Log::Error("app", "Screenshot " + shot.file + " failed: " + error);
+      ++failedScreenshots;
     }
   }
+  if (engine.sceneLoads() != loadsSeen) {
+    loadsSeen = engine.sceneLoads();
+    warmFrom = frame + 1 + kWarmUpFrames;
+  } else if (frame >= warmFrom && !(autoplay && autoplay->betweenRuns())) {
+    allocationsAfterWarm += ThreadAllocationCount() - allocationsBefore;
+    ++countedFrames;
+  }
+  ++frame;
+  return true;
+}
 
+int Session::Finish() {
+  SettingsStore& store = *services.store;
+  Window* window = services.window.get();
   if (!window->headless()) {
     const WindowPlace place = window->place();
     SettingsStoreExtra::SetBool(store, keys::kFullscreen, place.fullscreen);
@@ -382,6 +393,40 @@ int Run(const Options& options) {
     std::printf("%s\n", s.Line().c_str());
   }
   return failedScreenshots > 0 || !saved || !recorded ? 2 : 0;
+}
+
+}  // namespace
+
+int Run(const Options& options) {
+  Log::SetEchoLevel(options.verbose ? LogLevel::Info : LogLevel::Warning);
+  const fs::path dataDir = DataDir(options);
+  std::error_code ec;
+  fs::create_directories(dataDir, ec);
+  if (ec) {
+    std::fprintf(stderr, "quillmoor: cannot create the data folder %s: %s\n", dataDir.c_str(),
+                 ec.message().c_str());
+    return 2;
+  }
+  if (std::string why; !CanWriteInto(dataDir, &why)) {
+    std::fprintf(stderr, "quillmoor: the data folder %s takes no files (%s)\n", dataDir.c_str(),
+                 why.c_str());
+    return 2;
+  }
+  for (const Screenshot& shot : options.screenshots) {
+    if (std::string why; !ScreenshotFolderUsable(shot, &why)) {
+      std::fprintf(stderr, "quillmoor: cannot write the screenshot %s: %s\n", shot.file.c_str(),
+                   why.c_str());
+      return 2;
+    }
+  }
+
+  auto session = std::make_shared<Session>(options);
+  if (const int code = session->Start(dataDir); code != 0) return code;
+  auto exitCode = std::make_shared<int>(0);
+  RunMainLoop({.frame = [session] { return session->Frame(); },
+               .done = [session, exitCode] { *exitCode = session->Finish(); },
+               .unpaced = !session->realTime});
+  return *exitCode;
 }
 
 }  // namespace qm::app

@@ -23,7 +23,8 @@ namespace qm::app {
 
 struct OnlineServices {
   std::unique_ptr<DataFolderLock> lock;
-  std::unique_ptr<backend::BackendServer> server;
+  // Shared, not unique: the browser build has no local server and never completes the type.
+  std::shared_ptr<backend::BackendServer> server;
   std::string backend;  // "local", the remote base URL, or "none" when the game is offline
 
   OnlineServices();

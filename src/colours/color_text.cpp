@@ -4,15 +4,11 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/core/decimal.h"
+
 namespace qm::colours {
 
-double Decimal(float value) {
-  char buf[32];
-  const auto written = std::to_chars(buf, buf + sizeof buf, value);
-  double out = value;
-  if (written.ec == std::errc()) (void)std::from_chars(buf, written.ptr, out);
-  return out;
-}
+double Decimal(float value) { return ShortestDecimal(value); }
 
 std::string ColorToHex(Color c) {
   static constexpr char kDigits[] = "0123456789ABCDEF";

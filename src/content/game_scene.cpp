@@ -1,11 +1,12 @@
 // The run scenes' builder. Sections: tuning values · layout · animator controllers and helpers ·
-// part builders (view, glimmet, teleport, power UI, player, level, HUD) · the run scene · the
-// Game scene · the run summary.
+// part builders (view, glimmet, teleport, power UI, player; declared in the header) · level and
+// HUD · the run scene · the Game scene.
 #include "content/game_scene.h"
 
 #include <memory>
 #include <vector>
 
+#include "audio/animation_sound.h"
 #include "colours/custom_color_swap.h"
 #include "content/assets.h"
 #include "content/game_over.h"
@@ -157,7 +158,9 @@ constexpr float kGlimmetBoxRaise = 0.02f;  // the box's centre above the circle'
 constexpr Vec3 kCrownOffset{0, 0.22f, 0};
 constexpr Vec3 kTrailStartOffset{-0.05f, 0.005f, 0};
 constexpr Vec3 kLandingSlimeOffset{0, 0.02f, 0};
-constexpr float kSpinningSlimeRate = 40;  // drops per second while spinning
+constexpr float kSpinningSlimeRate = 40;     // drops per second while spinning
+constexpr float kRollStartSeconds = 0.001f;  // the roll's start: its sound, then the loop
+constexpr const char* kRollSound = "Roll";
 // The teleport's pickup line: a thin box stretched along the line, drawn half transparent.
 constexpr Vec2 kPickupLineSize{0.01f, 0.01f};
 constexpr float kPickupLineAlpha = 0.5f;
@@ -192,11 +195,23 @@ std::shared_ptr<const AnimatorController> GlimmetController(const Renderer* r) {
     const SpriteSequence* s = r ? r->FindSequence(name) : nullptr;
     return s ? std::make_shared<AnimationClip>(AnimationClip::FromSequence(*s)) : nullptr;
   };
+  // The roll starts its looping sound once, on a first moment of the roll's first frame (an
+  // event on the loop itself would start it again after the run's end has stopped it).
+  auto rollStart = std::make_shared<AnimationClip>();
+  rollStart->name = "GlimmetRollStart";
+  if (const SpriteSequence* s = r ? r->FindSequence("GlimmetRoll") : nullptr) {
+    if (!s->frames.empty()) rollStart->sprites.push_back({0, s->frames.front()});
+  }
+  rollStart->length = kRollStartSeconds;
+  rollStart->events.push_back({0, "PlayAnimationSound"});
   c->states = {{"Idle", clip("GlimmetIdle"), 1},
                {"Run", clip("GlimmetRun"), 1},
+               {"RollStart", rollStart, 1},
                {"Roll", clip("GlimmetRoll"), 1}};
   c->transitions = {{"Idle", "Run", {{ConditionMode::IfNot, "GamePaused"}}},
-                    {"Run", "Roll", {{ConditionMode::If, "Roll"}}},
+                    {"Run", "RollStart", {{ConditionMode::If, "Roll"}}},
+                    {"RollStart", "Run", {{ConditionMode::IfNot, "Roll"}}},
+                    {"RollStart", "Roll", {}, true, 1},
                     {"Roll", "Run", {{ConditionMode::IfNot, "Roll"}}},
                     {"", "Idle", {{ConditionMode::If, "GamePaused"}}}};
   c->defaultState = "Idle";
@@ -282,20 +297,10 @@ void AddParallaxLayer(Engine& engine, const Sprite* tile, float y, int order, Ob
   root.AddComponent<Parallax>().tracking = &tracking;
 }
 
+}  // namespace
+
 // ---- Part builders, called in this order: the order in which objects and components are made
 // is the order in which they take their turns each frame.
-
-// The view: a body moved by the level mover, carrying the camera and the zone; the effects
-// that work on the whole picture; the background; and the tile grid the stages go under.
-struct RunView {
-  Object* view = nullptr;
-  Object* camera = nullptr;
-  Object* grid = nullptr;
-  PixelPerfectCamera* pixelPerfect = nullptr;
-  PixelCamera* pixelCamera = nullptr;
-  CameraShake* cameraShake = nullptr;
-  PostProcessControl* postProcessControl = nullptr;
-};
 
 RunView BuildView(Engine& engine, const Renderer* renderer) {
   RunView v;
@@ -361,20 +366,6 @@ RunView BuildView(Engine& engine, const Renderer* renderer) {
   return v;
 }
 
-// The glimmet: body, colliders, ground sensor, sprite with outline, landing sound, crown,
-// the trail pixels it lays and the slime it leaves.
-struct Glimmet {
-  Object* object = nullptr;
-  CircleCollider2D* circle = nullptr;
-  BoxCollider2D* box = nullptr;
-  Animator* animator = nullptr;
-  SpriteRenderer* sprite = nullptr;
-  Crown* crown = nullptr;
-  ObjectPool* trailParticles = nullptr;
-  Object* trailStartPos = nullptr;
-  SpinningSlimeColors* spinningSlime = nullptr;
-};
-
 Glimmet BuildGlimmet(Engine& engine, const Renderer* renderer) {
   Glimmet g;
   Object& glimmet = engine.CreateObject("Glimmet");
@@ -402,6 +393,7 @@ Glimmet BuildGlimmet(Engine& engine, const Renderer* renderer) {
   glimmetSprite.SetSortingOrder(1);
   spriteObject.AddComponent<CustomColorSwap>().isPlayer = true;
   g.animator = &spriteObject.AddComponent<Animator>(GlimmetController(renderer));
+  spriteObject.AddComponent<AnimationSound>().soundName = kRollSound;
   spriteObject.AddComponent<PlayerSpriteCorrection>().offsetY = offsetY;
   Object& outlineObject = engine.CreateObject("Outline", &spriteObject);
   auto& outlineSprite = outlineObject.AddComponent<SpriteRenderer>(SpriteRendererDef{
@@ -443,15 +435,6 @@ Glimmet BuildGlimmet(Engine& engine, const Renderer* renderer) {
   sensor.OnLandEvent.Add([&landingSlime] { landingSlime.ToggleSlime(true); });
   return g;
 }
-
-// The teleport: a beam from start to target, sparkles while hidden, a burst at the end, and
-// the pickup line that collects the drops on the way.
-struct Teleport {
-  ParticleSystem* line = nullptr;
-  ParticleSystem* beam = nullptr;
-  ParticleSystem* endBurst = nullptr;
-  Object* pickupLine = nullptr;
-};
 
 Teleport BuildTeleport(Engine& engine, const Renderer* renderer, Object& glimmet) {
   Teleport t;
@@ -514,14 +497,6 @@ Teleport BuildTeleport(Engine& engine, const Renderer* renderer, Object& glimmet
   return t;
 }
 
-// Where collected drops fly (the power bar), and the hyper speed button with its time bars.
-struct PowerUi {
-  Object* powerBarObject = nullptr;
-  PowerBar* powerBar = nullptr;
-  HyperSpeedUI* hyperSpeedButton = nullptr;
-  HyperSpeedTimeBar* hyperSpeedTimeBar = nullptr;
-};
-
 PowerUi BuildPowerUi(Engine& engine, const Renderer* renderer, const RunView& v) {
   PowerUi u;
   Object& cameraObject = *v.camera;
@@ -572,7 +547,6 @@ PowerUi BuildPowerUi(Engine& engine, const Renderer* renderer, const RunView& v)
   return u;
 }
 
-// The Player on the glimmet, wired to everything it drives.
 Player& AddPlayer(const RunView& v, const Glimmet& g, const Teleport& t, const PowerUi& u) {
   auto& player = g.object->AddComponent<Player>();
   player.playerAni = g.animator;
@@ -607,6 +581,8 @@ Player& AddPlayer(const RunView& v, const Glimmet& g, const Teleport& t, const P
   player.hyperSpeedYMoveDistance = hyperSpeedYMoveDistance;
   return player;
 }
+
+namespace {
 
 // The level manager's zone with the stages, the game manager with its points popups, the
 // touch controls and the countdown.

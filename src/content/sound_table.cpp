@@ -7,29 +7,32 @@
 namespace qm::content {
 namespace {
 
+// Volumes: the theme is a bed under the run; every effect stands at least 6 dB above it (the
+// level of its sounding part through the mixer), and none of them, alone or over the theme,
+// reaches full scale.
 constexpr SoundTableRow kSounds[] = {
-    {"Theme", "sounds/theme.wav", MixerGroup::Music, 0.6f, 1.0f, true},
-    {"MenuClick", "sounds/menu_click.wav", MixerGroup::Interface, 0.7f, 1.0f, false},
+    {"Theme", "sounds/theme.wav", MixerGroup::Music, 0.2f, 1.0f, true},
+    {"MenuClick", "sounds/menu_click.wav", MixerGroup::Interface, 0.47f, 1.0f, false},
     {"MenuMove", "sounds/menu_move.wav", MixerGroup::Interface, 0.5f, 1.0f, false},
-    {"Error", "sounds/error.wav", MixerGroup::Interface, 0.7f, 1.0f, false},
-    {"WaterdropCollect", "sounds/waterdrop_collect.wav", MixerGroup::SFX, 0.6f, 1.0f, false},
-    {"Countdown", "sounds/countdown.wav", MixerGroup::SFX, 0.7f, 1.0f, false},
-    {"100Points", "sounds/points_100.wav", MixerGroup::SFX, 0.6f, 1.0f, false},
-    {"500Points", "sounds/points_500.wav", MixerGroup::SFX, 0.65f, 1.0f, false},
-    {"1000Points", "sounds/points_1000.wav", MixerGroup::SFX, 0.7f, 1.0f, false},
-    {"10000Points", "sounds/points_10000.wav", MixerGroup::SFX, 0.8f, 1.0f, false},
-    {"Win", "sounds/win.wav", MixerGroup::SFX, 0.8f, 1.0f, false},
-    {"GameOver", "sounds/game_over.wav", MixerGroup::SFX, 0.8f, 1.0f, false},
-    {"Roll", "sounds/roll.wav", MixerGroup::SFX, 0.4f, 1.0f, true},
-    {"Jump", "sounds/jump.wav", MixerGroup::SFX, 0.5f, 1.0f, false},
-    {"Landing1", "sounds/landing1.wav", MixerGroup::SFX, 0.6f, 1.0f, false},
-    {"Landing2", "sounds/landing2.wav", MixerGroup::SFX, 0.6f, 1.0f, false},
-    {"TeleportActivation", "sounds/teleport_activation.wav", MixerGroup::SFX, 0.6f, 1.0f, false},
-    {"TeleportationActive", "sounds/teleportation_active.wav", MixerGroup::SFX, 0.5f, 1.0f, true},
-    {"TeleportationEnd", "sounds/teleportation_end.wav", MixerGroup::SFX, 0.6f, 1.0f, false},
-    {"Hyperspeed", "sounds/hyperspeed.wav", MixerGroup::SFX, 0.7f, 1.0f, false},
+    {"Error", "sounds/error.wav", MixerGroup::Interface, 0.47f, 1.0f, false},
+    {"WaterdropCollect", "sounds/waterdrop_collect.wav", MixerGroup::SFX, 0.4f, 1.0f, false},
+    {"Countdown", "sounds/countdown.wav", MixerGroup::SFX, 0.47f, 1.0f, false},
+    {"100Points", "sounds/points_100.wav", MixerGroup::SFX, 0.47f, 1.0f, false},
+    {"500Points", "sounds/points_500.wav", MixerGroup::SFX, 0.5f, 1.0f, false},
+    {"1000Points", "sounds/points_1000.wav", MixerGroup::SFX, 0.47f, 1.0f, false},
+    {"10000Points", "sounds/points_10000.wav", MixerGroup::SFX, 0.53f, 1.0f, false},
+    {"Win", "sounds/win.wav", MixerGroup::SFX, 0.53f, 1.0f, false},
+    {"GameOver", "sounds/game_over.wav", MixerGroup::SFX, 0.53f, 1.0f, false},
+    {"Roll", "sounds/roll.wav", MixerGroup::SFX, 0.42f, 1.0f, true},
+    {"Jump", "sounds/jump.wav", MixerGroup::SFX, 0.47f, 1.0f, false},
+    {"Landing1", "sounds/landing1.wav", MixerGroup::SFX, 0.4f, 1.0f, false},
+    {"Landing2", "sounds/landing2.wav", MixerGroup::SFX, 0.4f, 1.0f, false},
+    {"TeleportActivation", "sounds/teleport_activation.wav", MixerGroup::SFX, 0.47f, 1.0f, false},
+    {"TeleportationActive", "sounds/teleportation_active.wav", MixerGroup::SFX, 0.43f, 1.0f, true},
+    {"TeleportationEnd", "sounds/teleportation_end.wav", MixerGroup::SFX, 0.47f, 1.0f, false},
+    {"Hyperspeed", "sounds/hyperspeed.wav", MixerGroup::SFX, 0.6f, 1.0f, false},
     // one-shots of power spent scale this up to 1 + 0.2 x the maximum power level
-    {"PowerBarUp", "sounds/power_bar_up.wav", MixerGroup::SFX, 0.45f, 1.0f, false},
+    {"PowerBarUp", "sounds/power_bar_up.wav", MixerGroup::SFX, 0.37f, 1.0f, false},
 };
 
 constexpr MixerGroup kGroups[] = {MixerGroup::Master, MixerGroup::SFX, MixerGroup::Music,

@@ -42,23 +42,9 @@ void MainMenuUI::OnIntroductionButton() {
 }
 
 void MainMenuUI::OnLeaderboardButton() {
-  // Asking also starts a login when there is none; only a player who is logged out sees the notice.
-  PlayfabManager* playfab = PlayfabManager::instance.get();
-  if (!playfab || !playfab->IsClientLoggedIn()) {
-    if (MessageBoxNoConnection) MessageBoxNoConnection->ShowWindow();
-    return;
-  }
+  if (!LeaderboardsReachable(MessageBoxNoConnection.get())) return;
   StartRoutine(HideButtons());
-  StartRoutine(OpenLeaderboard());
-}
-
-Routine MainMenuUI::OpenLeaderboard() {
-  co_await WaitForSeconds{HideTime()};
-  // Closing the menu deactivates this object; the rest of this step still runs.
-  if (menuUI) menuUI->CloseMenu();
-  LeaderboardManager* board =
-      leaderboards ? leaderboards->GetComponent<LeaderboardManager>() : nullptr;
-  if (board) board->OpenLeaderboard(menuUI.get());
+  StartRoutine(OpenLeaderboardAfter(HideTime(), menuUI, leaderboards));
 }
 
 void MainMenuUI::OnSettingsButton() {
@@ -67,14 +53,7 @@ void MainMenuUI::OnSettingsButton() {
     return;
   }
   StartRoutine(HideButtons());
-  StartRoutine(OpenSettingsMenu());
-}
-
-Routine MainMenuUI::OpenSettingsMenu() {
-  co_await WaitForSeconds{HideTime()};
-  // Closing the menu deactivates this object; the rest of this step still runs.
-  if (menuUI) menuUI->CloseMenu();
-  if (settingsMenu) settingsMenu->OpenMenu(menuUI.get(), true);
+  StartRoutine(OpenMenuAfter(HideTime(), menuUI, settingsMenu));
 }
 
 }  // namespace qm

@@ -35,8 +35,6 @@ class MainMenuUI : public Component {
  private:
   Routine ShowButtons();
   Routine HideButtons();
-  Routine OpenSettingsMenu();
-  Routine OpenLeaderboard();
 };
 
 }  // namespace qm

@@ -10,6 +10,7 @@
 #include "profile/store_keys.h"
 #include "screens/game_over_mobile.h"
 #include "ui/menu_ui.h"
+#include "ui/message_box.h"
 
 namespace qm {
 
@@ -162,6 +163,20 @@ void LeaderboardManager::GenerateLeaderboardList(int linesToGenerate) {
   HideLoadingText();
   HideOfflineText();
   state_ = WindowState::Shown;
+}
+
+bool LeaderboardsReachable(MessageBox* noConnection) {
+  PlayfabManager* playfab = PlayfabManager::instance.get();
+  if (playfab && playfab->IsClientLoggedIn()) return true;
+  if (noConnection) noConnection->ShowWindow();
+  return false;
+}
+
+Routine OpenLeaderboardAfter(float wait, Ref<MenuUI> from, Object* leaderboards) {
+  co_await WaitForSeconds{wait};
+  if (from) from->CloseMenu();
+  if (auto* board = leaderboards ? leaderboards->GetComponent<LeaderboardManager>() : nullptr)
+    board->OpenLeaderboard(from.get());
 }
 
 }  // namespace qm

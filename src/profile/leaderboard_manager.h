@@ -15,6 +15,7 @@
 namespace qm {
 
 class MenuUI;
+class MessageBox;
 
 class LeaderboardManager : public Component {
  public:
@@ -72,5 +73,13 @@ class LeaderboardManager : public Component {
   WindowState state_ = WindowState::Hidden;
   std::vector<bool> playerLines_;
 };
+
+// The leaderboard button of the main menu and the game-over screen. Asking also starts a login
+// when there is none; only a player who is logged out sees `noConnection` (false).
+[[nodiscard]] bool LeaderboardsReachable(MessageBox* noConnection);
+// After `wait` seconds (the screen's buttons hiding) `from` closes and the leaderboard window
+// on `leaderboards` opens, returning to `from`. Closing `from` deactivates the object the
+// routine runs on; the rest of that step still runs.
+Routine OpenLeaderboardAfter(float wait, Ref<MenuUI> from, Object* leaderboards);
 
 }  // namespace qm

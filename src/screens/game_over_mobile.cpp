@@ -180,42 +180,19 @@ void GameOverMobile::OnMainMenuButton() {
 }
 
 void GameOverMobile::OnLeaderboardButton() {
-  // Asking also starts a login when there is none; only a player who is logged out sees the notice.
-  PlayfabManager* playfab = PlayfabManager::instance.get();
-  if (!playfab || !playfab->IsClientLoggedIn()) {
-    if (MessageBoxNoConnection) MessageBoxNoConnection->ShowWindow();
-    return;
-  }
+  if (!LeaderboardsReachable(MessageBoxNoConnection.get())) return;
   StartRoutine(HideButtons());
-  StartRoutine(OpenLeaderboard());
-}
-
-Routine GameOverMobile::OpenLeaderboard() {
-  co_await WaitForSeconds{HideTime()};
-  // Closing the menu deactivates this object; the rest of this step still runs.
-  if (menuUI) menuUI->CloseMenu();
-  LeaderboardManager* board =
-      leaderboards ? leaderboards->GetComponent<LeaderboardManager>() : nullptr;
-  if (board) board->OpenLeaderboard(menuUI.get());
+  StartRoutine(OpenLeaderboardAfter(HideTime(), menuUI, leaderboards));
 }
 
 void GameOverMobile::OnSettingsButton() {
-  if (!settingsMenu || !settingsMenu->GetComponent<MenuUI>()) {
+  MenuUI* settings = settingsMenu ? settingsMenu->GetComponent<MenuUI>() : nullptr;
+  if (!settings) {
     Log::Warning("screens", "GameOverMobile: no settings menu in the scene");
     return;
   }
   StartRoutine(HideButtons());
-  StartRoutine(OpenSettingsMenu());
-}
-
-Routine GameOverMobile::OpenSettingsMenu() {
-  co_await WaitForSeconds{HideTime()};
-  // Closing the menu deactivates this object; the rest of this step still runs.
-  if (menuUI) menuUI->CloseMenu();
-  if (settingsMenu) {
-    if (MenuUI* settings = settingsMenu->GetComponent<MenuUI>())
-      settings->OpenMenu(menuUI.get(), true);
-  }
+  StartRoutine(OpenMenuAfter(HideTime(), menuUI, settings));
 }
 
 }  // namespace qm

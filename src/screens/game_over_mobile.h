@@ -66,8 +66,6 @@ class GameOverMobile : public Component {
   void SendHyperSpeedButtonAway();
   Routine ShowButtons();
   Routine HideButtons();
-  Routine OpenSettingsMenu();
-  Routine OpenLeaderboard();
 };
 
 }  // namespace qm

@@ -13,6 +13,12 @@ void MenuUI::OpenMenu(bool showCloseButton) {
   }
 }
 
+Routine OpenMenuAfter(float wait, Ref<MenuUI> from, Ref<MenuUI> to) {
+  co_await WaitForSeconds{wait};
+  if (from) from->CloseMenu();
+  if (to) to->OpenMenu(from.get(), true);
+}
+
 void MenuUI::OpenMenu(MenuUI* previous, bool showCloseButton) {
   previousMenu = previous;
   OpenMenu(showCloseButton);

@@ -23,4 +23,10 @@ class MenuUI : public Component {
   void SetMenuToGetBackTo(MenuUI* previousMenu) { this->previousMenu = previousMenu; }
 };
 
+// How a screen leaves for another page (the settings from the main menu and the game-over
+// screen): after `wait` seconds (its buttons hiding) `from` closes and `to` opens over it with
+// its close button, returning to `from`. Closing `from` deactivates the object the routine runs
+// on; the rest of that step still runs.
+Routine OpenMenuAfter(float wait, Ref<MenuUI> from, Ref<MenuUI> to);
+
 }  // namespace qm

@@ -16,50 +16,15 @@
 #include <thread>
 
 #include "platform/net/net.h"
+#include "tests/support/program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Result {
-  int exitCode = -1;
-  std::string out;
-};
-
-Result Run(const std::string& command) {
-  Result r;
-  FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return r;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-  const int status = ::pclose(pipe);
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
-Result RunGame(const std::string& args) { return Run(std::string(QM_GAME_EXE) + " " + args); }
-
-std::string LastLine(std::string t) {
-  while (!t.empty() && t.back() == '\n') t.pop_back();
-  const size_t nl = t.rfind('\n');
-  return nl == std::string::npos ? t : t.substr(nl + 1);
-}
-
-std::string Field(const std::string& line, const std::string& key) {
-  const std::string quoted = "\"" + key + "\":";
-  const size_t at = line.find(quoted);
-  if (at == std::string::npos) return "";
-  const size_t begin = at + quoted.size();
-  size_t end = begin;
-  int depth = 0;
-  while (end < line.size() && !(depth == 0 && (line[end] == ',' || line[end] == '}'))) {
-    if (line[end] == '{') ++depth;
-    if (line[end] == '}') --depth;
-    ++end;
-  }
-  return line.substr(begin, end - begin);
-}
+using Result = qm::test::ProgramResult;
+using qm::test::Field;
+using qm::test::LastLine;
+using qm::test::RunGame;
 
 class OnlineProgram : public ::testing::Test {
  protected:

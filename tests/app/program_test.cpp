@@ -1,4 +1,6 @@
 // Runs the real program, as a player or a script would.
+#include "tests/support/program.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,53 +22,16 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Result {
-  int exitCode = -1;
-  std::string out;
-};
-
-Result RunGame(const std::string& args, bool wholeCommand = false) {
-  const std::string command =
-      wholeCommand ? "(" + args + ")" : std::string(QM_GAME_EXE) + " " + args + " 2>/dev/null";
-  Result r;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return r;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-  const int status = ::pclose(pipe);
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+using Result = qm::test::ProgramResult;
+using qm::test::Field;
+using qm::test::LastLine;
+using qm::test::RunCommand;
+using qm::test::RunGame;
 
 // Only what the program writes to stderr, and how it exits.
 Result RunGameErrors(const std::string& env, const std::string& args) {
-  return RunGame(env + " " + std::string(QM_GAME_EXE) + " " + args + " 2>&1 >/dev/null; exit $?",
-                 true);
-}
-
-std::string LastLine(const std::string& text) {
-  std::string t = text;
-  while (!t.empty() && t.back() == '\n') t.pop_back();
-  const size_t nl = t.rfind('\n');
-  return nl == std::string::npos ? t : t.substr(nl + 1);
-}
-
-// The text of a top-level field's value in a summary line ("" when absent).
-std::string Field(const std::string& line, const std::string& key) {
-  const std::string quoted = "\"" + key + "\":";
-  const size_t at = line.find(quoted);
-  if (at == std::string::npos) return "";
-  const size_t begin = at + quoted.size();
-  size_t end = begin;
-  int depth = 0;
-  while (end < line.size() && !(depth == 0 && (line[end] == ',' || line[end] == '}'))) {
-    if (line[end] == '{') ++depth;
-    if (line[end] == '}') --depth;
-    ++end;
-  }
-  return line.substr(begin, end - begin);
+  return RunCommand("(" + env + " " + std::string(QM_GAME_EXE) + " " + args +
+                    " 2>&1 >/dev/null; exit $?)");
 }
 
 class Program : public ::testing::Test {
@@ -219,7 +184,6 @@ TEST_F(Program, FaultsAroundTheProgramGiveOneClearLineAndExitTwo) {
   }
 }
 
-// The mix of a headless run: ten seconds of the theme, audible, with no click where it loops.
 // The 16-bit stereo samples of a captured WAV file (empty when it is not one).
 std::vector<int16_t> ReadCapture(const fs::path& wav) {
   std::ifstream in(wav, std::ios::binary);
@@ -243,6 +207,7 @@ std::vector<int16_t> ReadCapture(const fs::path& wav) {
   return pcm;
 }
 
+// The mix of a headless run: ten seconds of the theme, audible, with no click where it loops.
 TEST_F(Program, AudioCaptureHoldsTheThemeWithoutClicks) {
   const fs::path wav = dir_ / "out.wav";
   fs::create_directories(dir_);
@@ -301,6 +266,33 @@ TEST_F(Program, TheSettingsScriptIsKeptSilenceAndNoVibrationOnTheNextRuns) {
     const std::string runLine = LastLine(run.out);
     EXPECT_EQ(Field(runLine, "vibrations") != "0", c.vibrates) << runLine;
   }
+}
+
+// A minute of runs played by the player substitute (jumps, teleports, hyper speed, game overs
+// and restarts), heard whole: no sample of the mix reaches full scale.
+TEST_F(Program, AMinuteOfAutoplayedRunsNeverClips) {
+  const fs::path wav = dir_ / "autoplay.wav";
+  fs::create_directories(dir_);
+  ASSERT_EQ(RunGame("--headless --scene Game --autoplay --frames 3600 --audio-capture " +
+                    wav.string() + " --data-dir " + DataDir("clip"))
+                .exitCode,
+            0);
+  const std::vector<int16_t> pcm = ReadCapture(wav);
+  ASSERT_NEAR(static_cast<double>(pcm.size()) / 2 / 44100, 60.0, 0.05);
+  size_t atFullScale = 0;
+  size_t first = pcm.size();
+  int peak = 0;
+  for (size_t i = 0; i < pcm.size(); ++i) {
+    const int v = std::abs(static_cast<int>(pcm[i]));
+    peak = std::max(peak, v);
+    if (v >= 32767) {
+      ++atFullScale;
+      first = std::min(first, i);
+    }
+  }
+  EXPECT_GT(peak, 1000) << "the capture is silent";
+  EXPECT_EQ(atFullScale, 0u) << "clipped, first at " << static_cast<double>(first) / 2 / 44100
+                             << " s";
 }
 
 }  // namespace

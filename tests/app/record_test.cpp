@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/temp_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -41,10 +43,8 @@ std::string WithoutCosts(std::string line) {
 }
 
 TEST(Record, AWindowedSessionReplaysHeadlessToTheSameSummary) {
-  // Its own folder: other checkouts on the machine run the same test at the same time.
-  const fs::path dir = fs::temp_directory_path() / ("qm_record_test-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const qm::test::TempDir folder("qm-record");
+  const fs::path& dir = folder.path();
   // Jumps, a pause and its countdown, a teleport steered up, all from keys and the pad.
   std::ofstream(dir / "keys.json") << R"([
     {"frame": 230, "key": "Space", "down": true}, {"frame": 236, "key": "Space", "down": false},
@@ -72,7 +72,6 @@ TEST(Record, AWindowedSessionReplaysHeadlessToTheSameSummary) {
   EXPECT_NE(recorded.find("\"frames\":520"), std::string::npos) << recorded;
   EXPECT_EQ(WithoutCosts(replayed), WithoutCosts(recorded));
   EXPECT_NE(recorded.find("\"gameState\":\"Running\""), std::string::npos) << recorded;
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <set>
 
@@ -126,6 +128,53 @@ TEST_F(GameSounds, LoopsPlayOnWithoutAClick) {
   }
 }
 
+// A sound's level through the mixer: the RMS of its sounding part, in decibels of full scale.
+// The loudness of 50 ms windows is taken and every window within 20 dB of the loudest counts,
+// so a short effect is not measured against its own silence nor a loop against its rests.
+double GatedLevelDb(const std::vector<float>& stereo) {
+  constexpr std::size_t kWindow = 2 * 2205;  // 50 ms of stereo samples
+  std::vector<double> energies;
+  for (std::size_t at = 0; at + kWindow <= stereo.size(); at += kWindow) {
+    double e = 0.0;
+    for (std::size_t i = at; i < at + kWindow; ++i) e += double(stereo[i]) * stereo[i];
+    energies.push_back(e / kWindow);
+  }
+  const double loudest =
+      energies.empty() ? 0.0 : *std::max_element(energies.begin(), energies.end());
+  double sum = 0.0;
+  int counted = 0;
+  for (double e : energies) {
+    if (e >= loudest * 0.01) {  // within 20 dB
+      sum += e;
+      ++counted;
+    }
+  }
+  return counted ? 10.0 * std::log10(sum / counted + 1e-20) : -200.0;
+}
+
+// Every effect, played as the game plays it, stands at least 6 dB above the theme it is heard
+// over; the power-loss cue at its loudest (volume x2) over the theme does not reach full scale.
+TEST_F(GameSounds, EveryEffectStandsSixDecibelsAboveTheMusicAndThePowerLossCueDoesNotClip) {
+  auto& audio = engine.AddService<audio::AudioService>(engine, audio::test::LoopbackDef());
+  AudioManager& m = BuildManager();
+  m.Play("Theme");
+  const double music = GatedLevelDb(audio::test::RenderSeconds(audio.Device(), 8.0f));
+  m.Stop("Theme");
+  for (const Sound& s : m.sounds) {
+    if (s.name == "Theme") continue;
+    m.Play(s.name);
+    const float seconds = s.loop ? 2.0f : s.clip.Length() + 0.05f;
+    const double level = GatedLevelDb(audio::test::RenderSeconds(audio.Device(), seconds));
+    m.Stop(s.name);
+    EXPECT_GE(level - music, 6.0) << s.name << " at " << level << " dB, the music at " << music;
+  }
+  m.Play("Theme");
+  (void)audio::test::RenderSeconds(audio.Device(), 1.0f);
+  m.PlayOneSHot("PowerBarUp", 1.5f, 2.0f);  // power spent with the stack at 0
+  const std::vector<float> cue = audio::test::RenderSeconds(audio.Device(), 1.0f);
+  EXPECT_LT(audio::test::Peak(cue), 1.0f);
+}
+
 TEST_F(GameSounds, HeadlessCaptureHoldsTenSecondsOfTheme) {
   const auto dir = audio::test::TempDir("theme_capture");
   const auto file = dir / "out.wav";
@@ -157,7 +206,7 @@ TEST_F(GameSounds, HeadlessCaptureHoldsTenSecondsOfTheme) {
     previous = v;
   }
   const double rms = std::sqrt(energy / 441000.0);
-  EXPECT_GT(rms, 0.03);           // music, not silence
+  EXPECT_GT(rms, 0.015);          // music (a bed at about -32 dB), not silence
   EXPECT_LT(largestStep, 0.25f);  // and no clicks
   std::filesystem::remove_all(dir);
 }

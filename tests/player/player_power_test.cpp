@@ -4,6 +4,8 @@
 
 #include "../platform/audio/audio_test_util.h"
 #include "audio/audio_manager.h"
+#include "content/assets.h"
+#include "content/game_scene.h"
 #include "content/layers.h"
 #include "platform/core/core.h"
 #include "platform/core/object_pool.h"
@@ -19,10 +21,12 @@
 #include "player/trail_pixel.h"
 #include "profile/store_keys.h"
 #include "run/collectibles.h"
+#include "run/distance_score_calc.h"
 #include "run/game_manager.h"
 #include "run/level_manager.h"
 #include "screens/camera_shake.h"
 #include "screens/post_process_control.h"
+#include "tests/support/temp_dir.h"
 
 namespace qm {
 namespace {
@@ -36,9 +40,11 @@ Sound Row(std::string name, audio::Clip clip) {
   return s;
 }
 
-// The glimmet with everything its power, teleport, hyper speed and trail reach: power bar,
-// button, time bars, shake, flash, beam and burst particles, pickup line and trail pool; the
-// audio manager on the loopback device, the store and the device service.
+// The glimmet with everything its power, teleport, hyper speed and trail reach, made by the run
+// scene's own part builders (view with camera, shake and flash; glimmet with its trail pool;
+// teleport; power bar, button and time bars) with the game's art; a ground strip, the game
+// manager and the level manager beside them; the audio manager on the loopback device, the
+// store and the device service.
 class PlayerPowerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -46,17 +52,13 @@ class PlayerPowerTest : public ::testing::Test {
     store = &engine.AddService<SettingsStore>();
     audioService = &engine.AddService<audio::AudioService>(engine, audio::test::LoopbackDef());
     device = &engine.AddService<Device>(engine, nullptr);
-    const auto dir = audio::test::TempDir(
-        std::string("power_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    renderer = &engine.AddService<Renderer>(engine);
     std::string error;
+    ASSERT_TRUE(renderer->LoadAtlas(content::AssetDir().string(), &error)) << error;
     auto clip = audioService->Device().LoadClip(
-        audio::test::WriteSineWav(dir, "tone.wav", 0.5f, 0.25f), &error);
+        audio::test::WriteSineWav(folder.path(), "tone.wav", 0.5f, 0.25f), &error);
     ASSERT_TRUE(clip) << error;
     tone = *clip;
-    for (int i = 0; i <= 5; ++i) {
-      images.push_back(
-          &atlas.AddSprite("PowerBar_" + std::to_string(i), "HUD", 1, 1, {PackPixel(1, 2, 3)}));
-    }
   }
 
   void Build(int power, int maxPower = 5) {
@@ -74,93 +76,35 @@ class PlayerPowerTest : public ::testing::Test {
     ground.transform().SetPosition({0, 0.4926f - 0.1f, 0});
     ground.AddComponent<BoxCollider2D>(Vec2{20, 0.2f});
 
-    Object& view = engine.CreateObject("View");
-    view.SetTag("MainCamera");
-    view.transform().SetPosition({4, 0, -10});
-    view.AddComponent<Camera>();
-    level = &engine.CreateObject("LevelManager", &view).AddComponent<LevelManager>();
+    const content::RunView view = content::BuildView(engine, renderer);
+    level = &engine.CreateObject("LevelManager", view.view).AddComponent<LevelManager>();
     level->defaultLevelSpeed = 0.8f;
-    Object& rig = engine.CreateObject("VirtualCamera");
-    rig.AddComponent<VirtualCamera>();
-    rig.AddComponent<CameraNoise>();
-    shake = &rig.AddComponent<CameraShake>();
-    shake->virtualCamera = rig.GetComponent<VirtualCamera>();
-    Object& post = engine.CreateObject("PostProcess");
-    post.AddComponent<PostProcessVolume>(true);
-    flash = &post.AddComponent<PostProcessControl>();
-    flash->speed = 4;
-
-    Object& barObject = engine.CreateObject("PowerBar", &view);
-    barObject.transform().SetLocalPosition({-1, 0.7f, 10});  // in front of the camera, at z 0
-    barObject.AddComponent<SpriteRenderer>();
-    bar = &barObject.AddComponent<PowerBar>();
-    bar->PowerLevelImages = images;
-    bar->blinkSpeed = 1;
-    Object& buttonObject = engine.CreateObject("HyperSpeedButton", &view);
-    buttonObject.AddComponent<SpriteRenderer>();
-    button = &buttonObject.AddComponent<HyperSpeedUI>();
-    button->moveSpeed = -4;
-    game->hyperSpeedButton = button;
-    Object& bars = engine.CreateObject("HyperSpeedTimeBars", &view);
-    timeBar = &bars.AddComponent<HyperSpeedTimeBar>();
-    timeBar->bars = {&engine.CreateObject("Bar", &bars)};
-
-    Object& pool = engine.CreateObject("TrailPool");
-    trail = &pool.AddComponent<ObjectPool>();
-    trail->objTemplate = {"TrailPixel", [](Object& root) {
-                            root.AddComponent<SpriteRenderer>();
-                            root.AddComponent<TrailPixel>().fadeOutTime = 4;
-                          }};
-    Object& lineObject = engine.CreateObject("TeleportLine");
-    line = &lineObject.AddComponent<ParticleSystem>(ParticleSystemDef{
-        .looping = false, .playOnAwake = false, .rateOverTime = 0, .shape = ParticleShape::Line});
-    Object& pickup = engine.CreateObject("TeleportPickupLine");
-    pickup.SetTag("CollectablesPickupLine");
-    pickup.AddComponent<Rigidbody2D>(BodyDef{.type = BodyType::Kinematic, .gravityScale = 0});
-    pickup.AddComponent<BoxCollider2D>(Vec2{0.01f, 0.01f},
-                                       ColliderDef{.isTrigger = true, .offset = {0, 0.005f}});
-
-    glimmet = &engine.CreateObject("Glimmet");
-    glimmet->SetTag("Player");
-    glimmet->SetLayer(content::kPlayerLayer);
-    glimmet->transform().SetPosition({1.0f, 0.4926f + 0.02f, 0});
-    body = &glimmet->AddComponent<Rigidbody2D>(BodyDef{.gravityScale = 0, .freezeRotation = true});
-    Object& feet = engine.CreateObject("GroundCheck", glimmet);
-    feet.transform().SetLocalPosition({0, -0.02f, 0});
-    auto& sensor = glimmet->AddComponent<GroundedCheck2D>();
-    sensor.WhatIsGround = LayerBit(content::kGroundLayer);
-    sensor.GroundCheck = &feet;
-    Object& trailStart = engine.CreateObject("TrailStart", glimmet);
-    trailStart.transform().SetLocalPosition({-0.05f, -0.01f, 0});
-    Object& beamObject = engine.CreateObject("Beam", glimmet);
-    beam = &beamObject.AddComponent<ParticleSystem>(ParticleSystemDef{.playOnAwake = false});
-    Object& burstObject = engine.CreateObject("EndBurst", glimmet);
-    burst = &burstObject.AddComponent<ParticleSystem>(ParticleSystemDef{
-        .duration = 0.1f, .looping = false, .playOnAwake = false, .bursts = {{0, 10}}});
-    glimmetSprite = &glimmet->AddComponent<SpriteRenderer>();
-    player = &glimmet->AddComponent<Player>();
-    player->rig = body;
-    player->col =
-        &glimmet->AddComponent<CircleCollider2D>(0.02f, ColliderDef{.offset = {0, 0.02f}});
-    player->spriteRenderer = glimmetSprite;
+    const content::Glimmet parts = content::BuildGlimmet(engine, renderer);
+    const content::Teleport teleport = content::BuildTeleport(engine, renderer, *parts.object);
+    const content::PowerUi powerUi = content::BuildPowerUi(engine, renderer, view);
+    player = &content::AddPlayer(view, parts, teleport, powerUi);
     player->m_PowerLevel = power;
     player->maxPowerLevel = maxPower;
-    player->m_PowerBar = bar;
-    player->TeleportCost = 0.5f;
-    player->teleportEndBurst = burst;
-    player->teleportBeamParticles = beam;
-    player->teleportLine = line;
-    player->teleportPickupLine = &pickup;
-    player->cameraShake = shake;
-    player->postProcessControl = flash;
-    player->trailParticles = trail;
-    player->trailStartPos = &trailStart;
-    player->TrailLayerCheck = LayerBit(content::kGroundLayer);
-    player->hyperSpeedTimeBar = timeBar;
-    player->hyperSpeedDuration = 5;
-    player->hyperSpeedCostInterval = 1;
-    player->hyperSpeedYMoveSpeed = 0.2f;
-    player->hyperSpeedYMoveDistance = 0.3f;
+    game->hyperSpeedButton = powerUi.hyperSpeedButton;
+
+    shake = view.cameraShake;
+    flash = view.postProcessControl;
+    bar = powerUi.powerBar;
+    images = bar->PowerLevelImages;
+    button = powerUi.hyperSpeedButton;
+    timeBar = powerUi.hyperSpeedTimeBar;
+    trail = parts.trailParticles;
+    line = teleport.line;
+    beam = teleport.beam;
+    burst = teleport.endBurst;
+    glimmet = parts.object;
+    glimmetSprite = parts.sprite;
+    // On the ground strip, held where a test puts it: no fall between the steps a test counts.
+    glimmet->transform().SetPosition({1.0f, 0.4926f, 0});
+    body = glimmet->GetComponent<Rigidbody2D>();
+    body->SetGravityScale(0);
+    // The points counted here are the player's; the distance's are the level mover's.
+    view.view->GetComponent<DistanceScoreCalc>()->SetEnabled(false);
   }
 
   Sound& SoundNamed(std::string_view name) {
@@ -181,12 +125,13 @@ class PlayerPowerTest : public ::testing::Test {
     for (int i = 0; i < n; ++i) engine.RunFrame(kFrame);
   }
 
+  test::TempDir folder{"qm-player-power"};
   Engine engine;
   SettingsStore* store = nullptr;
+  Renderer* renderer = nullptr;
   audio::AudioService* audioService = nullptr;
   Device* device = nullptr;
   audio::Clip tone;
-  SpriteAtlas atlas;
   std::vector<const Sprite*> images;
   GameManager* game = nullptr;
   LevelManager* level = nullptr;
@@ -322,8 +267,10 @@ TEST_F(PlayerPowerTest, TeleportWithPowerOneEndsByItselfTheFrameAfterTheStackEmp
     if (player->m_PowerLevel == 0 && emptiedAt < 0) emptiedAt = frame;
     if (!player->m_TeleportActive) endedAt = frame;
   }
-  EXPECT_GE(emptiedAt, 30);  // the first frame more than 0.5 s after the start
-  EXPECT_LE(emptiedAt, 31);
+  // The first frame more than TeleportCost (0.6 s) after the start.
+  const int due = static_cast<int>(player->TeleportCost / kFrame);
+  EXPECT_GE(emptiedAt, due);
+  EXPECT_LE(emptiedAt, due + 1);
   EXPECT_EQ(endedAt, emptiedAt + 1);
   EXPECT_EQ(player->m_PowerLevel, 0);
   EXPECT_TRUE(glimmetSprite->enabled());
@@ -519,7 +466,7 @@ TEST_F(PlayerTrailTest, GroundContactIsLiftedOntoThePixelLineJustAboveIt) {
     ground.SetLayer(content::kGroundLayer);
     ground.transform().SetPosition({x + 1, c.groundTop - 0.1f, 0});
     ground.AddComponent<BoxCollider2D>(Vec2{2, 0.2f});
-    glimmet->transform().SetPosition({x + 0.5f, c.groundTop + 0.02f, 0});
+    glimmet->transform().SetPosition({x + 0.5f, c.groundTop, 0});
     Step(0);
     (void)NewPixels(seen);
     Step(0.03f);

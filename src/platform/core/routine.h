@@ -12,10 +12,11 @@
 // touch the heap.
 #pragma once
 
-#include <coroutine>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
+
+#include "platform/core/coroutine.h"
 
 namespace qm {
 

@@ -31,15 +31,10 @@ bool WellFormed(const std::string& id) {
 
 bool RandomHex(std::string& out) {
   std::array<unsigned char, kIdBytes> bytes{};
-  size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = ::getrandom(bytes.data() + got, bytes.size() - got, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    got += static_cast<size_t>(n);
-  }
+  // The system's random source (the kernel's; in the browser its crypto.getRandomValues), at
+  // most 256 bytes a call.
+  static_assert(kIdBytes <= 256);
+  if (::getentropy(bytes.data(), bytes.size()) != 0) return false;
   static constexpr char kHex[] = "0123456789abcdef";
   out.clear();
   for (const unsigned char b : bytes) {

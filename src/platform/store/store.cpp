@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "platform/core/log.h"
+#include "platform/store/detail/persist.h"
 
 namespace qm {
 
@@ -296,6 +297,7 @@ bool SettingsStore::Save() {
     ::fsync(dirFd);
     ::close(dirFd);
   }
+  detail::PersistDataFolder();
   dirty_ = false;
   ++saves_;
   return true;

@@ -7,12 +7,15 @@
 
 #include "platform/core/core.h"
 #include "platform/input/input.h"
+#include "tests/support/temp_dir.h"
 
 namespace qm {
 namespace {
 
+// The scripts live in the test program's own folder, removed at its end.
 std::string WriteTemp(const std::string& name, const std::string& text) {
-  const auto path = std::filesystem::temp_directory_path() / name;
+  static const test::TempDir folder("qm-input-script");
+  const auto path = folder.path() / name;
   std::ofstream(path) << text;
   return path.string();
 }

@@ -12,6 +12,7 @@
 #include "backend/backend_server.h"
 #include "platform/net/net.h"
 #include "tests/platform/net/fault_server.h"
+#include "tests/platform/net/local_backend.h"
 
 namespace qm::net {
 namespace {
@@ -19,34 +20,8 @@ namespace {
 using testing::Fault;
 using testing::FaultServer;
 
-class LocalBackend {
- public:
-  LocalBackend() {
-    std::random_device random;
-    dir_ = std::filesystem::temp_directory_path() / ("qm_api_" + std::to_string(random()));
-    std::filesystem::create_directories(dir_);
-    server_ = std::make_unique<backend::BackendServer>(
-        backend::BackendConfig{.databasePath = (dir_ / "backend.db").string()});
-    EXPECT_TRUE(server_->Start());
-  }
-  ~LocalBackend() {
-    server_->Stop();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(server_->Port()); }
-
- private:
-  std::filesystem::path dir_;
-  std::unique_ptr<backend::BackendServer> server_;
-};
-
-void PollUntilIdle(HttpClient& http) {
-  for (int i = 0; i < 600 && http.openRequests() > 0; ++i) {
-    http.Poll();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
+using testing::LocalBackend;
+using testing::PollUntilIdle;
 
 TEST(ClientApi, LogsInReadsTheProfileAndTheBoards) {
   LocalBackend backend;

@@ -11,40 +11,15 @@
 #include "platform/core/alloc_counter.h"
 #include "platform/net/net.h"
 #include "tests/platform/net/fault_server.h"
+#include "tests/platform/net/local_backend.h"
 
 namespace qm::net {
 namespace {
 
 const char* kLogin = R"({"TitleId":"","CustomId":"http-client-test","CreateAccount":true})";
 
-class LocalBackend {
- public:
-  LocalBackend() {
-    std::random_device random;
-    dir_ = std::filesystem::temp_directory_path() / ("qm_net_" + std::to_string(random()));
-    std::filesystem::create_directories(dir_);
-    server_ = std::make_unique<backend::BackendServer>(
-        backend::BackendConfig{.databasePath = (dir_ / "backend.db").string()});
-    EXPECT_TRUE(server_->Start());
-  }
-  ~LocalBackend() {
-    server_->Stop();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(server_->Port()); }
-
- private:
-  std::filesystem::path dir_;
-  std::unique_ptr<backend::BackendServer> server_;
-};
-
-void PollUntilIdle(HttpClient& http) {
-  for (int i = 0; i < 600 && http.openRequests() > 0; ++i) {
-    http.Poll();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
+using testing::LocalBackend;
+using testing::PollUntilIdle;
 
 TEST(HttpClient, OneRequestAtATimePerBackEndInOrder) {
   LocalBackend backend;

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "synth/recipe.h"
+#include "tests/support/temp_dir.h"
 
 namespace qm::synth {
 namespace {
@@ -44,8 +45,8 @@ TEST(Recipe, ReportsTheLineAndReasonOfAFault) {
 }
 
 TEST(Recipe, FileErrorsNameTheFileAndLine) {
-  const auto dir = std::filesystem::temp_directory_path() / "qm_synth_recipe";
-  std::filesystem::create_directories(dir);
+  const test::TempDir folder("qm-synth-recipe");
+  const std::filesystem::path& dir = folder.path();
   const auto path = (dir / "bad.sfx").string();
   std::ofstream(path) << "# a broken recipe\nsound length=0.2\nvoice wave=bell\n";
   std::string error;
