@@ -10,4 +10,9 @@ cmake --workflow --preset "$preset"
 scripts/check-style.sh "build/$preset"
 # CI also builds the Debian package, installs it and starts the installed game.
 [ "${CI:-}" = "true" ] && scripts/test-package.sh
+# CI also builds the browser version and plays it in headless Chromium against the desktop's.
+if [ "${CI:-}" = "true" ]; then
+  scripts/build-web.sh
+  scripts/test-web.sh
+fi
 exit 0

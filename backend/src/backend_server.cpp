@@ -47,8 +47,37 @@ struct BackendServer::Impl {
     config.log(LogLevel::Information, method + " " + path + tail);
   }
 
+  // A browser page's origin: the configured one is answered with CORS headers, every other
+  // origin is not, so its browser keeps the answer from the page.
+  bool CorsAllowed(const HttpRequest& req) const {
+    const std::string* origin = req.Header("origin");
+    return origin && !config.corsOrigin.empty() && *origin == config.corsOrigin;
+  }
+
+  // A browser asks before a JSON POST with the ticket header: POST and those headers only.
+  HttpResponse Preflight(const HttpRequest& req, std::chrono::steady_clock::time_point begin) {
+    HttpResponse response;
+    response.contentType = "text/plain";
+    if (!CorsAllowed(req)) {
+      response.status = 403;
+    } else {
+      response.status = 204;
+      response.headers = {{"Access-Control-Allow-Origin", config.corsOrigin},
+                          {"Access-Control-Allow-Methods", "POST"},
+                          {"Access-Control-Allow-Headers", "Content-Type, X-Authorization"},
+                          {"Access-Control-Max-Age", "600"},
+                          {"Vary", "Origin"}};
+    }
+    Log(req, response.status, begin);
+    return response;
+  }
+
   HttpResponse Serve(const HttpRequest& req) {
     const auto begin = std::chrono::steady_clock::now();
+    if (req.method == "OPTIONS" && req.Header("origin") &&
+        req.Header("access-control-request-method")) {
+      return Preflight(req, begin);
+    }
     CallRequest call;
     call.method = req.method;
     call.path = req.path;
@@ -59,7 +88,11 @@ struct BackendServer::Impl {
     call.remoteAddress = req.remoteAddress;
     Reply reply = service.Handle(call);
     Log(req, reply.httpStatus, begin);
-    return ToHttp(std::move(reply));
+    HttpResponse response = ToHttp(std::move(reply));
+    if (CorsAllowed(req)) {
+      response.headers = {{"Access-Control-Allow-Origin", config.corsOrigin}, {"Vary", "Origin"}};
+    }
+    return response;
   }
 
   // Requests the transport refuses itself still get the error envelope.

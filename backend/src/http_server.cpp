@@ -55,8 +55,12 @@ const char* Reason(int status) {
       return "Continue";
     case 200:
       return "OK";
+    case 204:
+      return "No Content";
     case 400:
       return "Bad Request";
+    case 403:
+      return "Forbidden";
     case 404:
       return "Not Found";
     case 408:
@@ -534,6 +538,12 @@ void HttpServer::Answer(int fd, const HttpResponse& response, bool keepAlive) {
   if (response.retryAfterSeconds > 0) {
     text += "\r\nRetry-After: ";
     text += std::to_string(response.retryAfterSeconds);
+  }
+  for (const auto& [name, value] : response.headers) {
+    text += "\r\n";
+    text += name;
+    text += ": ";
+    text += value;
   }
   text += keepAlive ? "\r\nConnection: keep-alive\r\n\r\n" : "\r\nConnection: close\r\n\r\n";
   text += response.body;

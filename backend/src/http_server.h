@@ -43,7 +43,8 @@ struct HttpResponse {
   int status = 200;
   std::string body;
   std::string contentType = "application/json; charset=utf-8";
-  int retryAfterSeconds = 0;  // > 0 adds Retry-After
+  int retryAfterSeconds = 0;                                 // > 0 adds Retry-After
+  std::vector<std::pair<std::string, std::string>> headers;  // more header lines, as given
 };
 
 // Why the transport answers a request without handing it on.

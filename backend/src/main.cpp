@@ -20,11 +20,13 @@ using qm::backend::LogLevel;
 
 constexpr const char* kUsage =
     "usage: quillmoor-backend --db FILE [--listen HOST:PORT] [--config FILE] "
-    "[--admin-key-file FILE]\n"
+    "[--admin-key-file FILE] [--cors ORIGIN]\n"
     "  --listen HOST:PORT    address to serve on (default 127.0.0.1:0; port 0 picks a free one)\n"
     "  --db FILE             SQLite database, created when missing\n"
     "  --config FILE         JSON settings (statistics, title id, limits)\n"
     "  --admin-key-file FILE file whose first line is the X-SecretKey of the admin calls\n"
+    "  --cors ORIGIN         answer the browser page at ORIGIN (http[s]://HOST[:PORT]), and\n"
+    "                        no other page; without it no browser page may call\n"
     "The admin key may also come from the environment variable QM_BACKEND_ADMIN_KEY.\n";
 
 void WriteLog(LogLevel level, std::string_view text) {
@@ -57,6 +59,26 @@ bool ParseListen(std::string_view text, std::string& host, int& port) {
   return port <= 65535;
 }
 
+// A page's origin as a browser sends it: scheme, host and maybe a port; no path, no spaces.
+bool IsOrigin(std::string_view text) {
+  std::string_view rest;
+  if (text.rfind("http://", 0) == 0) {
+    rest = text.substr(7);
+  } else if (text.rfind("https://", 0) == 0) {
+    rest = text.substr(8);
+  } else {
+    return false;
+  }
+  if (rest.empty()) return false;
+  for (const char c : rest) {
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F || c == '/' || c == '?' || c == '#' ||
+        c == '@' || c == '*') {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool IsLoopback(const std::string& host) {
   return host == "127.0.0.1" || host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
 }
@@ -87,7 +109,16 @@ int main(int argc, char** argv) {
       configPath = value;
     else if (arg == "--admin-key-file")
       keyPath = value;
-    else {
+    else if (arg == "--cors") {
+      if (!IsOrigin(value)) {
+        std::fprintf(stderr,
+                     "quillmoor-backend: --cors wants an origin, http[s]://HOST[:PORT] with "
+                     "nothing after, got \"%s\"\n",
+                     value.c_str());
+        return 2;
+      }
+      config.corsOrigin = value;
+    } else {
       std::fprintf(stderr, "quillmoor-backend: unknown option %s\n%s", argv[i - 1], kUsage);
       return 2;
     }

@@ -7,6 +7,7 @@
 #include "colours/custom_color_swap.h"
 #include "platform/store/store.h"
 #include "profile/player_properties.h"
+#include "profile/playfab_manager.h"
 #include "profile/store_keys.h"
 
 namespace qm {
@@ -117,8 +118,9 @@ void MenuCustomGlimmetColors::SaveCustomGlimmetColors() {
     profile->bodyColor = body->SelectedColor();
   }
   Log::Info("colours", "Saving Custom Colors");
-  // The avatar upload joins here with the back-end client; until then the colours stay on
-  // the device (as when logged out).
+  // Logged out the colours stay on the device; the login this starts does not upload them.
+  PlayfabManager* playfab = PlayfabManager::instance.get();
+  if (playfab && playfab->IsClientLoggedIn()) playfab->UpdateCustomGlimmetColors();
 }
 
 }  // namespace qm

@@ -7,6 +7,7 @@
 
 #include "content/layers.h"
 #include "content/leaderboard_window.h"
+#include "content/name_entry.h"
 #include "content/settings_menu.h"
 #include "platform/core/core.h"
 #include "platform/physics/physics.h"
@@ -294,8 +295,11 @@ GameOverObjects BuildGameOverScreens(Engine& engine, Object& mainCamera) {
   };
   out.noConnection = &BuildNoConnectionBox(engine, mainCamera);
   screen.MessageBoxNoConnection = out.noConnection;
-  screen.settingsMenu = &BuildSettingsMenu(engine, mainCamera, out.noConnection).main->object();
-  screen.leaderboards = &BuildLeaderboardWindow(engine, mainCamera).object();
+  const SettingsMenu settings = BuildSettingsMenu(engine, mainCamera, out.noConnection);
+  screen.settingsMenu = &settings.main->object();
+  LeaderboardManager& board = BuildLeaderboardWindow(engine, mainCamera);
+  screen.leaderboards = &board.object();
+  BuildNameEntry(engine, mainCamera, board, settings);
   o.SetActive(false);
 
   out.keyboard = &BuildKeyboardScreen(engine, mainCamera);

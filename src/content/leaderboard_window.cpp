@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "colours/custom_color_swap.h"
 #include "content/game_over.h"
 #include "platform/core/core.h"
 #include "platform/render/render.h"
@@ -13,20 +14,19 @@ namespace qm::content {
 namespace {
 
 // Layout, units from the view's centre (100 game pixels a unit; the view is 1.8 units high and
-// at 4:3 2.4 wide). A row: figure, rank, a name of up to 25 of the widest glyphs (1.75 units),
-// the five-digit score; 2.34 units in all, so it fits the narrowest view.
+// at 4:3 2.4 wide). A row: figure, rank, a name of up to 25 of the widest glyphs (1.5 units),
+// the five-digit score; 2.31 units in all, so it fits the narrowest view.
 constexpr Vec2 kWindowSize{2.4f, 1.78f};
 constexpr Vec3 kTitle{0, 0.72f, 0};
 constexpr float kArrowX = 0.62f;
 constexpr Vec3 kTableTop{0, 0.52f, 0};
 constexpr Vec3 kBack{0, -0.74f, 0};
 // LeaderboardRow
-constexpr float rowHeight = -0.1f;            // units; rows go down
-constexpr Vec3 kFigurePos{-1.12f, 0.03f, 0};  // the figure's centre
-constexpr Vec3 rankPos{-1.06f, 0, 0};
-constexpr Vec3 namePos{-0.88f, 0, 0};
+constexpr float rowHeight = -0.1f;             // units; rows go down
+constexpr Vec3 kFigurePos{-1.09f, 0.035f, 0};  // the figure's centre (12x9 pixels)
+constexpr Vec3 rankPos{-1.02f, 0, 0};
+constexpr Vec3 namePos{-0.86f, 0, 0};
 constexpr Vec3 scorePos{0.86f, 0, 0};
-constexpr float kFigureScale = 0.5f;  // the idle glimmet at half size, 9 pixels high
 constexpr Color playerHighlightColor{0xF2 / 255.0f, 0xC1 / 255.0f, 0x4E / 255.0f, 1};  // gold
 constexpr LeaderboardType curLeaderboardType = LeaderboardType::AllTime;
 constexpr const char* kLayer = "UI";
@@ -72,8 +72,8 @@ Template RowTemplate(const Sprite* figure) {
                     row.nameText = &Child(engine, root, "Name", {});
                     row.scoreText = &Child(engine, root, "Score", {});
                     Object& glimmet = Child(engine, root, "Glimmet", kFigurePos);
-                    glimmet.transform().SetLocalScale({kFigureScale, kFigureScale, 1});
-                    row.glimmetColorSwap = &AddSprite(glimmet, figure, kWindowOrder + 1);
+                    AddSprite(glimmet, figure, kWindowOrder + 1);
+                    row.glimmetColorSwap = &glimmet.AddComponent<CustomColorSwap>();
                     row.rowHeight = rowHeight;
                     row.playerHighlightColor = playerHighlightColor;
                     row.rankPos = rankPos;
@@ -118,7 +118,7 @@ LeaderboardManager& BuildLeaderboardWindow(Engine& engine, Object& mainCamera) {
   for (const BuiltIn& line : defaultLeaderboardList) {
     board.defaultLeaderboardList.emplace_back(0, line.name, line.score, line.colours);
   }
-  board.rowTemplate = RowTemplate(Find(engine, "GlimmetIdle_0"));
+  board.rowTemplate = RowTemplate(Find(engine, "GlimmetMini"));
   o.SetActive(false);
   return board;
 }

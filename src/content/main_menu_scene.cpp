@@ -6,6 +6,7 @@
 #include "content/layer_matrix.h"
 #include "content/layers.h"
 #include "content/leaderboard_window.h"
+#include "content/name_entry.h"
 #include "content/scenes.h"
 #include "content/settings_menu.h"
 #include "content/survivors.h"
@@ -90,9 +91,12 @@ void BuildMainMenuScene(Engine& engine) {
   // Hidden until the menu shows them one by one.
   for (Object* button : mainMenu.buttons) button->SetActive(false);
   mainMenu.MessageBoxNoConnection = &BuildNoConnectionBox(engine, camera);
-  mainMenu.settingsMenu =
-      BuildSettingsMenu(engine, camera, mainMenu.MessageBoxNoConnection.get()).main;
-  mainMenu.leaderboards = &BuildLeaderboardWindow(engine, camera).object();
+  const SettingsMenu settings =
+      BuildSettingsMenu(engine, camera, mainMenu.MessageBoxNoConnection.get());
+  mainMenu.settingsMenu = settings.main;
+  LeaderboardManager& board = BuildLeaderboardWindow(engine, camera);
+  mainMenu.leaderboards = &board.object();
+  BuildNameEntry(engine, camera, board, settings);
 
   BuildTransition(engine, camera);
 }

@@ -134,7 +134,7 @@ SettingsMenu BuildSettingsMenu(Engine& engine, Object& mainCamera, MessageBox* n
                                    0, kSensitivitySliderMax);
     settings.teleportSwipeSensititySlider = out.sensitivity;
 
-    // The name page's button joins with name entry; the account page needs the back-end id.
+    // The account page needs the back-end id.
     struct Entry {
       const char* name;
       const char* label;
@@ -143,6 +143,7 @@ SettingsMenu BuildSettingsMenu(Engine& engine, Object& mainCamera, MessageBox* n
     const Entry entries[] = {
         {"Audio", "Label_Audio", &MenuSettingsUI::OnAudioSettingsButton},
         {"Colours", "Label_Colours", &MenuSettingsUI::OnCustomGlimmetColorsButton},
+        {"Name", "Label_Name", &MenuSettingsUI::OnChangePlayerNameButton},
         {"DeleteAccount", "Label_DeleteAccount", &MenuSettingsUI::OnDeleteAccountButton},
     };
     MenuSettingsUI* s = &settings;

@@ -3,6 +3,7 @@
 #include "platform/device/device.h"
 #include "platform/net/net.h"
 #include "platform/store/store.h"
+#include "profile/player_name.h"
 #include "profile/player_properties.h"
 #include "profile/store_keys.h"
 #include "ui/menu_ui.h"
@@ -60,8 +61,12 @@ void MenuSettingsUI::OnCustomGlimmetColorsButton() {
 }
 
 void MenuSettingsUI::OnChangePlayerNameButton() {
-  // The name page needs the back-end; it joins this menu with name entry.
-  if (!LoggedIn() && MessageBoxNoConnection) MessageBoxNoConnection->ShowWindow();
+  if (!LoggedIn()) {
+    if (MessageBoxNoConnection) MessageBoxNoConnection->ShowWindow();
+    return;
+  }
+  if (MenuUI* main = mainSettingsMenu.get()) main->CloseMenu();
+  if (PlayerName* name = changePlayerNameMenu.get()) name->ShowMenu(false, mainSettingsMenu.get());
 }
 
 void MenuSettingsUI::OnVibrationOnOffButton() {

@@ -13,6 +13,7 @@ namespace qm {
 
 class MenuUI;
 class MessageBox;
+class PlayerName;
 class UISlider;
 
 class MenuSettingsUI : public Component {
@@ -22,7 +23,7 @@ class MenuSettingsUI : public Component {
   Ref<MenuUI> mainSettingsMenu;
   Ref<MenuUI> audioSettingsMenu;
   Ref<MenuUI> CustomGlimmetColorsMenu;
-  // The name page joins with name entry; until then its button is absent.
+  Ref<PlayerName> changePlayerNameMenu;
   Ref<SpriteRenderer> SpriteOnOffButton;
   std::array<const Sprite*, 2> spriteOnOff{};  // [0] vibration off, [1] on
   // The game's web site, in front of "/deleteaccount/?playfabID=" (a build setting).

@@ -5,6 +5,7 @@
 #include "platform/store/store.h"
 #include "profile/leaderboard_row.h"
 #include "profile/leaderboard_type_extensions.h"
+#include "profile/player_name.h"
 #include "profile/player_properties.h"
 #include "profile/playfab_manager.h"
 #include "profile/store_keys.h"
@@ -54,7 +55,11 @@ void LeaderboardManager::OpenLeaderboard(MenuUI* previous) {
   // The name entry comes first while the name is still the generated one (when there is one).
   if (generatedName && enterPlayerNameMenu) {
     if (window) window->previousMenu = previous;
-    enterPlayerNameMenu->OpenMenu(window, false);
+    if (PlayerName* name = enterPlayerNameMenu->object().GetComponent<PlayerName>()) {
+      name->ShowMenu(true, window);
+    } else {
+      enterPlayerNameMenu->OpenMenu(window, false);
+    }
     return;
   }
   if (!object().activeSelf() || state_ == WindowState::Hidden) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "colours/custom_color_swap.h"
 #include "profile/leaderboard_line.h"
 #include "ui/char_loader.h"
 #include "ui/character.h"
@@ -31,9 +32,9 @@ void LeaderboardRow::SetRow(LeaderboardLine& ldl, int rowNumber, bool isPlayer) 
   std::snprintf(score, sizeof score, "%05d", ldl.score);
   DrawText(scoreText, scorePos, score, isPlayer);
   if (ldl.useCustomColors && glimmetColorSwap) {
-    glimmetColorSwap->SetMaterial(Material::Recolour());
-    glimmetColorSwap->material().SetColor("ShellColor", ldl.shellColor);
-    glimmetColorSwap->material().SetColor("BodyColor", ldl.bodyColor);
+    glimmetColorSwap->SetToCustomMaterial();
+    glimmetColorSwap->SetShellColor(ldl.shellColor);
+    glimmetColorSwap->SetBodyColor(ldl.bodyColor);
   }
 }
 

@@ -12,16 +12,15 @@
 namespace qm {
 
 class Character;
+class CustomColorSwap;
 struct LeaderboardLine;
 
 class LeaderboardRow : public Component {
  public:
-  Object* rankText = nullptr;   // parent of the rank characters; scene-configured
-  Object* nameText = nullptr;   // parent of the name characters
-  Object* scoreText = nullptr;  // parent of the score characters
-  // The figure. Until the colour swap component is in the tree the row recolours the
-  // renderer's shell and body markers itself (the same material that component drives).
-  Ref<SpriteRenderer> glimmetColorSwap;
+  Object* rankText = nullptr;             // parent of the rank characters; scene-configured
+  Object* nameText = nullptr;             // parent of the name characters
+  Object* scoreText = nullptr;            // parent of the score characters
+  Ref<CustomColorSwap> glimmetColorSwap;  // the figure; scene-configured
   std::vector<Character*> charactersInUse;
   float rowHeight = 0;  // units between rows; its sign sets the direction
   Color playerHighlightColor{1, 1, 1, 1};

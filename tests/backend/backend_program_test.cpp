@@ -184,6 +184,8 @@ TEST(BackendProgram, BadArgumentsAndUnusableFilesEndWithAnError) {
       {{"--db", dir.File("no/such/dir/a.db")}, 1, "no/such/dir"},
       {{"--db", dir.File("a.db"), "--config", dir.File("missing.json")}, 1, "missing.json"},
       {{"--db", dir.File("a.db"), "--config", hugeNumber}, 1, "too large"},
+      {{"--db", dir.File("a.db"), "--cors", "http://127.0.0.1:8080/game"}, 2, "--cors"},
+      {{"--db", dir.File("a.db"), "--cors", "*"}, 2, "--cors"},
   };
   for (const auto& c : cases) {
     Program program(c.args, log);

@@ -52,8 +52,12 @@ struct BackendConfig {
   int maxConnectionsPerAddress = 64;     // open connections of one client address
   int idleTimeoutSeconds = 5;            // a connection waiting for its next request closes
   int requestTimeoutSeconds = 10;        // a request's head and body must arrive within this
-  Clock clock;                           // default: the system clock
-  LogSink log;                           // default: no log
+  // The one web page origin ("http://127.0.0.1:8080") whose browser may call: its requests are
+  // answered with CORS headers and its preflights allowed; every other origin gets neither.
+  // Empty: no browser page may call.
+  std::string corsOrigin;
+  Clock clock;  // default: the system clock
+  LogSink log;  // default: no log
 };
 
 // Loading settings and starting the server fail as every loader of the game does: false, with

@@ -53,12 +53,16 @@ EM_JS(void, VibrateDevice, (float strength, int milliseconds), {
   if (navigator.vibrate) navigator.vibrate(milliseconds);
 });
 
-// What the page (and its tests) can read of the game: the scene shown and frames presented.
+// What the page (and its tests) can read of the game: the scene shown, the frames presented
+// and the game time (which stands still while the game is paused).
 EM_JS(void, SetPageScene, (const char* scene), {
   Module.qmScene = UTF8ToString(scene);
   document.body.dataset.scene = Module.qmScene;
 });
-EM_JS(void, SetPageFrames, (double frames), { Module.qmFrames = frames; });
+EM_JS(void, SetPageFrames, (double frames, double gameTime), {
+  Module.qmFrames = frames;
+  Module.qmGameTime = gameTime;
+});
 // clang-format on
 
 std::optional<Key> MapKey(std::string_view code) {
@@ -409,7 +413,7 @@ void Window::Present(const Frame& frame) {
     impl_->scene = engine_->sceneName();  // a scene load's frame: it may allocate
     SetPageScene(impl_->scene.c_str());
   }
-  SetPageFrames(++impl_->presented);
+  SetPageFrames(++impl_->presented, engine_ ? engine_->timeAsDouble() : 0.0);
 }
 
 // The page carries its own icon.
