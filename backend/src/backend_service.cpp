@@ -816,65 +816,66 @@ Reply BackendService::BoardReply(std::int64_t version, std::optional<std::int64_
   // The most read answer is written straight out; keys in the order the JSON library sorts
   // them, so the text is the same as every other answer's form.
   Reply reply;
-  std::string& text = reply.text;
-  text.reserve(64 + rows.size() * 192);
+  reply.text.reserve(64 + rows.size() * 192);
   char playerId[16];
-  JsonWriter out(text);
-  out.BeginObject();
-  out.Key("code");
-  out.Integer(200);
-  out.Key("data");
-  out.BeginObject();
-  out.Key("Leaderboard");
-  out.BeginArray();
-  const bool showName = !c || c->showDisplayName;
-  for (const Row& row : rows) {
-    WritePlayerId(row.entry.player, playerId);
-    const std::string_view id(playerId, sizeof playerId);
+  {
+    JsonWriter out(reply.text);
     out.BeginObject();
-    if (row.profile.displayName) {
-      out.Key("DisplayName");
-      out.String(*row.profile.displayName);
-    }
-    out.Key("PlayFabId");
-    out.String(id);
-    out.Key("Position");
-    out.Unsigned(row.position);
-    if (c) {
-      // The same fields as ProfileJson, in the same order.
-      out.Key("Profile");
+    out.Key("code");
+    out.Integer(200);
+    out.Key("data");
+    out.BeginObject();
+    out.Key("Leaderboard");
+    out.BeginArray();
+    const bool showName = !c || c->showDisplayName;
+    for (const Row& row : rows) {
+      WritePlayerId(row.entry.player, playerId);
+      const std::string_view id(playerId, sizeof playerId);
       out.BeginObject();
-      if (row.known && c->showAvatarUrl && row.profile.avatarUrl) {
-        out.Key("AvatarUrl");
-        out.String(*row.profile.avatarUrl);
-      }
-      if (row.known && showName && row.profile.displayName) {
+      if (row.profile.displayName) {
         out.Key("DisplayName");
         out.String(*row.profile.displayName);
       }
-      out.Key("PlayerId");
+      out.Key("PlayFabId");
       out.String(id);
-      if (row.known && !config_.titleId.empty()) {
-        out.Key("TitleId");
-        out.String(config_.titleId);
+      out.Key("Position");
+      out.Unsigned(row.position);
+      if (c) {
+        // The same fields as ProfileJson, in the same order.
+        out.Key("Profile");
+        out.BeginObject();
+        if (row.known && c->showAvatarUrl && row.profile.avatarUrl) {
+          out.Key("AvatarUrl");
+          out.String(*row.profile.avatarUrl);
+        }
+        if (row.known && showName && row.profile.displayName) {
+          out.Key("DisplayName");
+          out.String(*row.profile.displayName);
+        }
+        out.Key("PlayerId");
+        out.String(id);
+        if (row.known && !config_.titleId.empty()) {
+          out.Key("TitleId");
+          out.String(config_.titleId);
+        }
+        out.EndObject();
       }
+      out.Key("StatValue");
+      out.Integer(row.entry.value);
       out.EndObject();
     }
-    out.Key("StatValue");
-    out.Integer(row.entry.value);
+    out.EndArray();
+    if (nextReset) {
+      out.Key("NextReset");
+      out.String(FormatTimestamp(*nextReset));
+    }
+    out.Key("Version");
+    out.Integer(version);
     out.EndObject();
-  }
-  out.EndArray();
-  if (nextReset) {
-    out.Key("NextReset");
-    out.String(FormatTimestamp(*nextReset));
-  }
-  out.Key("Version");
-  out.Integer(version);
-  out.EndObject();
-  out.Key("status");
-  out.String("OK");
-  out.EndObject();
+    out.Key("status");
+    out.String("OK");
+    out.EndObject();
+  }  // the writer gives the text its length
   return reply;
 }
 

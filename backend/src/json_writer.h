@@ -4,6 +4,7 @@
 // them sorted, as the library keeps them).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,7 +13,11 @@ namespace qm::backend {
 
 class JsonWriter {
  public:
-  explicit JsonWriter(std::string& out) : out_(out) {}
+  // Appends to `out`; the text has its final length once the writer is gone.
+  explicit JsonWriter(std::string& out);
+  ~JsonWriter();
+  JsonWriter(const JsonWriter&) = delete;
+  JsonWriter& operator=(const JsonWriter&) = delete;
 
   void BeginObject();
   void EndObject();
@@ -25,9 +30,16 @@ class JsonWriter {
   void Unsigned(std::uint64_t value);
 
  private:
-  void Separate();
+  // Room for `bytes` more at the write position, which moves past them.
+  char* Room(std::size_t bytes);
+  // True when a value here needs a comma before it; the next value then follows this one.
+  bool Separate();
+  void Put(std::string_view text, bool comma);
+  void Open(char bracket);
+  void Close(char bracket);
 
   std::string& out_;
+  std::size_t length_;     // bytes written; `out_` is longer until the writer is gone
   bool first_ = true;      // nothing written yet in the open object or array
   bool afterKey_ = false;  // the next value belongs to the key just written
 };

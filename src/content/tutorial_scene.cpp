@@ -179,7 +179,7 @@ void BuildTutorialScene(Engine& engine) {
   if (MessageBox* window = run.hud->tutorialMessageWindow.get();
       window && !window->buttons.empty()) {
     MessageBoxButton& button = *window->buttons.front();
-    button.buttonText = Find(renderer, "Label_MainMenu");
+    button.buttonText = Find(renderer, "BoxLabel_MainMenu");  // drawn as the box lays it
     button.UponButtonClick.Add([control] { control->OnMainMenuButton(); });
   }
 }

@@ -69,7 +69,23 @@ void LevelManager::onStart() {
 }
 
 void LevelManager::AddFirstStages() {
+  if (!spareStartStages_.empty()) {
+    for (Object* stage : spareStartStages_) AddStage(*stage);
+    spareStartStages_.clear();
+    return;
+  }
+  const bool first = !startStagesLaid_;
+  startStagesLaid_ = true;
   for (const Template& t : startStages) AddStage(MakeStage(t));
+  // The tutorial lays the start stages once more in play (its stage loader): that set is made
+  // now, beside the first, so laying it places what exists instead of building maps in a frame.
+  if (first && isTutorial) {
+    for (const Template& t : startStages) {
+      Object& spare = MakeStage(t);
+      spare.SetActive(false);
+      spareStartStages_.push_back(&spare);
+    }
+  }
 }
 
 void LevelManager::AddStage(Object& stage) {

@@ -84,6 +84,8 @@ class LevelManager : public Component {
  private:
   Object& MakeStage(const Template& recipe);
   int stagesPlaced_ = 0;
+  bool startStagesLaid_ = false;
+  std::vector<Object*> spareStartStages_;  // the tutorial's second set, made with the first
 };
 
 }  // namespace qm

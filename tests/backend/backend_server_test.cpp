@@ -1,3 +1,6 @@
+// The local back-end over real HTTP. Sections: BackendServer (logins, statistics and boards,
+// bans, names, tickets, reset periods, malformed requests, restarts, admin calls) · without an
+// admin key · throttled · aggregations · start and stop · a titled server.
 #include <sqlite3.h>
 
 #include <fstream>
@@ -627,10 +630,14 @@ TEST_F(BackendServerTitled, BoardPagesAreTheTextTheJsonLibraryWritesForTheRows) 
     std::string ticket;
   };
   std::vector<Player> players = {
-      {"a", "Qu\"o\\te/Tab", "E64D17,3BE617,1", 900, {}, {}},
+      {"a", "Qu\"ote-name", "E64D17,3BE617,1", 900, {}, {}},
       {"b", "Ünïcødé ☃ name", std::nullopt, 800, {}, {}},
       {"c", std::nullopt, "00FF00,FF00FF,0", 700, {}, {}},
       {"d", std::nullopt, std::nullopt, 600, {}, {}},
+      // A control character only in the tail, or only in the first eight bytes, of a text
+      // (avatars are any text); a backslash alone.
+      {"e", "Long-ASCII-name-0123", "tail-only-control\x1f", 500, {}, {}},
+      {"f", "Back\\slash-name", "\x01-early-only-control", 400, {}, {}},
   };
   for (Player& p : players) {
     const Answer login =
@@ -652,6 +659,31 @@ TEST_F(BackendServerTitled, BoardPagesAreTheTextTheJsonLibraryWritesForTheRows) 
     }
     ASSERT_EQ(Post({p.ticket, p.id}, "DailyLeaderboard", p.score).status, 200);
   }
+  // A file edited by hand may hold a text that is not UTF-8: replaced as in every other answer.
+  players[3].avatar = "\xff\xfe-not-utf8-avatar";
+  StopServer();
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dir_.File("backend.db").c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* update = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE players SET avatar_url = ?1 WHERE custom_id = 'd'", -1,
+                                 &update, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_text(update, 1, players[3].avatar->c_str(), -1, SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(update), SQLITE_DONE);
+    sqlite3_finalize(update);
+    sqlite3_close(db);
+  }
+  StartServer();
+  for (Player& p : players) {
+    const Answer login = client_->Call("/Client/LoginWithCustomID",
+                                       {{"TitleId", "7F3A2"}, {"CustomId", p.customId}});
+    ASSERT_EQ(login.status, 200) << login.text;
+    p.ticket = login.Data()["SessionTicket"];
+  }
+  const auto text = [](const json& document) {
+    return document.dump(-1, ' ', false, json::error_handler_t::replace);
+  };
   const struct {
     const char* what;
     std::optional<json> constraints;
@@ -680,14 +712,16 @@ TEST_F(BackendServerTitled, BoardPagesAreTheTextTheJsonLibraryWritesForTheRows) 
     const Answer page = client_->Call("/Client/GetLeaderboard", top, players[0].ticket);
     ASSERT_EQ(page.status, 200) << page.text;
     json rows = json::array();
-    for (int i = 0; i < 4; ++i) rows.push_back(expectedRow(players[i], i, c.constraints));
+    for (std::size_t i = 0; i < players.size(); ++i) {
+      rows.push_back(expectedRow(players[i], static_cast<int>(i), c.constraints));
+    }
     const json& data = page.Data();
     ASSERT_TRUE(data.contains("NextReset"));
     const json expected = {
         {"code", 200},
         {"status", "OK"},
         {"data", {{"Leaderboard", rows}, {"Version", 0}, {"NextReset", data["NextReset"]}}}};
-    EXPECT_EQ(page.text, expected.dump());
+    EXPECT_EQ(page.text, text(expected));
 
     const Answer mine =
         client_->Call("/Client/GetLeaderboardAroundPlayer", around, players[1].ticket);
@@ -698,7 +732,7 @@ TEST_F(BackendServerTitled, BoardPagesAreTheTextTheJsonLibraryWritesForTheRows) 
                                 {{"Leaderboard", {expectedRow(players[1], 1, c.constraints)}},
                                  {"Version", 0},
                                  {"NextReset", data["NextReset"]}}}};
-    EXPECT_EQ(mine.text, expectedMine.dump());
+    EXPECT_EQ(mine.text, text(expectedMine));
   }
 }
 

@@ -1,15 +1,16 @@
 // What the run's screens draw stays whole and apart, at 16:9 and 4:3: the resting hyper speed
 // button shows whole inside the view and over the sky, and nothing of it shows once hidden; the
 // game-over backdrop leaves the HUD's digits and power bar clear and holds its buttons; the
-// no-connection box holds its OK button inside its frame, and a tap on the drawn OK closes it.
+// no-connection box and the tutorial's end window hold their button inside their frame, and a
+// tap on the drawn button presses it.
 // Pictures: tests/golden/layout_*.png (the window picture scaled to 640 wide).
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "content/assets.h"
-#include "content/game_scene.h"
 #include "content/layers.h"
+#include "content/scenes.h"
 #include "platform/core/core.h"
 #include "platform/device/device.h"
 #include "platform/input/input.h"
@@ -65,7 +66,8 @@ struct Screens {
   Renderer* renderer = nullptr;
   Size size;
 
-  explicit Screens(Size s) : engine(EngineDef{.seed = 1}), size(s) {
+  explicit Screens(Size s, const char* scene = content::kGameScene)
+      : engine(EngineDef{.seed = 1}), size(s) {
     Log::Clear();
     engine.AddService<SettingsStore>();
     input = &engine.AddService<Input>(engine);
@@ -81,8 +83,8 @@ struct Screens {
       const Camera* camera = Camera::main(engine);
       return camera ? camera->ScreenToWorldPoint(Vec3(px)).xy() : px;
     });
-    engine.RegisterScene("Game", content::BuildGameScene);
-    engine.LoadSceneNow("Game");
+    content::RegisterScenes(engine);
+    engine.LoadSceneNow(scene);
   }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) engine.RunFrame(kFrame);
@@ -179,6 +181,28 @@ TEST(ScreenLayout, TheGameOverBackdropLeavesTheHudClearAndHoldsItsButtons) {
   }
 }
 
+// The box's button (background and label) lies inside the window's frame and clear of the
+// message, and a tap at the centre of the drawn button raises its click.
+void ExpectButtonInsideTheFrame(Screens& run, MessageBox& box) {
+  const Rect window = Of(box.messageWindow->bounds());
+  const Rect inner = Inset(window, 4 * kArtPixel);  // inside its frame
+  const Rect message = Of(box.messageWindowText->bounds());
+  MessageBoxButton& button = *box.buttons[0];
+  for (const Rect& r : {Of(button.buttonBackground->bounds()), Of(button.sr->bounds())}) {
+    EXPECT_TRUE(Inside(r, inner)) << "button " << Show(r) << " in " << Show(inner);
+    EXPECT_FALSE(Meet(r, message)) << "button " << Show(r) << " meets " << Show(message);
+  }
+  int clicks = 0;
+  button.UponButtonClick.Add([&clicks] { ++clicks; });
+  const Camera& camera = *Camera::main(run.engine);
+  const Vec2 centre = camera.WorldToScreenPoint(button.buttonBackground->bounds().center).xy();
+  run.input->FeedMouseButton(true, centre);
+  run.Frames(1);
+  run.input->FeedMouseButton(false, centre);
+  run.Frames(2);
+  EXPECT_EQ(clicks, 1) << "a tap at the drawn button";
+}
+
 TEST(ScreenLayout, TheNoConnectionBoxHoldsItsOkButtonInsideItsFrame) {
   for (const Size& size : kSizes) {
     SCOPED_TRACE(Name(size));
@@ -191,24 +215,23 @@ TEST(ScreenLayout, TheNoConnectionBoxHoldsItsOkButtonInsideItsFrame) {
     run.Frames(2);
     MessageBox& box = *screen.MessageBoxNoConnection;
     ASSERT_TRUE(box.object().activeInHierarchy());
-    const Rect window = Of(box.messageWindow->bounds());
-    const Rect inner = Inset(window, 4 * kArtPixel);  // inside its frame
-    const Rect message = Of(box.messageWindowText->bounds());
-    const MessageBoxButton& ok = *box.buttons[0];
-    for (const Rect& r : {Of(ok.buttonBackground->bounds()), Of(ok.sr->bounds())}) {
-      EXPECT_TRUE(Inside(r, inner)) << "OK " << Show(r) << " in " << Show(inner);
-      EXPECT_FALSE(Meet(r, message)) << "OK " << Show(r) << " meets " << Show(message);
-    }
     run.ExpectPicture("no_connection");
+    ExpectButtonInsideTheFrame(run, box);
+    EXPECT_FALSE(box.object().activeInHierarchy()) << "OK closes the box";
+  }
+}
 
-    // A tap at the centre of the drawn OK closes the box.
-    const Camera& camera = *Camera::main(run.engine);
-    const Vec2 centre = camera.WorldToScreenPoint(ok.buttonBackground->bounds().center).xy();
-    run.input->FeedMouseButton(true, centre);
-    run.Frames(1);
-    run.input->FeedMouseButton(false, centre);
+TEST(ScreenLayout, TheTutorialsEndWindowHoldsItsButtonInsideItsFrame) {
+  for (const Size& size : kSizes) {
+    SCOPED_TRACE(Name(size));
+    Screens run(size, content::kTutorialScene);
+    run.StartRunning();
+    LevelUI::instance->ShowTutorialEndMessageBox();
     run.Frames(2);
-    EXPECT_FALSE(box.object().activeInHierarchy());
+    MessageBox& box = *LevelUI::instance->tutorialMessageWindow;
+    ASSERT_TRUE(box.object().activeInHierarchy());
+    run.ExpectPicture("tutorial_end");
+    ExpectButtonInsideTheFrame(run, box);
   }
 }
 

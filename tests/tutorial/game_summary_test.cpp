@@ -102,6 +102,9 @@ TEST(TutorialProgram, TheScriptPlaysTheTutorialThroughToItsEnd) {
   EXPECT_EQ(Field(line, "tutorialZonesFired"),
             R"({"end":1,"loadStages":1,"pickup":1,"removeStages":1,"swipe":1,"tap":1})")
       << line;
+  // The stage loader lays a second set of start stages in play: made with the first, it costs
+  // its frame no allocation.
+  EXPECT_EQ(Field(line, "allocationsPerFrame"), "0") << line;
 }
 
 }  // namespace

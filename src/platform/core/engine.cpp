@@ -207,6 +207,10 @@ void Engine::FlushStarts() {
   // Starts may queue more starts; run until none are left.
   while (!startQueue_.empty()) {
     startScratch_.swap(startQueue_);
+    // The two lists trade places: both keep the room of the largest flush (a scene load), so a
+    // stage set activated in play never grows the one that happens to be the queue.
+    if (startQueue_.capacity() < startScratch_.capacity())
+      startQueue_.reserve(startScratch_.capacity());
     for (Component* c : startScratch_) {
       c->startQueued_ = false;
       if (c->dead_ || c->started_) continue;
