@@ -10,7 +10,6 @@
 // post (UpdatePlayerStatistics, four boards, every post a write).
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -31,12 +30,13 @@
 #include <vector>
 
 #include "backend/backend_server.h"
+#include "bench/backend_seed.h"
 
 namespace {
 
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
-constexpr const char* kBoard = "AllTimeLeaderboard";
+constexpr const char* kBoard = qm::bench::kSeededBoard;
 
 struct Options {
   int players = 1'000'000;
@@ -44,58 +44,6 @@ struct Options {
   double seconds = 5;
   std::vector<std::string> calls = {"noop", "top", "around", "login", "post"};
 };
-
-bool Exec(sqlite3* db, const char* sql) {
-  char* error = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-    std::fprintf(stderr, "backend_load: %s: %s\n", sql, error != nullptr ? error : "?");
-    sqlite3_free(error);
-    return false;
-  }
-  return true;
-}
-
-// Players "seed-0".."seed-(n-1)" with names, avatars and an all-time score each.
-bool Seed(const std::string& path, int players) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return false;
-  bool ok = Exec(db, "PRAGMA synchronous = OFF") && Exec(db, "BEGIN");
-  sqlite3_stmt* player = nullptr;
-  sqlite3_stmt* value = nullptr;
-  ok = ok &&
-       sqlite3_prepare_v2(db,
-                          "INSERT INTO players (id, custom_id, display_name, name_key, avatar_url, "
-                          "created_ms) VALUES (?1, ?2, ?3, ?4, 'E64D17,3BE617,1', 0)",
-                          -1, &player, nullptr) == SQLITE_OK &&
-       sqlite3_prepare_v2(db,
-                          "INSERT INTO statistic_values (statistic, version, player, value, "
-                          "reached_ms) VALUES (?1, 0, ?2, ?3, ?4)",
-                          -1, &value, nullptr) == SQLITE_OK;
-  std::mt19937 random(42);
-  for (int i = 0; ok && i < players; ++i) {
-    const std::string customId = "seed-" + std::to_string(i);
-    const std::string name = "Player" + std::to_string(i);
-    std::string key = name;
-    key[0] = 'p';
-    sqlite3_bind_int64(player, 1, i + 1);
-    sqlite3_bind_text(player, 2, customId.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(player, 3, name.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(player, 4, key.c_str(), -1, SQLITE_TRANSIENT);
-    ok = sqlite3_step(player) == SQLITE_DONE;
-    sqlite3_reset(player);
-    sqlite3_bind_text(value, 1, kBoard, -1, SQLITE_STATIC);
-    sqlite3_bind_int64(value, 2, i + 1);
-    sqlite3_bind_int64(value, 3, static_cast<std::int64_t>(random() % 1'000'000));
-    sqlite3_bind_int64(value, 4, i);
-    ok = ok && sqlite3_step(value) == SQLITE_DONE;
-    sqlite3_reset(value);
-  }
-  sqlite3_finalize(player);
-  sqlite3_finalize(value);
-  ok = ok && Exec(db, "COMMIT");
-  sqlite3_close(db);
-  return ok;
-}
 
 // One keep-alive connection speaking just enough HTTP/1.1 for the back-end's answers.
 class Connection {
@@ -368,7 +316,7 @@ int main(int argc, char** argv) {
     schema.Stop();
   }
   auto begin = Clock::now();
-  if (!Seed(config.databasePath, options.players)) return 1;
+  if (!qm::bench::SeedPlayers(config.databasePath, options.players, "backend_load")) return 1;
   const double seedSeconds = std::chrono::duration<double>(Clock::now() - begin).count();
   begin = Clock::now();
   qm::backend::BackendServer server(config);

@@ -4,7 +4,6 @@
 // over wall time, as the server works on its own threads.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
-#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdio>
@@ -12,65 +11,15 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <random>
 #include <string>
 
 #include "backend/backend_server.h"
+#include "bench/backend_seed.h"
 
 namespace {
 
 using nlohmann::json;
-constexpr const char* kBoard = "AllTimeLeaderboard";
-
-bool Exec(sqlite3* db, const char* sql) {
-  char* error = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-    std::fprintf(stderr, "bench_backend: %s: %s\n", sql, error != nullptr ? error : "?");
-    sqlite3_free(error);
-    return false;
-  }
-  return true;
-}
-
-// Players "seed-0".."seed-(n-1)" with names, avatars and an all-time score each.
-bool Seed(const std::string& path, int players) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return false;
-  bool ok = Exec(db, "PRAGMA synchronous = OFF") && Exec(db, "BEGIN");
-  sqlite3_stmt* player = nullptr;
-  sqlite3_stmt* value = nullptr;
-  ok = ok &&
-       sqlite3_prepare_v2(db,
-                          "INSERT INTO players (id, custom_id, display_name, name_key, avatar_url, "
-                          "created_ms) VALUES (?1, ?2, ?3, ?4, 'E64D17,3BE617,1', 0)",
-                          -1, &player, nullptr) == SQLITE_OK &&
-       sqlite3_prepare_v2(db,
-                          "INSERT INTO statistic_values (statistic, version, player, value, "
-                          "reached_ms) VALUES (?1, 0, ?2, ?3, ?4)",
-                          -1, &value, nullptr) == SQLITE_OK;
-  std::mt19937 random(42);
-  for (int i = 0; ok && i < players; ++i) {
-    const std::string customId = "seed-" + std::to_string(i);
-    const std::string name = "Player" + std::to_string(i);
-    sqlite3_bind_int64(player, 1, i + 1);
-    sqlite3_bind_text(player, 2, customId.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(player, 3, name.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(player, 4, name.c_str(), -1, SQLITE_TRANSIENT);  // already lower-case free
-    ok = sqlite3_step(player) == SQLITE_DONE;
-    sqlite3_reset(player);
-    sqlite3_bind_text(value, 1, kBoard, -1, SQLITE_STATIC);
-    sqlite3_bind_int64(value, 2, i + 1);
-    sqlite3_bind_int64(value, 3, static_cast<std::int64_t>(random() % 1'000'000));
-    sqlite3_bind_int64(value, 4, i);
-    ok = ok && sqlite3_step(value) == SQLITE_DONE;
-    sqlite3_reset(value);
-  }
-  sqlite3_finalize(player);
-  sqlite3_finalize(value);
-  ok = ok && Exec(db, "COMMIT");
-  sqlite3_close(db);
-  return ok;
-}
+constexpr const char* kBoard = qm::bench::kSeededBoard;
 
 struct Environment {
   std::filesystem::path dir;
@@ -117,7 +66,8 @@ Environment* EnvironmentFor(int players) {
   }
   using Clock = std::chrono::steady_clock;
   auto begin = Clock::now();
-  if (!Seed((env->dir / "backend.db").string(), players)) return nullptr;
+  if (!qm::bench::SeedPlayers((env->dir / "backend.db").string(), players, "bench_backend"))
+    return nullptr;
   env->seedSeconds = std::chrono::duration<double>(Clock::now() - begin).count();
   begin = Clock::now();
   env->server = std::make_unique<qm::backend::BackendServer>(Config(env->dir));

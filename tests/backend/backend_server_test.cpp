@@ -1,3 +1,6 @@
+// The local back-end over real HTTP. Sections: BackendServer (logins, statistics and boards,
+// bans, names, tickets, reset periods, malformed requests, restarts, admin calls) · without an
+// admin key · throttled · aggregations · start and stop · a titled server.
 #include <sqlite3.h>
 
 #include <fstream>

@@ -1,3 +1,6 @@
+// The input service. Sections: raw events and names (keys, buttons, axes) · the service's state
+// · feed (touches, mouse, keys, pad, focus) · screen · hits (what a pointer is over) · axes
+// and key fingers · the frame (pointer events handed to objects).
 #include "platform/input/input.h"
 
 #include <algorithm>

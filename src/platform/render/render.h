@@ -6,7 +6,8 @@
 //
 // Sections: Pixels and frame · Sprites and atlas · Materials · Sorting layers ·
 // SpriteRenderer and SpriteMask · Cameras (Camera, PixelPerfectCamera, VirtualCamera,
-// CameraNoise) · Post processing · Renderer (the service) · Animation · Particles.
+// CameraNoise) · Post processing · Renderer (the service) · Animation · Particles · Layout
+// rectangles · Colour ring.
 #pragma once
 
 #include <array>
