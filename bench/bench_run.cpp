@@ -77,6 +77,7 @@ bool TimeFramesIn(GameState wanted, TimedFrames& out) {
   GameRun run(1);
   if (!run.ok) return false;
   out.us.clear();
+  out.us.reserve(kRunFrames);  // the bench's own list must not count as the frames' allocations
   out.allocations = 0;
   for (int frame = 0; frame < kRunFrames; ++frame) {
     const bool before = run.state() == wanted;
@@ -84,8 +85,8 @@ bool TimeFramesIn(GameState wanted, TimedFrames& out) {
     const uint64_t allocationsBefore = ThreadAllocationCount();
     const double us = run.TimedFrame();
     if (before && run.state() == wanted) {
-      out.us.push_back(us);
       out.allocations += ThreadAllocationCount() - allocationsBefore;
+      out.us.push_back(us);
     }
   }
   return true;

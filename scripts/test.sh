@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything, runs every test and checks the formatting (with
-# clang-tidy's findings on the files of the last commit). Exits non-zero on any failure.
+# clang-tidy's findings on the files of the last commit); on CI also the package and fresh
+# fuzzing. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -15,4 +16,7 @@ if [ "${CI:-}" = "true" ]; then
   scripts/build-web.sh
   scripts/test-web.sh
 fi
+# CI also fuzzes every target afresh for 30 s (clang's libFuzzer; some five minutes with the
+# build); the tests above already replayed every corpus.
+[ "${CI:-}" = "true" ] && scripts/fuzz.sh "${QM_CI_FUZZ_SECONDS:-30}"
 exit 0

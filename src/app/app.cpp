@@ -145,6 +145,11 @@ int Session::Start(const fs::path& dataDir) {
   Input& input = *services.input;
   Window* window = services.window.get();
 
+  if (options.safeArea) {
+    const auto [left, top, right, bottom] = *options.safeArea;
+    input.SetSafeAreaInsets(left, top, right, bottom);
+  }
+
   // Settings given on the command line are kept, as the settings page would keep them.
   if (options.quickRestart)
     SettingsStoreExtra::SetBool(store, keys::kQuickRestart, *options.quickRestart);

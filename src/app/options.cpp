@@ -1,5 +1,6 @@
 #include "app/options.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <sstream>
@@ -91,6 +92,8 @@ std::string Usage(std::string_view scenes) {
                          and errors only)
   --window WxH           window size in pixels (default 1920x1080; also the headless screen)
   --fullscreen           start in fullscreen
+  --safe-area L,T,R,B    pixels a phone's notch and rounded corners cut from the left, top,
+                         right and bottom edges: the HUD and the menus keep out of them
   --screenshot FRAME:FILE  save what a player sees at frame FRAME as a PNG (repeatable)
   --audio-capture FILE   write the mixed sound of the run to a WAV file
   --record FILE          write every input event and frame length of the session to FILE,
@@ -141,6 +144,22 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         return fail("--frame-rate-cap needs frames a second from 0 (the display's rate) to 1000");
       }
       o.frameRateCap = cap;
+    } else if (a == "--safe-area") {
+      std::array<int, 4> cut{};
+      bool ok = value(v);
+      size_t from = 0;
+      for (size_t k = 0; ok && k < cut.size(); ++k) {
+        const size_t comma = k + 1 < cut.size() ? v.find(',', from) : v.size();
+        ok = comma != std::string::npos && ParseNumber(v.substr(from, comma - from), cut[k]) &&
+             cut[k] >= 0 && cut[k] <= 16384;
+        from = comma + 1;
+      }
+      if (!ok) {
+        return fail(
+            "--safe-area needs LEFT,TOP,RIGHT,BOTTOM in pixels, 0 or more, for example "
+            "132,0,132,63");
+      }
+      o.safeArea = cut;
     } else if (a == "--record") {
       if (!value(o.recordFile) || o.recordFile.empty()) return fail("--record needs a file name");
     } else if (a == "--realtime") {

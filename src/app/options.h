@@ -1,6 +1,7 @@
 // The command line of `quillmoor`.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -42,6 +43,8 @@ struct Options {
   std::optional<bool> reduceFlashing;
   std::optional<bool> reduceShake;
   std::optional<int> frameRateCap;  // frames a second without vsync; 0 = the display's rate
+  // --safe-area L,T,R,B: screen pixels a phone's notch and corners cut from each edge.
+  std::optional<std::array<int, 4>> safeArea;
   bool vsync = true;
 };
 

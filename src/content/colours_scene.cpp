@@ -1,6 +1,7 @@
 #include "content/colours_scene.h"
 
 #include "content/colours_page.h"
+#include "content/safe_area.h"
 #include "content/survivors.h"
 #include "platform/core/core.h"
 #include "platform/render/render.h"
@@ -45,7 +46,7 @@ void BuildColoursScene(Engine& engine) {
     done = &left.AddComponent<MenuUI>();
     left.SetActive(false);
   }
-  ColoursPage page = BuildColoursPage(engine, *camera);
+  ColoursPage page = BuildColoursPage(engine, BuildSafeArea(engine, *camera));
   engine.CreateObject("OpenColoursPage").AddComponent<OpenColoursPage>(page.menu, done);
 }
 

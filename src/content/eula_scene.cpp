@@ -163,12 +163,18 @@ void BuildEulaScene(Engine& engine) {
       .SetText(kWelcomeText);
 
   UELASceneUI* u = &ui;
+  // Behind an open window these do nothing (the keys can still reach them).
+  const auto unlessOpen = [u](void (UELASceneUI::*open)()) {
+    return [u, open] {
+      if (!u->openWindow()) (u->*open)();
+    };
+  };
   BuildMenuButton(engine, screen, "Terms", "Label_Terms", {-kReadButtonsSpread, kReadButtonsY, 0},
-                  [u] { u->OnTermsButton(); });
+                  unlessOpen(&UELASceneUI::OnTermsButton));
   BuildMenuButton(engine, screen, "Privacy", "Label_Privacy", {0, kReadButtonsY, 0},
-                  [u] { u->OnPrivacyButton(); });
+                  unlessOpen(&UELASceneUI::OnPrivacyButton));
   BuildMenuButton(engine, screen, "Licence", "Label_Licence",
-                  {kReadButtonsSpread, kReadButtonsY, 0}, [u] { u->OnUELAButton(); });
+                  {kReadButtonsSpread, kReadButtonsY, 0}, unlessOpen(&UELASceneUI::OnUELAButton));
   Object& accept = BuildMenuButton(engine, screen, "Accept", "Label_Accept", kAccept,
                                    [u] { u->OnAcceptButton(); });
   ui.acceptButton = accept.FindChild("Button")->GetComponent<Button>();

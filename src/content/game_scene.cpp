@@ -14,6 +14,7 @@
 #include "content/layer_matrix.h"
 #include "content/layers.h"
 #include "content/pause_panel.h"
+#include "content/safe_area.h"
 #include "content/survivors.h"
 #include "content/transition.h"
 #include "platform/core/core.h"
@@ -164,9 +165,12 @@ constexpr const char* kRollSound = "Roll";
 // The teleport's pickup line: a thin box stretched along the line, drawn half transparent.
 constexpr Vec2 kPickupLineSize{0.01f, 0.01f};
 constexpr float kPickupLineAlpha = 0.5f;
-// Power UI under the camera: the bar top left; the hyper speed button and its bars wait
-// beyond the right edge of the view (x 2) until they place themselves after the first frame.
-constexpr Vec3 kPowerBarPosition{-1.3f, 0.72f, 10};
+// Power UI in the safe area: the bar pinned to its top-left corner; the hyper speed button and
+// its bars wait beyond the right edge of the view (x 2) until they place themselves at the safe
+// area's right edge after the first frame.
+constexpr Vec2 kPowerBarCorner{0, 1};
+constexpr Vec2 kPowerBarOffset{0.3f, -0.18f};  // world units from the corner
+constexpr float kPowerBarDepth = 10;
 constexpr Vec3 kHyperSpeedButtonPosition{2, hyper_speed_button::y, 10};
 constexpr Vec2 kHyperSpeedButtonSize{0.21f, 0.21f};  // the pressable box
 constexpr Vec2 kHyperSpeedButtonCentre{-0.045f, 0};  // the art's centre, left of its pivot
@@ -323,6 +327,7 @@ RunView BuildView(Engine& engine, const Renderer* renderer) {
   cameraObject.AddComponent<Camera>(CameraDef{.backgroundColor = kSkyColor});
   v.pixelPerfect = &cameraObject.AddComponent<PixelPerfectCamera>();
   v.pixelCamera = &cameraObject.AddComponent<PixelCamera>(kTransitionPanelRows);
+  v.ui = &BuildSafeArea(engine, cameraObject);
 
   // The follow camera rides with the view and carries the shake; between shakes it holds the
   // main camera at height 0.
@@ -499,10 +504,11 @@ Teleport BuildTeleport(Engine& engine, const Renderer* renderer, Object& glimmet
 
 PowerUi BuildPowerUi(Engine& engine, const Renderer* renderer, const RunView& v) {
   PowerUi u;
-  Object& cameraObject = *v.camera;
-  Object& powerBarObject = engine.CreateObject("PowerBar", &cameraObject);
+  Object& uiObject = *v.ui;
+  Object& powerBarObject = engine.CreateObject("PowerBar", &uiObject);
   u.powerBarObject = &powerBarObject;
-  powerBarObject.transform().SetLocalPosition(kPowerBarPosition);
+  powerBarObject.transform().SetLocalPosition({0, 0, kPowerBarDepth});
+  PinToCorner(powerBarObject, kPowerBarCorner, kPowerBarOffset);
   powerBarObject.AddComponent<SpriteRenderer>(
       SpriteRendererDef{.sprite = FindSprite(renderer, "PowerBar_0"),
                         .sortingLayer = "UI",
@@ -514,7 +520,7 @@ PowerUi BuildPowerUi(Engine& engine, const Renderer* renderer, const RunView& v)
   }
   powerBar.blinkSpeed = power_bar::blinkSpeed;
 
-  Object& buttonObject = engine.CreateObject("HyperSpeedButton", &cameraObject);
+  Object& buttonObject = engine.CreateObject("HyperSpeedButton", &uiObject);
   buttonObject.SetLayer(kUiLayer);
   buttonObject.transform().SetLocalPosition(kHyperSpeedButtonPosition);
   buttonObject.AddComponent<SpriteRenderer>(
@@ -536,7 +542,7 @@ PowerUi BuildPowerUi(Engine& engine, const Renderer* renderer, const RunView& v)
   hyperSpeedButton.moveSpeed = hyper_speed_button::moveSpeed;
   hyperSpeedButton.blinkSpeed = hyper_speed_button::blinkSpeed;
 
-  Object& barsObject = engine.CreateObject("HyperSpeedTimeBars", &cameraObject);
+  Object& barsObject = engine.CreateObject("HyperSpeedTimeBars", &uiObject);
   barsObject.transform().SetLocalPosition(kHyperSpeedBarsPosition);
   auto& hyperSpeedTimeBar = barsObject.AddComponent<HyperSpeedTimeBar>();
   u.hyperSpeedTimeBar = &hyperSpeedTimeBar;
@@ -675,16 +681,16 @@ Level BuildLevel(Engine& engine, const Renderer* renderer, const RunView& v, con
 // under the camera.
 LevelUI& BuildRunHud(Engine& engine, const RunView& v, const PowerUi& u, const Level& l,
                      const RunSceneDef& def) {
-  LevelUI& hud = BuildHud(engine, *v.camera, u.powerBarObject);
+  LevelUI& hud = BuildHud(engine, *v.ui, u.powerBarObject);
   MenuUI* settings = nullptr;  // the pause panel opens the game-over screen's settings menu
   if (def.gameOverScreens) {
-    const GameOverObjects gameOver = BuildGameOverScreens(engine, *v.camera);
+    const GameOverObjects gameOver = BuildGameOverScreens(engine, *v.ui);
     l.game->m_GameOverScreen = gameOver.touch;
     l.level->m_GameOverScreen = gameOver.touch;
     if (gameOver.touch->settingsMenu)
       settings = gameOver.touch->settingsMenu->GetComponent<MenuUI>();
   }
-  BuildPauseScreen(engine, *v.camera, settings);
+  BuildPauseScreen(engine, *v.ui, settings);
   BuildTransition(engine, *v.camera);
   return hud;
 }

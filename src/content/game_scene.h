@@ -73,6 +73,7 @@ void BuildGameScene(Engine& engine);
 struct RunView {
   Object* view = nullptr;
   Object* camera = nullptr;
+  Object* ui = nullptr;  // the safe area, under the camera: the HUD and the screens
   Object* grid = nullptr;
   PixelPerfectCamera* pixelPerfect = nullptr;
   PixelCamera* pixelCamera = nullptr;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "content/layers.h"
+#include "content/safe_area.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
 #include "screens/level_ui.h"
@@ -12,7 +13,6 @@
 #include "ui/message_box.h"
 #include "ui/message_box_button.h"
 #include "ui/pixel_text.h"
-#include "ui/screen_corner_pin.h"
 #include "ui/ui_manager.h"
 
 namespace qm::content {
@@ -20,15 +20,16 @@ namespace {
 
 // ---- Scene-configured values of the HUD.
 // Score digits: the ones place rightmost, pinned to the top-right corner of the safe area.
-constexpr ScreenCorner scoreCorner = ScreenCorner::TopRight;
-constexpr Vec2 scoreMargin{0.04f, 0.04f};  // world units in from the corner
-constexpr float digitSpacing = 0.01f;      // world units between two digits
+constexpr Vec2 scoreCorner{1, 1};
+constexpr Vec2 scoreOffset{-0.04f, -0.04f};  // world units from the corner
+constexpr float digitSpacing = 0.01f;        // world units between two digits
 constexpr const char* hudSortingLayer = "UI";
 // PointsGainedOnScreenText (the defaults of the component, said here so they can be tuned)
 constexpr float moveSpeed = 1.5f;       // world units per second
 constexpr float moveUpDistance = 1.5f;  // world units
 // The power-bar highlight: without a power bar, at the bottom-left corner of the safe area.
-constexpr Vec2 powerbarHighlightMargin{0.3f, 0.1f};
+constexpr Vec2 powerbarHighlightCorner{0, 0};
+constexpr Vec2 powerbarHighlightOffset{0.3f, 0.1f};  // world units from the corner
 // The tutorial's close button (CloseButton)
 constexpr CloseButton::ButtonPadding closePadding{-0.04f, -0.04f};  // world units
 // The tutorial's closing window (MessageBox, MessageBoxButton)
@@ -48,11 +49,7 @@ const Sprite* Find(const Renderer* renderer, const std::string& name) {
 void BuildPowerbarHighlight(Engine& engine, Object& cameraObject, Object* powerBar, LevelUI& ui,
                             const Renderer* renderer) {
   Object& highlight = engine.CreateObject("PowerbarHighlight", powerBar ? powerBar : &cameraObject);
-  if (!powerBar) {
-    auto& pin = highlight.AddComponent<ScreenCornerPin>();
-    pin.corner = ScreenCorner::BottomLeft;
-    pin.margin = powerbarHighlightMargin;
-  }
+  if (!powerBar) PinToCorner(highlight, powerbarHighlightCorner, powerbarHighlightOffset);
   highlight.AddComponent<SpriteRenderer>(
       SpriteRendererDef{.sortingLayer = hudSortingLayer, .sortingOrder = kHudSortingOrder + 1});
   if (const SpriteSequence* seq =
@@ -140,9 +137,7 @@ LevelUI& BuildHud(Engine& engine, Object& cameraObject, Object* powerBar) {
   if (!UIManager::instance) engine.CreateObject("UIManager").AddComponent<UIManager>();
 
   Object& hud = engine.CreateObject("LevelUI", &cameraObject);
-  auto& pin = hud.AddComponent<ScreenCornerPin>();
-  pin.corner = scoreCorner;
-  pin.margin = scoreMargin;
+  PinToCorner(hud, scoreCorner, scoreOffset);
   auto& ui = hud.AddComponent<LevelUI>();
   for (int d = 0; d <= 9; ++d) ui.Digits.push_back(Find(renderer, "Digit_" + std::to_string(d)));
   // The digits hang down and to the left of the pinned corner, their pivot at the lower left.

@@ -7,6 +7,7 @@
 #include "content/layers.h"
 #include "content/leaderboard_window.h"
 #include "content/name_entry.h"
+#include "content/safe_area.h"
 #include "content/scenes.h"
 #include "content/settings_menu.h"
 #include "content/survivors.h"
@@ -51,8 +52,9 @@ void BuildMainMenuScene(Engine& engine) {
   camera.AddComponent<PixelCamera>(verticalPanelCount);
 
   engine.CreateObject("UIManager").AddComponent<UIManager>();
+  Object& ui = BuildSafeArea(engine, camera);  // the menus' canvas
 
-  Object& menuObject = engine.CreateObject("MainMenu", &camera);
+  Object& menuObject = engine.CreateObject("MainMenu", &ui);
   menuObject.transform().SetLocalPosition({0, 0, 10});
   MenuUI& menu = menuObject.AddComponent<MenuUI>();
   // The logo belongs to the menu: it leaves with it when a settings page opens.
@@ -90,13 +92,13 @@ void BuildMainMenuScene(Engine& engine) {
   }
   // Hidden until the menu shows them one by one.
   for (Object* button : mainMenu.buttons) button->SetActive(false);
-  mainMenu.MessageBoxNoConnection = &BuildNoConnectionBox(engine, camera);
+  mainMenu.MessageBoxNoConnection = &BuildNoConnectionBox(engine, ui);
   const SettingsMenu settings =
-      BuildSettingsMenu(engine, camera, mainMenu.MessageBoxNoConnection.get());
+      BuildSettingsMenu(engine, ui, mainMenu.MessageBoxNoConnection.get());
   mainMenu.settingsMenu = settings.main;
-  LeaderboardManager& board = BuildLeaderboardWindow(engine, camera);
+  LeaderboardManager& board = BuildLeaderboardWindow(engine, ui);
   mainMenu.leaderboards = &board.object();
-  BuildNameEntry(engine, camera, board, settings);
+  BuildNameEntry(engine, ui, board, settings);
 
   BuildTransition(engine, camera);
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/render/render.h"
+#include "ui/pin_to_safe_area.h"
 #include "ui/pixel_camera.h"
 
 namespace qm {
@@ -21,7 +22,8 @@ Routine HyperSpeedTimeBar::LateStart() {
   co_await EndOfFrame{};
   if (cam) {
     Vec3 p = transform().localPosition();
-    p.x = std::fabs(cam->CorrectScreenToWorldPoint({1, 1}).x) - kEdgeInset;
+    // Laid out in the safe area: its edge where a notch cuts into the view.
+    p.x = SafeRightEdge(object(), std::fabs(cam->CorrectScreenToWorldPoint({1, 1}).x)) - kEdgeInset;
     transform().SetLocalPosition(p);
   }
   HideBar();

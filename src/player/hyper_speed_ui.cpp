@@ -4,6 +4,7 @@
 
 #include "platform/render/render.h"
 #include "run/game_manager.h"
+#include "ui/pin_to_safe_area.h"
 #include "ui/pixel_camera.h"
 
 namespace qm {
@@ -26,8 +27,10 @@ Routine HyperSpeedUI::LateStart() {
   if (!cam) co_return;
   // With the view centred on x 0: the distance to its side edge, less one screen pixel.
   const float x = std::fabs(cam->CorrectScreenToWorldPoint({1, 1}).x);
-  positionInview.x = x - kInviewInset;
-  positionOutview.x = x + kOutviewOffset;
+  // Laid out in the safe area: shown inside its edge where a notch cuts into the view, hidden
+  // beyond the view's.
+  positionInview.x = SafeRightEdge(object(), x) - kInviewInset;
+  positionOutview.x = ViewRightEdge(object(), x) + kOutviewOffset;
   transform().SetLocalPosition(positionOutview);
 }
 

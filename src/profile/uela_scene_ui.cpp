@@ -1,6 +1,7 @@
 #include "profile/uela_scene_ui.h"
 
 #include "platform/input/input.h"
+#include "platform/render/rich_text.h"
 #include "platform/store/store.h"
 #include "profile/settings_store_extra.h"
 #include "profile/store_keys.h"
@@ -26,7 +27,17 @@ void UELASceneUI::onStart() {
 
 void UELASceneUI::onFrame() {
   const Input* input = engine().GetService<Input>();
-  if (input && input->GetButtonDown("Cancel") && openWindow()) OnOkayButton();
+  Object* window = openWindow();
+  if (!input || !window) return;
+  if (input->GetButtonDown("Cancel")) {
+    OnOkayButton();
+    return;
+  }
+  const float axis = input->GetAxis("Vertical");
+  if (axis == 0) return;
+  if (RichText* text = window->GetComponentInChildren<RichText>()) {
+    text->SetScroll(text->scroll() - axis * kKeyScrollSpeed * engine().deltaTime());
+  }
 }
 
 void UELASceneUI::OnTermsButton() { ShowWindow(termsOfUseWindow); }

@@ -1,7 +1,8 @@
 // The licence scene "EULA": the terms of use, the privacy policy and the licence agreement in
 // windows over a backdrop, and the Accept button, which stores the acceptance ("UELA") and
 // leads on to "MainMenu". The Accept button cannot be pressed while a window is open; Escape
-// (pad B) closes an open window as Okay does.
+// (pad B) closes an open window as Okay does, and the up and down keys (the stick) scroll its
+// text.
 #pragma once
 
 #include "platform/core/core.h"
@@ -13,6 +14,7 @@ class Button;
 class UELASceneUI : public Component {
  public:
   static constexpr char kNextScene[] = "MainMenu";
+  static constexpr float kKeyScrollSpeed = 90;  // text pixels a second with a key held
 
   Object* termsOfUseWindow = nullptr;     // scene-configured
   Object* privacyPolicyWindow = nullptr;  // scene-configured

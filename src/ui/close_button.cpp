@@ -42,10 +42,19 @@ void CloseButton::CalcScreenPos() {
   }
   const Sprite& s = *sr->sprite();
   const Vec3 p = transform().localPosition();
-  transform().SetLocalPosition(
-      {padding.horizontal + static_cast<float>(cam->refResolutionX() - s.width) * 0.01f * 0.5f,
-       padding.vertical + static_cast<float>(cam->refResolutionY() - s.height) * 0.01f * 0.5f,
-       p.z});
+  // The top-right corner of the view, or of the rectangle the button is laid out in (the safe
+  // area), from its parent's centre.
+  float right = static_cast<float>(cam->refResolutionX()) * 0.01f * 0.5f;
+  float top = static_cast<float>(cam->refResolutionY()) * 0.01f * 0.5f;
+  const Object* parent = object().parent();
+  if (const LayoutRect* area = parent ? parent->GetComponent<LayoutRect>() : nullptr) {
+    const ViewRect r = area->rect();
+    right = r.x + r.width;
+    top = r.y + r.height;
+  }
+  transform().SetLocalPosition({padding.horizontal + right - static_cast<float>(s.width) * 0.005f,
+                                padding.vertical + top - static_cast<float>(s.height) * 0.005f,
+                                p.z});
 }
 
 // An unset sprite leaves the current one: the button never turns invisible.

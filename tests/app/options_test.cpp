@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace qm::app {
 namespace {
 
@@ -26,6 +28,8 @@ TEST(Options, ReadsEveryOption) {
                                       "60:a.png",
                                       "--screenshot",
                                       "120:b.png",
+                                      "--safe-area",
+                                      "132,0,132,63",
                                       "--autoplay"});
   ASSERT_TRUE(r.options) << r.error;
   const Options& o = *r.options;
@@ -40,6 +44,7 @@ TEST(Options, ReadsEveryOption) {
   EXPECT_EQ(o.screenshots[1].frame, 120);
   EXPECT_EQ(o.screenshots[1].file, "b.png");
   EXPECT_TRUE(o.summary && o.autoplay);
+  EXPECT_EQ(o.safeArea, (std::array<int, 4>{132, 0, 132, 63}));
 }
 
 TEST(Options, BadOptionsGiveOneClearLine) {
@@ -61,6 +66,10 @@ TEST(Options, BadOptionsGiveOneClearLine) {
       {"--screenshot", "0:a.png"},
       {"--frames", "5", "--screenshot", "6:a.png"},
       {"--headless", "--screenshot", "601:a.png"},
+      {"--safe-area", "132,0,132"},
+      {"--safe-area", "132,0,132,63,1"},
+      {"--safe-area", "-1,0,0,0"},
+      {"--safe-area", "a,b,c,d"},
   };
   for (const auto& args : bad) {
     const ParseResult r = ParseOptions(args);

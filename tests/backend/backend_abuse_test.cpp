@@ -451,8 +451,15 @@ TEST_F(BackendAbuse, TwoHundredClientsLoggingInAndPostingGetNoErrorAnswer) {
   for (std::thread& t : clients) t.join();
   EXPECT_EQ(errors.load(), 0) << "of " << calls.load() << " calls";
   EXPECT_GT(calls.load(), kClients * 2);
-  // Memory stays flat from the first quarter on: no growth with the number of calls.
-  EXPECT_LT(ResidentKb() - residentAtQuarter.load(), 64 * 1024);
+  // Memory stays flat from the first quarter on: no growth with the number of calls. Under
+  // AddressSanitizer freed memory is held back (its quarantine, 256 MB by default) before it is
+  // reused, so resident memory grows with the calls made up to that much.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr long kHeldBackKb = 256 * 1024;
+#else
+  constexpr long kHeldBackKb = 0;
+#endif
+  EXPECT_LT(ResidentKb() - residentAtQuarter.load(), 64 * 1024 + kHeldBackKb);
   // Every answered post is on the board.
   const Login reader = LoginAs("crowd-reader");
   std::map<std::string, int> board;

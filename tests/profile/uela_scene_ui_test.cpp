@@ -22,6 +22,7 @@
 #include "profile/store_keys.h"
 #include "tests/scenes/ui_flow_world.h"
 #include "ui/button.h"
+#include "ui/key_navigation.h"
 
 namespace qm {
 namespace {
@@ -108,6 +109,15 @@ TEST(UELASceneUI, AcceptCannotBePressedWhileAWindowIsOpenAndOkayFreesIt) {
     EXPECT_EQ(e.ui->openWindow(), &e.Find(c.window));
     EXPECT_TRUE(e.Find("Backdrop").activeSelf());
     EXPECT_FALSE(e.Accept().interactable);
+    // The keys reach the buttons behind the backdrop, but none of them does anything.
+    for (const char* behind : {"TermsButton/Button", "LicenceButton/Button"}) {
+      KeyNavigation::instance->Select(&e.Find(behind));
+      e.w.input->FeedKey(Key::Enter, true);
+      e.w.engine.RunFrame(1.0f / 60);
+      e.w.input->FeedKey(Key::Enter, false);
+      e.w.engine.RunFrame(1.0f / 60);
+      EXPECT_EQ(e.ui->openWindow(), &e.Find(c.window)) << behind;
+    }
     e.w.ClickOn(e.Find("AcceptButton/Button"));  // the backdrop takes the tap
     e.ui->OnAcceptButton();                      // and a press that gets through counts for nothing
     e.w.RunSeconds(2.5f);
@@ -136,10 +146,17 @@ TEST(UELASceneUI, ALicenceWindowScrolledToALink) {
   EXPECT_TRUE(test::MatchesGolden(frame, "licence_window"));
 }
 
-TEST(UELASceneUI, EscapeClosesAnOpenWindowAsOkayDoes) {
+TEST(UELASceneUI, TheKeysScrollAnOpenWindowAndEscapeClosesIt) {
   EulaWorld e;
   e.Click("Privacy");
   ASSERT_NE(e.ui->openWindow(), nullptr);
+  const RichText& text = *e.Find("PrivacyPolicy/Text").GetComponent<RichText>();
+  e.w.input->FeedKey(Key::Down, true);
+  e.w.RunSeconds(0.5f);
+  e.w.input->FeedKey(Key::Down, false);
+  e.w.engine.RunFrame(1.0f / 60);
+  EXPECT_GT(text.scroll(), 30);
+  EXPECT_LT(text.scroll(), 60);
   e.w.input->FeedKey(Key::Escape, true);
   e.w.engine.RunFrame(1.0f / 60);
   e.w.input->FeedKey(Key::Escape, false);

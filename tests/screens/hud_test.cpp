@@ -6,6 +6,7 @@
 #include "content/assets.h"
 #include "content/font.h"
 #include "content/layers.h"
+#include "content/safe_area.h"
 #include "platform/core/object_pool.h"
 #include "platform/input/input.h"
 #include "platform/render/render.h"
@@ -49,7 +50,7 @@ struct HudRun {
     camera->AddComponent<Camera>();
     camera->AddComponent<PixelPerfectCamera>(
         PixelPerfectCameraDef{.refResolutionX = 400, .refResolutionY = 180});
-    hud = &content::BuildHud(engine, *camera);
+    hud = &content::BuildHud(engine, content::BuildSafeArea(engine, *camera));
     popups = &engine.CreateObject("PointsGainedTextPool").AddComponent<ObjectPool>();
     popups->objTemplate = content::PointsGainedTextTemplate();
     popups->CreateInParent = true;
@@ -67,7 +68,7 @@ TEST(Hud, ScoreDigitsSitInTheSafeTopRightCornerAndShowTheScore) {
   ASSERT_EQ(run.hud->ScoreDigits.size(), 5u);
   ASSERT_EQ(run.hud->Digits.size(), 10u);
   // The notch's 80 screen pixels are 14 game pixels of the 400-pixel view.
-  const Vec3 corner = run.hud->transform().localPosition();
+  const Vec3 corner = run.hud->transform().position() - run.camera->transform().position();
   EXPECT_FLOAT_EQ(corner.x, 2.0f - 0.14f - 0.04f);
   EXPECT_FLOAT_EQ(corner.y, 0.9f - 0.04f);
   float lastX = 1e9f;

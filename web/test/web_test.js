@@ -25,6 +25,7 @@ const kHeight = 1080;
 // The Play button's centre on a 1920x1080 main menu, in page pixels.
 const kPlay = {x: 960, y: 514};
 const kLeaderboards = {x: 960, y: 806};
+const kNameEnter = {x: 1407, y: 903};  // the name entry's Enter key
 // Frames of the seeded run (seed 1) at which the pictures are taken: the main menu with its
 // panels open, the first run under way, and its game-over screen.
 const kMenuFrames = 150;
@@ -222,11 +223,16 @@ async function main() {
         const run = await pageSummary(page, `${q}&autoplay=1&seed=1&frames=1400&summary=1`, 120000);
         if (run.backendState !== 'loggedIn' || run.requestsFailed !== 0 || !(run.highscore > 0))
           throw new Error('the run did not play online: ' + JSON.stringify(run));
-        // The main menu, in real time, on the same storage; its Leaderboards button touched.
-        await page.goto(`${base}/?${q}&scene=MainMenu&frames=420&summary=1`);
-        await page.waitFor("window.Module && Module.qmScene === 'MainMenu' && Module.qmFrames > 90",
+        // The main menu, in real time, on the same storage; its Leaderboards button touched once
+        // the login has had three seconds (a loaded machine answers slowly), the summary printed
+        // after 20 s of frames.
+        await page.goto(`${base}/?${q}&scene=MainMenu&frames=1200&summary=1`);
+        await page.waitFor("window.Module && Module.qmScene === 'MainMenu' && Module.qmGameTime > 3",
                            'the main menu', 60000);
         await page.tap(kLeaderboards.x, kLeaderboards.y);
+        // A player still on the generated name is asked for one first: Enter keeps it.
+        await page.waitFor('Module.qmGameTime > 4.5', 'the name entry', 20000);
+        await page.tap(kNameEnter.x, kNameEnter.y);
         const text = await page.waitFor("document.getElementById('summary').textContent",
                                         'the summary with the leaderboard', 60000);
         const menu = JSON.parse(text.trim().split('\n')[0]);

@@ -119,6 +119,13 @@ struct Window::Impl {
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   int textureWidth = 0, textureHeight = 0;
+  // The last frame shown: a frame that shows the same is not sent again (a still menu costs
+  // no upload and no scaling), until the window needs drawing anew.
+  std::vector<Pixel> shown;
+  ViewRect shownViewport;
+  Vec2 shownOffset;
+  float shownRatio = 0;
+  bool redraw = true;
   SDL_GameController* gamepad = nullptr;
   std::array<SDL_FingerID, kMaxFingers> fingers{};
   std::array<bool, kMaxFingers> fingerUsed{};
@@ -221,6 +228,7 @@ void Window::SetFullscreen(bool on) {
   if (SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
     Log::Warning("device", std::string("Fullscreen not changed: ") + SDL_GetError());
   }
+  impl_->redraw = true;
   int pw = 0, ph = 0;
   SDL_GetRendererOutputSize(impl_->renderer, &pw, &ph);
   Resized(pw, ph);
@@ -275,6 +283,11 @@ void Window::PumpEvents() {
             !fullscreen_ && !(SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_MAXIMIZED)) {
           SDL_GetWindowPosition(impl_->window, &windowed_.x, &windowed_.y);
           SDL_GetWindowSize(impl_->window, &windowed_.width, &windowed_.height);
+        }
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+            e.window.event == SDL_WINDOWEVENT_RESTORED) {
+          impl_->redraw = true;  // the system lost what was shown, or the size changed
         }
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           int pw = 0, ph = 0;
@@ -420,6 +433,16 @@ void Window::Present(const Frame& frame) {
       return;
     }
   }
+  Impl& im = *impl_;
+  if (!im.redraw && im.shownViewport == frame.viewport && im.shownOffset == frame.subPixelOffset &&
+      im.shownRatio == frame.pixelRatio && im.shown == frame.pixels) {
+    return;
+  }
+  im.shown = frame.pixels;  // same size after the first: no allocation
+  im.shownViewport = frame.viewport;
+  im.shownOffset = frame.subPixelOffset;
+  im.shownRatio = frame.pixelRatio;
+  im.redraw = false;
   SDL_UpdateTexture(impl_->texture, nullptr, frame.pixels.data(), tw * int(sizeof(Pixel)));
   SDL_SetRenderDrawColor(impl_->renderer, 0, 0, 0, 255);
   SDL_RenderSetClipRect(impl_->renderer, nullptr);

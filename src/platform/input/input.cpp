@@ -268,7 +268,16 @@ void Input::FeedGamepadAxis(GamepadAxis axis, float value) {
 void Input::SetScreenSize(int widthPx, int heightPx) {
   screenWidth_ = std::max(1, widthPx);
   screenHeight_ = std::max(1, heightPx);
-  safeArea_ = {0, 0, static_cast<float>(screenWidth_), static_cast<float>(screenHeight_)};
+  const auto [left, top, right, bottom] = insets_;
+  safeArea_ = {static_cast<float>(std::min(left, screenWidth_)),
+               static_cast<float>(std::min(bottom, screenHeight_)),
+               static_cast<float>(std::max(0, screenWidth_ - left - right)),
+               static_cast<float>(std::max(0, screenHeight_ - top - bottom))};
+}
+
+void Input::SetSafeAreaInsets(int left, int top, int right, int bottom) {
+  insets_ = {std::max(0, left), std::max(0, top), std::max(0, right), std::max(0, bottom)};
+  SetScreenSize(screenWidth_, screenHeight_);
 }
 
 void Input::SetSafeArea(Rect area) {

@@ -202,10 +202,14 @@ class Input : public Service {
   Object* ObjectAt(Vec2 screenPx) const;
 
   // ---- Screen.
-  void SetScreenSize(int widthPx, int heightPx);  // also resets the safe area to the whole screen
+  // Also makes the safe area the whole screen less the insets below (none by default).
+  void SetScreenSize(int widthPx, int heightPx);
   int screenWidth() const { return screenWidth_; }
   int screenHeight() const { return screenHeight_; }
   void SetSafeArea(Rect area);
+  // A phone's notch and rounded corners, kept across screen size changes: pixels cut from the
+  // left, top, right and bottom edges (a desktop window has none).
+  void SetSafeAreaInsets(int left, int top, int right, int bottom);
   Rect safeArea() const { return safeArea_; }
   ScreenOrientation orientation() const {
     return screenWidth_ >= screenHeight_ ? ScreenOrientation::Landscape
@@ -234,6 +238,7 @@ class Input : public Service {
   int screenWidth_ = 1280;
   int screenHeight_ = 720;
   Rect safeArea_{0, 0, 1280, 720};
+  std::array<int, 4> insets_{};  // left, top, right, bottom
 };
 
 // ---------------------------------------------------------------------------------- InputScript

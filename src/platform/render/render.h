@@ -7,7 +7,7 @@
 // Sections: Pixels and frame · Sprites and atlas · Materials · Sorting layers ·
 // SpriteRenderer and SpriteMask · Cameras (Camera, PixelPerfectCamera, VirtualCamera,
 // CameraNoise) · Post processing · Renderer (the service) · Animation · Particles · Layout
-// rectangles · Colour ring.
+// rectangles and the canvas · Colour ring.
 #pragma once
 
 #include <array>
@@ -937,6 +937,28 @@ class LayoutRect : public Component {
 
  private:
   const LayoutRect* parentRect() const;
+};
+
+// A screen-space canvas: the root of a tree of layout rectangles drawn over the view. On an
+// object under the main camera (at its centre), it keeps the LayoutRect on the same object as
+// big as the camera's view, following changes of the screen and of the view; pixelRect() is
+// that view in screen pixels. The canvas covers the screen wherever the view does (a
+// letterboxed view's bars hold nothing to lay out).
+class Canvas : public Component {
+ public:
+  // The camera's viewport in screen pixels (origin lower left); empty without a main camera.
+  ViewRect pixelRect() const;
+  // The view's size in world units.
+  Vec2 viewSize() const;
+  // Screen pixels per pixel of what the canvas shows (the pixel camera's ratio, else 1).
+  int pixelRatio() const;
+
+  void onCreate() override;
+  void onLateFrame() override;
+
+ private:
+  void Fit();
+  Vec2 fitted_{-1, -1};
 };
 
 // ------------------------------------------------------------------------- Colour ring

@@ -196,7 +196,9 @@ void RichText::Layout() {
   }
 }
 
-int RichText::contentHeight() const { return def_.font ? lines_ * def_.font->lineHeight : 0; }
+int RichText::lineHeight() const { return def_.font ? std::max(def_.font->lineHeight, 1) : 1; }
+
+int RichText::contentHeight() const { return lines_ * lineHeight(); }
 
 int RichText::maxScroll() const { return std::max(0, contentHeight() - def_.height); }
 
@@ -211,8 +213,7 @@ void RichText::ScrollToLink(int index) {
   if (!def_.font || index < 0 || index >= static_cast<int>(links_.size())) return;
   const RichTextLink& link = links_[static_cast<size_t>(index)];
   if (link.firstGlyph >= link.endGlyph) return;
-  SetScroll(static_cast<float>(glyphs_[static_cast<size_t>(link.firstGlyph)].line *
-                               def_.font->lineHeight));
+  SetScroll(static_cast<float>(glyphs_[static_cast<size_t>(link.firstGlyph)].line * lineHeight()));
 }
 
 Vec2 RichText::boxTopLeft() const {
@@ -235,7 +236,7 @@ bool RichText::ToBox(Vec2 world, int& x, int& y) const {
 int RichText::FindLinkAt(Vec2 world) const {
   int x = 0, y = 0;
   if (!def_.font || !ToBox(world, x, y)) return -1;
-  const int line = (y + static_cast<int>(std::floor(scroll_))) / def_.font->lineHeight;
+  const int line = (y + static_cast<int>(std::floor(scroll_))) / lineHeight();
   for (const Underline& u : underlines_) {
     if (u.line == line && x >= u.x0 && x <= u.x1) return u.link;  // the gap after counts too
   }
@@ -260,8 +261,7 @@ void RichText::onFrame() {
   if (!input || input->wheelNotches() == 0 || !def_.font) return;
   int x = 0, y = 0;
   if (!ToBox(input->ScreenToWorld(input->wheelPosition()), x, y)) return;
-  SetScroll(scroll_ -
-            input->wheelNotches() * def_.wheelLines * static_cast<float>(def_.font->lineHeight));
+  SetScroll(scroll_ - input->wheelNotches() * def_.wheelLines * static_cast<float>(lineHeight()));
 }
 
 // --------------------------------------------------------------------------------- Drawing
@@ -288,8 +288,9 @@ void RichText::Draw(detail::Rasteriser& raster) {
                  static_cast<int>(std::round(left + static_cast<float>(def_.width) * k)),
                  static_cast<int>(top)};
   const int scrolled = static_cast<int>(std::floor(scroll_));
-  const int firstLine = scrolled / font.lineHeight;
-  const int lastLine = (scrolled + def_.height) / font.lineHeight;
+  const int step = lineHeight();
+  const int firstLine = scrolled / step;
+  const int lastLine = (scrolled + def_.height) / step;
 
   const auto first = std::lower_bound(glyphs_.begin(), glyphs_.end(), firstLine,
                                       [](const RichTextGlyph& g, int l) { return g.line < l; });
@@ -297,7 +298,7 @@ void RichText::Draw(detail::Rasteriser& raster) {
     const Sprite* s = it->glyph.sprite;
     if (!s || !s->atlas) continue;
     const Vec2 pivot = s->pivotPixels();
-    const int baseline = it->line * font.lineHeight + font.ascent - scrolled;  // from the top
+    const int baseline = it->line * step + font.ascent - scrolled;  // from the top
     const float texel = raster.pixelsPerUnit() / s->pixelsPerUnit;
     detail::Affine m;
     m.ox = left + (static_cast<float>(it->x) - pivot.x) * k;
@@ -322,14 +323,14 @@ void RichText::Draw(detail::Rasteriser& raster) {
   if (def_.underlineLinks) {
     for (const Underline& u : underlines_) {
       if (u.line < firstLine || u.line > lastLine) continue;
-      const int row = u.line * font.lineHeight + font.ascent + kUnderlineDrop - scrolled;
+      const int row = u.line * step + font.ascent + kUnderlineDrop - scrolled;
       fill(row, row + 1, u.x0, u.x1, def_.linkColor);
     }
   }
-  if (maxScroll() > 0) {
+  if (const int content = contentHeight(); content > def_.height) {
     const int x0 = def_.width - kScrollBarWidth;
     fill(0, def_.height, x0, def_.width, def_.scrollTrackColor);
-    const int thumb = std::max(6, def_.height * def_.height / contentHeight());
+    const int thumb = std::max(6, def_.height * def_.height / content);
     const int thumbTop = static_cast<int>(std::lround(scroll_ / static_cast<float>(maxScroll()) *
                                                       static_cast<float>(def_.height - thumb)));
     fill(thumbTop, thumbTop + thumb, x0, def_.width, def_.scrollThumbColor);

@@ -92,6 +92,7 @@ class RichText : public Drawable {
   int lineCount() const { return lines_; }
   int width() const { return def_.width; }
   int height() const { return def_.height; }
+  int lineHeight() const;     // pixels from one line's top to the next one's (at least 1)
   int contentHeight() const;  // pixels of all lines
   int maxScroll() const;      // pixels the text can move up
 
