@@ -13,6 +13,11 @@ function(qm_add_tests)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  # A sanitized debug build plays the real program several times slower (a test that runs two
+  # 36,000-frame games needs 141 s there), so its limits are three times as long.
+  if(QM_SANITIZE)
+    math(EXPR T_TIMEOUT "${T_TIMEOUT} * 3")
+  endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${T_NAME} PRIVATE QM_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
