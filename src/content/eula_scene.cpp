@@ -21,7 +21,6 @@
 #include "profile/link_controller.h"
 #include "profile/uela_scene_ui.h"
 #include "ui/button.h"
-#include "ui/pixel_camera.h"
 #include "ui/ui_manager.h"
 
 namespace qm::content {
@@ -142,14 +141,7 @@ void BuildEulaScene(Engine& engine) {
   ApplyLayerMatrix(engine.SceneService<PhysicsWorld>());
   Engine::Batch batch(engine);
 
-  Object& camera = engine.CreateObject("Main Camera");
-  camera.SetTag("MainCamera");
-  camera.transform().SetLocalPosition({0, 0, -10});
-  CameraDef cameraDef;
-  cameraDef.backgroundColor = kBackground;
-  camera.AddComponent<Camera>(cameraDef);
-  camera.AddComponent<PixelPerfectCamera>();
-  camera.AddComponent<PixelCamera>(kTransitionPanelRows);
+  Object& camera = BuildMenuCamera(engine, kBackground);
   engine.CreateObject("UIManager").AddComponent<UIManager>();
 
   const Renderer* renderer = engine.GetService<Renderer>();

@@ -19,7 +19,6 @@
 #include "profile/leaderboard_manager.h"
 #include "ui/menu_ui.h"
 #include "ui/message_box.h"
-#include "ui/pixel_camera.h"
 #include "ui/ui_manager.h"
 
 namespace qm::content {
@@ -27,8 +26,6 @@ namespace {
 
 // MainMenuUI
 constexpr float hideButtonTimer = 0.1f;  // seconds between two buttons
-// PixelCamera: as many rows of panels as the transition has
-constexpr int verticalPanelCount = kTransitionPanelRows;
 // Layout, units from the view's centre.
 constexpr Vec3 kLogo{0, 0.45f, 0};
 constexpr float kFirstButtonY = 0.04f;
@@ -42,14 +39,7 @@ void BuildMainMenuScene(Engine& engine) {
   ApplyLayerMatrix(engine.SceneService<PhysicsWorld>());
   Engine::Batch batch(engine);
 
-  Object& camera = engine.CreateObject("Main Camera");
-  camera.SetTag("MainCamera");
-  camera.transform().SetLocalPosition({0, 0, -10});
-  CameraDef cameraDef;
-  cameraDef.backgroundColor = kBackground;
-  camera.AddComponent<Camera>(cameraDef);
-  camera.AddComponent<PixelPerfectCamera>();
-  camera.AddComponent<PixelCamera>(verticalPanelCount);
+  Object& camera = BuildMenuCamera(engine, kBackground);
 
   engine.CreateObject("UIManager").AddComponent<UIManager>();
   Object& ui = BuildSafeArea(engine, camera);  // the menus' canvas

@@ -11,7 +11,6 @@
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
 #include "profile/account_check.h"
-#include "ui/pixel_camera.h"
 #include "ui/pixel_text.h"
 
 namespace qm::content {
@@ -35,14 +34,7 @@ void BuildStartScene(Engine& engine) {
   EnsureSurvivors(engine);
   ApplyLayerMatrix(engine.SceneService<PhysicsWorld>());
 
-  Object& camera = engine.CreateObject("Main Camera");
-  camera.SetTag("MainCamera");
-  camera.transform().SetLocalPosition({0, 0, -10});
-  CameraDef cameraDef;
-  cameraDef.backgroundColor = kBackground;
-  camera.AddComponent<Camera>(cameraDef);
-  camera.AddComponent<PixelPerfectCamera>();
-  camera.AddComponent<PixelCamera>(kTransitionPanelRows);
+  Object& camera = BuildMenuCamera(engine, kBackground);
 
   for (int i = 0; i < kLoadingLines; ++i) {
     Object& line = engine.CreateObject("LoadingText" + std::to_string(i), &camera);

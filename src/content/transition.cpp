@@ -8,6 +8,7 @@
 #include "scenes/transition_manager.h"
 #include "scenes/transition_trigger.h"
 #include "scenes/transition_turn_panel.h"
+#include "ui/pixel_camera.h"
 
 namespace qm::content {
 namespace {
@@ -127,6 +128,18 @@ TransitionObjects BuildTransition(Engine& engine, Object& mainCamera) {
              Box(kFullScreenSize), {0, 0, 1}),
   };
   return out;
+}
+
+Object& BuildMenuCamera(Engine& engine, const Color& background) {
+  Object& camera = engine.CreateObject("Main Camera");
+  camera.SetTag("MainCamera");
+  camera.transform().SetLocalPosition({0, 0, -10});
+  CameraDef cameraDef;
+  cameraDef.backgroundColor = background;
+  camera.AddComponent<Camera>(cameraDef);
+  camera.AddComponent<PixelPerfectCamera>();
+  camera.AddComponent<PixelCamera>(kTransitionPanelRows);
+  return camera;
 }
 
 }  // namespace qm::content

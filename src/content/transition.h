@@ -4,6 +4,7 @@
 #pragma once
 
 namespace qm {
+struct Color;
 class Engine;
 class Object;
 class LevelLoader;
@@ -26,5 +27,9 @@ struct TransitionObjects {
 };
 
 TransitionObjects BuildTransition(Engine& engine, Object& mainCamera);
+
+// The main camera of a menu scene (start, licence, main menu): pixel-perfect, its view on the
+// transition's panel grid, cleared to `background`.
+Object& BuildMenuCamera(Engine& engine, const Color& background);
 
 }  // namespace qm::content
