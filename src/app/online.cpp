@@ -14,19 +14,6 @@ OnlineServices::~OnlineServices() {
   if (server) server->Stop();
 }
 
-std::string TitleId(const Options& options) {
-  return options.titleId.empty() ? std::string(QM_DEFAULT_TITLE_ID) : options.titleId;
-}
-
-std::string RemoteBackendUrl(const Options& options) {
-  if (!options.backendUrl.empty()) return options.backendUrl;
-  if (!options.titleId.empty()) return "https://" + options.titleId + ".playfabapi.com";
-  if (*QM_DEFAULT_BACKEND_URL) return QM_DEFAULT_BACKEND_URL;
-  if (*QM_DEFAULT_TITLE_ID)
-    return std::string("https://") + QM_DEFAULT_TITLE_ID + ".playfabapi.com";
-  return {};
-}
-
 std::unique_ptr<OnlineServices> AddOnlineServices(Engine& engine, Device& device,
                                                   const Options& options,
                                                   const std::filesystem::path& dataDir) {
